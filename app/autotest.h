@@ -1,0 +1,7 @@
+// The automated run.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct AutotestState {
+};

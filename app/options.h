@@ -1,0 +1,7 @@
+// Command-line options.
+#pragma once
+
+#include <string>
+
+struct GameOptions {
+};

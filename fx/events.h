@@ -1,0 +1,7 @@
+// Game events, floating texts and screen feedback.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct Feedback {
+};

@@ -1,0 +1,7 @@
+// The warping background grid.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct Grid {
+};

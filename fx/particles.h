@@ -1,0 +1,7 @@
+// The particle pool.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct ParticlePool {
+};

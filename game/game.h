@@ -1,0 +1,114 @@
+// Game: the one object holding the whole state of the running program.
+// Each member record belongs to the subsystem whose header defines it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/autotest.h"
+#include "app/input.h"
+#include "app/options.h"
+#include "audio/sound_bank.h"
+#include "fx/events.h"
+#include "fx/grid.h"
+#include "fx/particles.h"
+#include "game/player.h"
+#include "game/shots.h"
+#include "net/session.h"
+#include "persist/highscores.h"
+#include "platform/raylib.h"
+#include "render/postfx.h"
+#include "ui/menu.h"
+#include "world/boss.h"
+#include "world/enemies.h"
+#include "world/level.h"
+
+enum class Screen : uint8_t { Menu = 0, Playing = 1, GameOver = 2 };
+enum class GameMode : uint8_t { Solo = 0, Coop = 1, Versus = 2 };
+enum class NetRole : uint8_t { None = 0, Host = 1, Guest = 2 };
+enum class LevelPhase : uint8_t { Intro = 0, Fighting = 1, Cleared = 2 };
+
+struct Game {
+    // Start-up, the frame step and shutdown (app/).
+    void Init(const GameOptions& opts);
+    void Frame();
+    void Shutdown();
+
+    // Match rules (game/).
+    void StartGame(GameMode newMode, NetRole role);
+    void Update(float worldDt, const PlayerInput inputs[2]);
+    void EndGame();
+    void RoundOver(int winner);
+    void ReturnToMenu(const std::string& title, const std::string& text);
+    int32_t TotalScore() const;
+    int32_t BestScore() const;
+
+    // Online session, host and guest (net/).
+    void HostOnlineGame();
+    void JoinOnlineGame(const std::string& code);
+    void UpdateLobbyFlow(float dt);
+    void CloseOnlineSession(bool tellLobby);
+    void LeaveOnlineMatch();
+    void NetTick(float dt);
+    std::string NetStatusText() const;
+    void HandleNetMessage(const uint8_t* data, size_t size);
+    void HostSendStep(float dt);
+    void SendSnapshot();
+    void GuestStep(float dt, const PlayerInput& input);
+    void ApplySnapshots();
+    void PredictOwnShip(float dt, const PlayerInput& input);
+
+    // Visual effects and audio.
+    ParticlePool particles;
+    Grid grid;
+    Audio audio;
+
+    GameOptions options;
+
+    // Session state.
+    Screen screen = Screen::Menu;
+    GameMode mode = GameMode::Solo;
+    NetRole netRole = NetRole::None;
+    bool paused = false;
+    int32_t localSlot = 0;
+    int32_t level = 1;
+    LevelPhase levelPhase = LevelPhase::Intro;
+    float phaseTimer = 0;
+    float phaseElapsed = 0;
+    int32_t roundWinner = -1;
+    int32_t matchWinner = -1;
+    float lastStandTimer = 0;
+    float gameOverTimer = 0;
+    bool newRecord = false;
+
+    Player players[2];
+    ControlScheme schemes[2];
+
+    // World records, in creation order.
+    std::vector<Enemy> enemies;
+    std::vector<Enemy> spawnBuffer;
+    std::vector<PlayerShot> shots;
+    std::vector<EnemyBullet> bullets;
+    std::vector<SpawnMarker> markers;
+    Boss boss;
+    LevelPlan plan;
+    uint64_t levelSeed = 0;
+
+    HighScores scores;
+
+    // Frame state.
+    double clock = 0;
+    float timeScale = 1;
+    Vector2 mouse{};
+    bool mouseAimLatch = false;
+    bool textEntryActive = false;
+    bool showFps = false;
+    bool quitRequested = false;
+
+    MenuState menu;
+    NetSession net;
+    Feedback fx;
+    AutotestState autotest;
+    PostFx postfx;
+};

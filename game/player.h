@@ -1,0 +1,7 @@
+// The players' ships.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct Player {
+};

@@ -1,0 +1,6 @@
+#include "game/rng.h"
+
+Rng& SharedRng() {
+    static Rng rng;
+    return rng;
+}

@@ -1,0 +1,30 @@
+// The process-wide random generator: xorshift128+ on two 64-bit words.
+#pragma once
+
+#include <cstdint>
+
+struct Rng {
+    uint64_t s0 = 0x9E3779B97F4A7C15ull;
+    uint64_t s1 = 0xD1B54A32D192ED03ull;
+
+    uint64_t next() {
+        uint64_t t = s0;
+        const uint64_t s = s1;
+        s0 = s;
+        t ^= t << 23;
+        s1 = t ^ s ^ (t >> 17) ^ (s >> 26);
+        return s1 + s0;
+    }
+    // Uniform in [0, 1): the top 53 bits as a double, rounded to float.
+    float uniform() { return static_cast<float>(static_cast<double>(next() >> 11) * 0x1.0p-53); }
+    float range(float lo, float hi) { return lo + (hi - lo) * uniform(); }
+    void seed(uint64_t x) {
+        s0 = x ^ 0x9E3779B97F4A7C15ull;
+        s1 = (x << 21) ^ 0xD1B54A32D192ED03ull;
+        for (int i = 0; i < 8; ++i) next();
+    }
+};
+
+// The shared instance: seeded from the clock at start-up, set to a fixed state
+// by the audio synthesis, drawn from in the order each rule states.
+Rng& SharedRng();

@@ -1,0 +1,9 @@
+// Player shots, enemy bullets, collisions and scoring.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct PlayerShot {
+};
+struct EnemyBullet {
+};

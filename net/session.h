@@ -1,0 +1,7 @@
+// The online session.
+#pragma once
+
+#include <string>
+
+struct NetSession {
+};

@@ -1,0 +1,7 @@
+// High-score tables.
+#pragma once
+
+#include <vector>
+
+struct HighScores {
+};

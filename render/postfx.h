@@ -1,0 +1,7 @@
+// The post-processing chain.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct PostFx {
+};

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Lumivex needs to build, test and run; skips what is present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ninja-build ccache
+  libsdl2-dev libepoxy-dev libpng-dev libnice-dev libglib2.0-dev libcurl4-openssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  php-cli php-sqlite3 php-pgsql
+  xvfb xauth libgl1-mesa-dri mesa-utils
+  clang libclang-rt-14-dev sox imagemagick valgrind
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,7 @@
+// Menu logic and text entry.
+#pragma once
+
+#include <string>
+
+struct MenuState {
+};

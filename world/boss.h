@@ -1,0 +1,7 @@
+// Bosses.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct Boss {
+};

@@ -1,0 +1,7 @@
+// Generated levels and the level flow.
+#pragma once
+
+#include <cstdint>
+
+struct LevelPlan {
+};

@@ -1,0 +1,147 @@
+// The particle pool. Every random value comes from the shared generator in the
+// order the effects rely on, so a replayed seed gives the same sparks.
+#include "fx/particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/rng.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530717958647692f;
+
+unsigned char ClampByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v > 255.0f) return 255;
+    return static_cast<unsigned char>(v);
+}
+
+}  // namespace
+
+void addParticle(ParticlePool& pool, const Particle& p) {
+    auto& items = pool.items;
+    if (items.size() < static_cast<size_t>(kMaxParticles)) {
+        items.push_back(p);
+        return;
+    }
+    // A full pool recycles: a big explosion must never fail or grow the storage.
+    items[SharedRng().next() % items.size()] = p;
+}
+
+void burst(ParticlePool& pool, Vector2 center, int count, Color color, float speedMin, float speedMax, float life,
+           float size) {
+    Rng& rng = SharedRng();
+    for (int i = 0; i < count; ++i) {
+        Particle p;
+        const float len = std::sqrt(rng.uniform()) * 3.0f;
+        const float a = rng.uniform() * kTwoPi;
+        p.pos = {center.x + len * std::cos(a), center.y + len * std::sin(a)};
+        const float base = speedMin + rng.uniform() * (speedMax - speedMin);
+        const float r4 = rng.uniform();
+        const float r5 = rng.uniform();
+        const float r6 = rng.uniform();
+        const float speed = base * (0.35f + 0.65f * r4 * r5 + 0.4f * r6);
+        const float b = rng.uniform() * kTwoPi;
+        p.vel = {speed * std::cos(b), speed * std::sin(b)};
+        p.life = p.maxLife = life * (0.55f + 0.7f * rng.uniform());
+        p.size = size * (0.7f + 0.7f * rng.uniform());
+        p.drag = 1.4f + 1.2f * rng.uniform();
+        if (rng.uniform() < 0.18f) {
+            p.kind = 2;
+            p.color = WHITE;
+            p.size *= 0.7f;
+        } else {
+            p.kind = 0;
+            const float offset = rng.uniform() * 24.0f - 12.0f;
+            const Vector3 hsv = ColorToHSV(color);
+            const float sat = std::clamp((0.75f + 0.25f * rng.uniform()) * hsv.y, 0.0f, 1.0f);
+            p.color = ColorFromHSV(hsv.x + offset, sat, 1.0f);
+        }
+        addParticle(pool, p);
+    }
+}
+
+void ring(ParticlePool& pool, Vector2 center, int count, Color color, float speed, float life, float size) {
+    Rng& rng = SharedRng();
+    for (int i = 0; i < count; ++i) {
+        Particle p;
+        const float angle = (static_cast<float>(i) + rng.uniform() * 0.6f - 0.3f) * kTwoPi / static_cast<float>(count);
+        const float v = speed * (0.92f + 0.16f * rng.uniform());
+        p.vel = {std::cos(angle) * v, std::sin(angle) * v};
+        p.pos = center;
+        p.color = color;
+        p.life = p.maxLife = life * (0.8f + 0.4f * rng.uniform());
+        p.size = size;
+        p.drag = 1.2f;
+        p.kind = 0;
+        addParticle(pool, p);
+    }
+}
+
+void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> attractors, Rectangle bounds) {
+    auto& items = pool.items;
+    const float left = bounds.x, right = bounds.x + bounds.width;
+    const float top = bounds.y, bottom = bounds.y + bounds.height;
+    size_t count = items.size();
+    size_t i = 0;
+    while (i < count) {
+        Particle& p = items[i];
+        p.life -= dt;
+        if (p.life <= 0.0f) {
+            // Swap-remove, then look at slot i again: it holds a particle this pass has not touched.
+            p = items[count - 1];
+            --count;
+            continue;
+        }
+        for (const Attractor& a : attractors) {
+            const float fx = a.pos.x - p.pos.x, fy = a.pos.y - p.pos.y;
+            const float h = fx * fx + fy * fy + 400.0f;
+            if (a.radius * a.radius > h) {
+                const float k = a.strength / h * dt;
+                p.vel.x += k * fx - 0.35f * k * fy;
+                p.vel.y += k * fy + 0.35f * k * fx;
+            }
+        }
+        const float damp = std::exp(-p.drag * dt);
+        p.vel.x *= damp;
+        p.vel.y *= damp;
+        p.pos.x += p.vel.x * dt;
+        p.pos.y += p.vel.y * dt;
+        if (p.pos.x < left) {
+            p.pos.x = left;
+            p.vel.x = -0.6f * p.vel.x;
+        } else if (p.pos.x > right) {
+            p.pos.x = right;
+            p.vel.x = -0.6f * p.vel.x;
+        }
+        if (p.pos.y < top) {
+            p.pos.y = top;
+            p.vel.y = -0.6f * p.vel.y;
+        } else if (p.pos.y > bottom) {
+            p.pos.y = bottom;
+            p.vel.y = -0.6f * p.vel.y;
+        }
+        ++i;
+    }
+    items.resize(count);
+}
+
+void drawParticles(const ParticlePool& pool) {
+    for (const Particle& p : pool.items) {
+        const float t = p.life / p.maxLife;
+        const unsigned char alpha = ClampByte((3.0f - 2.0f * t) * t * t * 255.0f);
+        const float speed = std::sqrt(p.vel.x * p.vel.x + p.vel.y * p.vel.y);
+        const float len = std::clamp(0.035f * speed, 1.5f, 26.0f);
+        Vector2 u{1.0f, 0.0f};
+        if (speed > 0.001f) u = {p.vel.x / speed, p.vel.y / speed};
+        const float halfLen = (0.4f + 0.6f * t) * len * p.size * 0.5f;
+        const Vector2 a{p.pos.x - u.x * halfLen, p.pos.y - u.y * halfLen};
+        const Vector2 b{p.pos.x + u.x * halfLen, p.pos.y + u.y * halfLen};
+        const float width = (0.5f + 0.5f * t) * p.size * (p.kind == 2 ? 1.6f : 2.2f);
+        DrawLineEx(a, b, width, Color{p.color.r, p.color.g, p.color.b, alpha});
+        if (p.kind == 2) DrawLineEx(a, b, width * 0.5f, Color{255, 255, 255, alpha});
+    }
+}
+
+void clearParticles(ParticlePool& pool) { pool.items.clear(); }

@@ -1,11 +1,51 @@
-// Input mapping: control schemes, the global keys of a frame, per-player input.
+// Input mapping: which devices steer which ship, the nine global keys of a frame,
+// and one PlayerInput per locally steered ship.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/raylib.h"
 
-struct ControlScheme {
-};
-struct MenuKeys {
-};
+struct Game;
+
 struct PlayerInput {
+    Vector2 move{};         // desired movement, length at most 1
+    Vector2 aim{};          // unit aim direction, or zero when this input does not aim
+    bool fire = false;      // fire this frame (the ship applies its own fire interval)
+    bool bomb = false;      // set only in the frame of the press
+    bool mouseAim = false;  // aim comes from the mouse cursor
 };
+
+struct ControlScheme {
+    bool keyboardMouse = false;  // W A S D move, the mouse aims, Space / right button bombs
+    bool arrowAim = false;       // the arrow keys aim and fire
+    bool ijkl = false;           // I J K L move, arrows aim and fire, Right Shift / Right Control bomb
+    int32_t gamepad = -1;        // gamepad index read for this ship, -1 for none
+};
+
+struct MenuKeys {
+    bool up = false;
+    bool down = false;
+    bool left = false;
+    bool right = false;
+    bool confirm = false;
+    bool back = false;
+    bool pause = false;
+    bool musicToggle = false;
+    bool fullscreenToggle = false;
+};
+
+// Gamepad direction auto-repeat of ReadMenuKeys; lives for the whole run.
+struct MenuKeyRepeat {
+    bool held[4] = {};    // up, down, left, right held in the previous frame
+    float timer[4] = {};  // seconds to the next repeat
+};
+
+// Called at every match start: devices for both slots from the mode, role and pads.
+void AssignControlSchemes(Game& game);
+// The global keys of this frame. Letter keys are ignored while a text field has the keyboard.
+MenuKeys ReadMenuKeys(MenuKeyRepeat& repeat, float dt, bool textEntryActive);
+// One ship's input. mouse is in canvas coordinates; latch (mouse-aim mode) is read and written.
+PlayerInput ReadPlayerInput(const ControlScheme& scheme, Vector2 shipPosition, Vector2 mouse, bool& latch);
+// Number of gamepad indices 0..3 that are available.
+int CountGamepads();

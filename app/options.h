@@ -1,7 +1,25 @@
-// Command-line options.
+// Command-line options: filled once by main, copied into the Game by Game::Init.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "game/modes.h"
+
 struct GameOptions {
+    bool autotest = false;             // automated run: autopilot, statistics, screenshots
+    bool screenshots = true;           // whether an automated run writes screenshots
+    GameMode mode = GameMode::Solo;    // mode an automated run starts by itself
+    int32_t stage = 1;                 // level every game starts at, never below 1
+    bool god = false;                  // players cannot be hit
+    float seconds = 13.0f;             // length of an automated run
+    std::string shotPrefix = "autotest";  // path prefix of the statistics file and screenshots
+    std::string lobbyUrl;              // overrides the lobby endpoint when not empty
+    std::string host;                  // automated run: host at start ("versus" or co-op)
+    std::string join;                  // automated run: join this code at start ("list" opens the list)
+    std::string name;                  // overrides the player name when not empty
 };
+
+// Reads argv[1..argc-1]. Never prints and never fails: unknown arguments are
+// skipped, a value option given as the last argument is ignored.
+GameOptions ParseCommandLine(int argc, const char* const* argv);

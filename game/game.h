@@ -13,6 +13,7 @@
 #include "fx/events.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
+#include "game/modes.h"
 #include "game/player.h"
 #include "game/shots.h"
 #include "net/session.h"
@@ -24,10 +25,6 @@
 #include "world/enemies.h"
 #include "world/level.h"
 
-enum class Screen : uint8_t { Menu = 0, Playing = 1, GameOver = 2 };
-enum class GameMode : uint8_t { Solo = 0, Coop = 1, Versus = 2 };
-enum class NetRole : uint8_t { None = 0, Host = 1, Guest = 2 };
-enum class LevelPhase : uint8_t { Intro = 0, Fighting = 1, Cleared = 2 };
 
 struct Game {
     // Start-up, the frame step and shutdown (app/).
@@ -37,6 +34,7 @@ struct Game {
 
     // Match rules (game/).
     void StartGame(GameMode newMode, NetRole role);
+    // One world step; not called on a guest. inputs[slot] for both slots.
     void Update(float worldDt, const PlayerInput inputs[2]);
     void EndGame();
     void RoundOver(int winner);
@@ -55,7 +53,7 @@ struct Game {
     void HandleNetMessage(const uint8_t* data, size_t size);
     void HostSendStep(float dt);
     void SendSnapshot();
-    void GuestStep(float dt, const PlayerInput& input);
+    void GuestStep(float dt, const PlayerInput& input, const MenuKeys& keys);
     void ApplySnapshots();
     void PredictOwnShip(float dt, const PlayerInput& input);
 
@@ -84,6 +82,7 @@ struct Game {
 
     Player players[2];
     ControlScheme schemes[2];
+    uint16_t nextShotId = 1;  // next player-shot id; wraps from 65535 to 1, never 0
 
     // World records, in creation order.
     std::vector<Enemy> enemies;
@@ -98,10 +97,11 @@ struct Game {
     HighScores scores;
 
     // Frame state.
-    double clock = 0;
-    float timeScale = 1;
-    Vector2 mouse{};
-    bool mouseAimLatch = false;
+    float clock = 0;      // seconds since start, real frame time; drives all animation
+    float timeScale = 1;  // 0.28 during slow motion
+    Vector2 mouse{};      // canvas coordinates
+    bool mouseAimLatch = true;
+    MenuKeyRepeat menuRepeat;
     bool textEntryActive = false;
     bool showFps = false;
     bool quitRequested = false;

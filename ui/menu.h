@@ -1,7 +1,46 @@
-// Menu logic and text entry.
+// Menu logic and text entry: the five menu pages, selection by keys, gamepad and
+// mouse, the name and game-code fields, the open-games list refresh.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "persist/settings.h"
+
+struct Game;
+struct MenuKeys;
+
+// Menu pages.
+inline constexpr uint8_t kPageTitle = 0;
+inline constexpr uint8_t kPageOnline = 1;
+inline constexpr uint8_t kPageHosting = 2;
+inline constexpr uint8_t kPageJoining = 3;
+inline constexpr uint8_t kPageMessage = 4;
+
+// Text-entry targets of the online menu.
+inline constexpr int32_t kEntryName = 0;
+inline constexpr int32_t kEntryCode = 1;
+
+inline constexpr size_t kCodeLength = 5;
+
+// Menu state kept in the Game (game.menu). Whether a text entry has the keyboard
+// is Game::textEntryActive, shared with the key mapping; QUIT sets Game::quitRequested.
 struct MenuState {
+    uint8_t page = kPageTitle;
+    int32_t selection = 0;
+    int32_t textEntryTarget = kEntryName;
+    std::string playerName = "PLAYER";  // 1 to 12 characters, persisted in settings.txt
+    std::string lobbyUrl = kDefaultLobbyUrl;  // lobby endpoint, overridden by settings or --lobby
+    std::string codeEntry;              // the code typed for joining, 0 to 5 characters
+    std::string messageTitle;           // message page (page 4)
+    std::string messageText;
 };
+
+// One frame of the menu while the screen is Menu. dt in seconds.
+void RunMenu(Game& game, float dt, const MenuKeys& keys);
+// Performs the action of item `index` on the current page (pages 0 and 1).
+void ActivateMenuItem(Game& game, int32_t index);
+// Items on the current page: 5 on the title menu, 5 + shown open games on the online menu, else 0.
+int32_t MenuItemCount(const Game& game);
+// Canvas y of the centre of item `index` on the current page; also the mouse target.
+float MenuItemY(const Game& game, int32_t index);

@@ -1,0 +1,31 @@
+// settings.txt: the player name and an optional lobby endpoint override.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct Game;
+
+inline constexpr size_t kMaxNameLength = 12;
+
+// The built-in lobby endpoint; settings.txt stores "lobby" only when it differs.
+inline constexpr const char* kDefaultLobbyUrl = "https://lobby.lumivex.example/lumivex/lobby/api.php";
+
+// Upper-cases and keeps A-Z, 0-9 and inner spaces, at most 12 characters, no
+// leading or trailing spaces. "  john doe!" gives "JOHN DOE".
+std::string SanitizeName(const std::string& text);
+
+// Applies the lines of a settings file to a name and a lobby URL: "name" always
+// sets the name (sanitised, possibly empty), a non-empty "lobby" sets the URL.
+// LF or CR LF line ends; unknown keys and lines without "=" are ignored.
+void ParseSettings(const std::string& text, std::string& playerName, std::string& lobbyUrl);
+
+// The text SaveSettings writes for these values.
+std::string FormatSettings(const std::string& playerName, const std::string& lobbyUrl);
+
+// Reads settings.txt into game.menu, then fills an empty or "PLAYER" name from
+// the environment (USERNAME, else USER), else "PLAYER". Missing file: defaults.
+void LoadSettings(Game& game);
+
+// Writes settings.txt from game.menu; nothing in an automated run.
+void SaveSettings(const Game& game);

@@ -1,0 +1,285 @@
+// Settings and high-score files: parsing, the data folder, round trips and the
+// crash-safe replacement of a file.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/game.h"
+#include "persist/atomic_file.h"
+#include "persist/data_path.h"
+#include "persist/highscores.h"
+#include "persist/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// Sets an environment variable for the lifetime of the object (unset when value is null).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool hadOld_ = false;
+};
+
+// A fresh data root per test: XDG_DATA_HOME points into a temporary folder.
+class DataFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/lumivex_persist_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        xdg = std::make_unique<ScopedEnv>("XDG_DATA_HOME", root.c_str());
+    }
+    void TearDown() override {
+        xdg.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path folder() const { return root / "Lumivex"; }
+
+    fs::path root;
+    std::unique_ptr<ScopedEnv> xdg;
+};
+
+}  // namespace
+
+TEST(SanitizeName, Table) {
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"  john doe!", "JOHN DOE"},
+        {"abcdefghijklmnop", "ABCDEFGHIJKL"},
+        {"--", ""},
+        {"", ""},
+        {"a  b", "A  B"},             // inner runs of spaces stay
+        {"bob  ", "BOB"},             // trailing spaces go
+        {"abcdefghijk   z", "ABCDEFGHIJK"},  // cut at 12 kept characters, then trailing space removed
+        {"r2-d2", "R2D2"},
+        {"\xc3\xa9lan", "LAN"},       // bytes outside ASCII are dropped
+        {"Player", "PLAYER"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SanitizeName(c.in), c.want) << "input: " << c.in;
+}
+
+TEST(ParseSettings, Table) {
+    struct Case {
+        const char* text;
+        const char* wantName;
+        const char* wantUrl;
+    } cases[] = {
+        {"name=Ada\n", "ADA", "old"},
+        {"name=Ada\r\nlobby=http://127.0.0.1:8080/api.php\r\n", "ADA", "http://127.0.0.1:8080/api.php"},
+        {"name=\n", "", "old"},                   // empty name is applied too
+        {"lobby=\n", "KEEP", "old"},              // empty lobby keeps the endpoint
+        {"name=a\nname=b\n", "B", "old"},         // a later line wins
+        {"junk\ncolour=red\nname=x=y\n", "XY", "old"},  // value is everything after the first "="
+        {"name=Ada", "ADA", "old"},               // last line without LF
+        {"", "KEEP", "old"},
+    };
+    for (const Case& c : cases) {
+        std::string name = "KEEP", url = "old";
+        ParseSettings(c.text, name, url);
+        EXPECT_EQ(name, c.wantName) << c.text;
+        EXPECT_EQ(url, c.wantUrl) << c.text;
+    }
+}
+
+TEST(FormatSettings, LobbyOnlyWhenNotDefault) {
+    EXPECT_EQ(FormatSettings("ADA", kDefaultLobbyUrl), "name=ADA\n");
+    EXPECT_EQ(FormatSettings("ADA", "http://x/api.php"), "name=ADA\nlobby=http://x/api.php\n");
+}
+
+TEST(ParseHighScores, Table) {
+    struct Case {
+        const char* text;
+        std::vector<int32_t> want;
+    } cases[] = {
+        {"12500\n800\n", {12500, 800}},
+        {"500 300 abc 200", {500, 300}},
+        {"1\n2\n3\n4\n5\n6\n7\n", {7, 6, 5, 4, 3}},
+        {"10\r\n30\r\n20\r\n", {30, 20, 10}},
+        {"0\n-5\n40\n", {40}},
+        {"99999999999\n", {INT32_MAX}},
+        {"", {}},
+        {"abc\n100\n", {}},
+        {"  \t 7\n", {7}},
+        {"8x9", {8}},
+        {"-\n5", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseHighScores(c.text), c.want) << c.text;
+}
+
+TEST(FormatHighScores, OneLinePerEntry) {
+    EXPECT_EQ(FormatHighScores({12500, 800}), "12500\n800\n");
+    EXPECT_EQ(FormatHighScores({}), "");
+}
+
+TEST_F(DataFolder, DataPathCreatesTheFolder) {
+    std::string p = DataPath("settings.txt");
+    EXPECT_EQ(p, (folder() / "settings.txt").string());
+    EXPECT_TRUE(fs::is_directory(folder()));
+}
+
+TEST_F(DataFolder, DataPathFallsBackToHomeThenApplicationDirectory) {
+    {
+        // A relative XDG_DATA_HOME is invalid and ignored.
+        ScopedEnv rel("XDG_DATA_HOME", "relative/dir");
+        ScopedEnv home("HOME", root.c_str());
+        EXPECT_EQ(DataPath("a.txt"), (root / ".local/share/Lumivex/a.txt").string());
+    }
+    {
+        // The folder cannot be created under a plain file.
+        WriteFile(root / "blocker", "x");
+        ScopedEnv blocked("XDG_DATA_HOME", (root / "blocker").c_str());
+        EXPECT_EQ(DataPath("a.txt"), std::string(GetApplicationDirectory()) + "a.txt");
+    }
+}
+
+TEST_F(DataFolder, SettingsRoundTrip) {
+    Game game;
+    game.menu.playerName = "ADA LOVELACE";
+    game.menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
+    SaveSettings(game);
+    EXPECT_EQ(ReadFile(folder() / "settings.txt"),
+              "name=ADA LOVELACE\nlobby=http://127.0.0.1:9/lumivex/lobby/api.php\n");
+
+    Game loaded;
+    LoadSettings(loaded);
+    EXPECT_EQ(loaded.menu.playerName, "ADA LOVELACE");
+    EXPECT_EQ(loaded.menu.lobbyUrl, "http://127.0.0.1:9/lumivex/lobby/api.php");
+}
+
+TEST_F(DataFolder, DefaultNameComesFromTheEnvironment) {
+    struct Case {
+        const char* file;  // null: no settings file
+        const char* username;
+        const char* user;
+        const char* want;
+    } cases[] = {
+        {"name=\n", nullptr, "grace hopper", "GRACE HOPPER"},
+        {"name=Player\r\n", nullptr, "linus", "LINUS"},
+        {"name=Ada\n", "win", "unix", "ADA"},
+        {nullptr, "win user", "unix", "WIN USER"},  // USERNAME before USER
+        {nullptr, nullptr, nullptr, "PLAYER"},
+        {nullptr, nullptr, "!!!", "PLAYER"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder() / "settings.txt");
+        if (c.file) {
+            fs::create_directories(folder());
+            WriteFile(folder() / "settings.txt", c.file);
+        }
+        ScopedEnv username("USERNAME", c.username);
+        ScopedEnv user("USER", c.user);
+        Game game;
+        LoadSettings(game);
+        EXPECT_EQ(game.menu.playerName, c.want) << (c.file ? c.file : "(no file)");
+        EXPECT_EQ(game.menu.lobbyUrl, kDefaultLobbyUrl);
+    }
+}
+
+TEST_F(DataFolder, HighScoresRoundTripAndMissingFiles) {
+    Game game;
+    game.scores.solo = {12500, 800};
+    game.scores.coop = {};
+    SaveHighScores(game);
+    EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "12500\n800\n");
+    EXPECT_TRUE(fs::exists(folder() / kCoopScoresFile));
+    EXPECT_EQ(ReadFile(folder() / kCoopScoresFile), "");
+
+    std::vector<int32_t> table = {1};
+    LoadHighScores(kSoloScoresFile, table);
+    EXPECT_EQ(table, (std::vector<int32_t>{12500, 800}));
+    fs::remove(folder() / kSoloScoresFile);
+    LoadHighScores(kSoloScoresFile, table);
+    EXPECT_TRUE(table.empty());
+}
+
+TEST_F(DataFolder, AutomatedRunWritesNothing) {
+    Game game;
+    game.options.autotest = true;
+    game.scores.solo = {100};
+    SaveSettings(game);
+    SaveHighScores(game);
+    EXPECT_FALSE(fs::exists(folder() / "settings.txt"));
+    EXPECT_FALSE(fs::exists(folder() / kSoloScoresFile));
+    EXPECT_FALSE(fs::exists(folder() / kCoopScoresFile));
+}
+
+TEST_F(DataFolder, AtomicWriteReplacesAndLeavesNoTemporary) {
+    fs::path p = root / "scores.txt";
+    WriteFile(p, "old contents that are longer\n");
+    ASSERT_TRUE(WriteFileAtomic(p.string(), "new\n"));
+    EXPECT_EQ(ReadFile(p), "new\n");
+    int entries = 0;
+    for (auto& e : fs::directory_iterator(root)) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(DataFolder, FailedWriteKeepsTheOldFile) {
+    fs::path p = root / "highscores.txt";
+    WriteFile(p, "900\n");
+
+    // A disk that fills up mid-write: the file-size limit makes the write fail
+    // after 64 bytes, as a full disk would.
+    std::string big(4096, '7');
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool ok = WriteFileAtomic(p.string(), big);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadFile(p), "900\n");
+
+    // A rename that cannot happen (a folder sits at the target path).
+    fs::create_directories(root / "blocked" / "inner");
+    EXPECT_FALSE(WriteFileAtomic((root / "blocked").string(), "x"));
+
+    int files = 0;
+    for (auto& e : fs::directory_iterator(root)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1) << "temporary files must be removed after a failure";
+}
+
+TEST_F(DataFolder, CorruptFileKeepsItsLeadingScores) {
+    fs::create_directories(folder());
+    WriteFile(folder() / kSoloScoresFile, "500 300 abc 200");
+    std::vector<int32_t> table;
+    LoadHighScores(kSoloScoresFile, table);
+    EXPECT_EQ(table, (std::vector<int32_t>{500, 300}));
+}

@@ -1,0 +1,86 @@
+// Fragment sources of the post-processing chain (GLSL 330, raylib's default vertex stage).
+#pragma once
+
+// Bright pass: keeps what is brighter than a soft threshold.
+inline constexpr const char* kThresholdShaderSource = R"(
+#version 330
+in vec2 fragTexCoord;
+in vec4 fragColor;
+uniform sampler2D texture0;
+uniform vec4 colDiffuse;
+uniform float threshold;
+out vec4 finalColor;
+void main() {
+    vec3 c = texture(texture0, fragTexCoord).rgb;
+    float b = max(c.r, max(c.g, c.b));
+    float k = smoothstep(threshold - 0.18, threshold + 0.18, b);
+    finalColor = vec4(c * k, 1.0);
+}
+)";
+
+// One direction of a separable nine-tap Gaussian blur.
+inline constexpr const char* kBlurShaderSource = R"(
+#version 330
+in vec2 fragTexCoord;
+in vec4 fragColor;
+uniform sampler2D texture0;
+uniform vec4 colDiffuse;
+uniform vec2 dir;
+out vec4 finalColor;
+void main() {
+    float w0 = 0.2270270270;
+    float w1 = 0.1945945946;
+    float w2 = 0.1216216216;
+    float w3 = 0.0540540541;
+    float w4 = 0.0162162162;
+    vec3 c = texture(texture0, fragTexCoord).rgb * w0;
+    c += texture(texture0, fragTexCoord + dir * 1.0).rgb * w1;
+    c += texture(texture0, fragTexCoord - dir * 1.0).rgb * w1;
+    c += texture(texture0, fragTexCoord + dir * 2.0).rgb * w2;
+    c += texture(texture0, fragTexCoord - dir * 2.0).rgb * w2;
+    c += texture(texture0, fragTexCoord + dir * 3.0).rgb * w3;
+    c += texture(texture0, fragTexCoord - dir * 3.0).rgb * w3;
+    c += texture(texture0, fragTexCoord + dir * 4.0).rgb * w4;
+    c += texture(texture0, fragTexCoord - dir * 4.0).rgb * w4;
+    finalColor = vec4(c, 1.0);
+}
+)";
+
+// Scene plus both bloom layers, with aberration, scanlines, vignette and flash.
+inline constexpr const char* kCompositeShaderSource = R"(
+#version 330
+in vec2 fragTexCoord;
+in vec4 fragColor;
+uniform sampler2D texture0;
+uniform sampler2D bloomTex;
+uniform sampler2D bloomTex2;
+uniform vec4 colDiffuse;
+uniform float bloomIntensity;
+uniform float aberration;
+uniform float flash;
+uniform float time;
+uniform vec2 resolution;
+out vec4 finalColor;
+
+vec3 sampleRGB(sampler2D t, vec2 uv, vec2 off) {
+    return vec3(texture(t, uv + off).r, texture(t, uv).g, texture(t, uv - off).b);
+}
+
+void main() {
+    vec2 uv = fragTexCoord;
+    vec2 c = uv - 0.5;
+    float r2 = dot(c, c);
+    vec2 off = c * aberration * (0.5 + r2 * 2.5);
+    vec3 scene = sampleRGB(texture0, uv, off);
+    vec3 b1 = sampleRGB(bloomTex, uv, off * 1.6);
+    vec3 b2 = texture(bloomTex2, uv).rgb;
+    vec3 col = scene + (b1 * 0.75 + b2 * 1.0) * bloomIntensity;
+    // scanline sottili
+    col *= 0.955 + 0.045 * sin(uv.y * resolution.y * 3.14159265);
+    // vignetta
+    col *= 1.0 - 0.5 * smoothstep(0.25, 0.95, sqrt(r2) * 1.41421356);
+    // flash bianco
+    col += vec3(flash);
+    finalColor = vec4(col, 1.0);
+}
+)";

@@ -38,6 +38,9 @@ struct Game {
     void Update(float worldDt, const PlayerInput inputs[2]);
     void EndGame();
     void RoundOver(int winner);
+    // Versus: the pause after a round is over; ends the match or starts the next round.
+    // Called by the level flow when the cleared phase's timer runs out in versus.
+    void EndVersusPause();
     void ReturnToMenu(const std::string& title, const std::string& text);
     int32_t TotalScore() const;
     int32_t BestScore() const;
@@ -56,6 +59,8 @@ struct Game {
     void GuestStep(float dt, const PlayerInput& input, const MenuKeys& keys);
     void ApplySnapshots();
     void PredictOwnShip(float dt, const PlayerInput& input);
+    // Empties the guest's snapshot buffers (at every match start).
+    void ClearGuestSnapshots();
 
     // Visual effects and audio.
     ParticlePool particles;
@@ -93,6 +98,7 @@ struct Game {
     Boss boss;
     LevelPlan plan;
     uint64_t levelSeed = 0;
+    WorldState world;  // wave progress, boss plan, enemy ids (world/)
 
     HighScores scores;
 

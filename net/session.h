@@ -4,4 +4,6 @@
 #include <string>
 
 struct NetSession {
+    std::string peerName;  // the other player's name
+    float netClock = 0;    // counts up by the frame time on every tick
 };

@@ -1,0 +1,234 @@
+// HTTP form POST on libcurl. libcurl only moves bytes here: redirects, the body cap and the
+// per-phase timeouts are this file's own rules, so every platform behaves the same.
+#include "net/http.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// libcurl cannot time name resolution apart from connecting, so the two budgets are summed.
+constexpr long kConnectTimeoutMs = 4000 + 5000;
+constexpr auto kSendStall = std::chrono::milliseconds(6000);
+constexpr auto kReceiveStall = std::chrono::milliseconds(8000);
+// A Location longer than this does not fit the header buffer and counts as absent.
+constexpr size_t kMaxLocation = 1023;
+
+bool IsUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string LowerScheme(const std::string& url) {
+    size_t end = url.find("://");
+    if (end == std::string::npos) return {};
+    std::string scheme = url.substr(0, end);
+    for (char& c : scheme) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return scheme;
+}
+
+bool IsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string Trim(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+struct Transfer {
+    CURL* curl = nullptr;
+    std::string body;
+    std::string location;
+    bool capped = false;
+    curl_off_t uploadSize = 0;
+    curl_off_t lastUp = -1;
+    curl_off_t lastDown = -1;
+    Clock::time_point lastActivity = Clock::now();
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    transfer.body.append(data, bytes);
+    if (transfer.body.size() > kHttpBodyCap) {
+        transfer.capped = true;
+        return 0;  // makes libcurl stop reading; the body so far is kept
+    }
+    return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    size_t bytes = size * count;
+    std::string line(data, bytes);
+    // Each response (an interim one included) starts afresh.
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer.location.clear();
+        return bytes;
+    }
+    size_t colon = line.find(':');
+    if (colon != std::string::npos && curl_strnequal(line.c_str(), "location", 8) && colon == 8) {
+        std::string value = Trim(line.substr(colon + 1));
+        transfer.location = value.size() <= kMaxLocation ? value : std::string();
+    }
+    return bytes;
+}
+
+// Enforces the send and receive stall limits once the connection is up (the connect timeout
+// covers everything before that).
+int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    Clock::time_point now = Clock::now();
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    if (pretransfer == 0 || up != transfer.lastUp || down != transfer.lastDown) {
+        transfer.lastUp = up;
+        transfer.lastDown = down;
+        transfer.lastActivity = now;
+        return 0;
+    }
+    auto limit = up < transfer.uploadSize ? kSendStall : kReceiveStall;
+    return now - transfer.lastActivity > limit ? 1 : 0;
+}
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// One POST without following anything. Returns false when no complete response arrived.
+bool PostOnce(const std::string& url, const std::string& body, Transfer& transfer, long& status) {
+    InitCurlOnce();
+    CURL* curl = curl_easy_init();
+    if (!curl) return false;
+    transfer.curl = curl;
+    transfer.uploadSize = static_cast<curl_off_t>(body.size());
+
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    // The lobby expects one plain POST; libcurl would otherwise wait for 100-continue on larger bodies.
+    if (headers) headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Lumivex");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, transfer.uploadSize);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    CURLcode result = curl_easy_perform(curl);
+    bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.capped);
+    if (complete) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    transfer.curl = nullptr;
+    return complete && status != 0;
+}
+
+}  // namespace
+
+std::string UrlEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (IsUnreserved(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string UrlDecode(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size()) {
+            int value = 0;
+            for (size_t k = i + 1; k <= i + 2; ++k) {
+                int digit = HexValue(text[k]);
+                if (digit < 0) break;
+                value = value * 16 + digit;
+            }
+            out += static_cast<char>(value);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string FormBody(const LobbyFields& fields) {
+    std::string body;
+    for (const auto& [key, value] : fields) {
+        if (!body.empty()) body += '&';
+        body += UrlEncode(key);
+        body += '=';
+        body += UrlEncode(value);
+    }
+    return body;
+}
+
+std::string ResolveRedirect(const std::string& requestUrl, const std::string& location) {
+    if (location.empty() || location[0] != '/') return location;
+    size_t scheme = requestUrl.find("://");
+    if (scheme == std::string::npos) return requestUrl + location;
+    size_t pathStart = requestUrl.find('/', scheme + 3);
+    if (pathStart == std::string::npos) return requestUrl + location;
+    return requestUrl.substr(0, pathStart) + location;
+}
+
+std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth) {
+    status = 0;
+    Transfer transfer;
+    long code = 0;
+    if (!PostOnce(url, body, transfer, code)) return {};
+    status = static_cast<int>(code);
+
+    if (IsRedirectStatus(code) && !transfer.location.empty() && depth < kHttpMaxRedirects) {
+        std::string next = ResolveRedirect(url, transfer.location);
+        // The form carries the host's token: never let a redirect take it out of TLS.
+        if (LowerScheme(url) == "https" && LowerScheme(next) != "https") {
+            status = 0;
+            return {};
+        }
+        return HttpPostForm(next, body, status, depth + 1);
+    }
+    return std::move(transfer.body);
+}

@@ -1,0 +1,62 @@
+// Lobby reply parsing: lines of key=value with URL-encoded values, in any order.
+#include "net/lobby_client.h"
+
+namespace {
+
+// A room line needs code, mode, name and a fourth item; later items are ignored.
+void AddRoom(LobbyReply& reply, const std::string& value) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (true) {
+        size_t comma = value.find(',', start);
+        items.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos || items.size() == 4) break;
+        start = comma + 1;
+    }
+    if (items.size() < 4) return;
+    reply.rooms.push_back(LobbyRoom{items[0], items[1], items[2]});
+}
+
+}  // namespace
+
+LobbyReply ParseLobbyReply(int status, const std::string& body) {
+    LobbyReply reply;
+    if (status == 0) {
+        reply.error = "network";
+        return reply;
+    }
+    if (status != 200) {
+        reply.error = "http" + std::to_string(status);
+        return reply;
+    }
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('\n', start);
+        if (end == std::string::npos) end = body.size();
+        std::string line = body.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string key = line.substr(0, equals);
+        std::string value = UrlDecode(line.substr(equals + 1));
+        if (key == "room") {
+            AddRoom(reply, value);
+        } else {
+            reply.fields[key] = std::move(value);
+        }
+    }
+    auto ok = reply.fields.find("ok");
+    reply.ok = ok != reply.fields.end() && ok->second == "1";
+    if (!reply.ok) {
+        auto error = reply.fields.find("error");
+        reply.error = error != reply.fields.end() && !error->second.empty() ? error->second : "badreply";
+    }
+    return reply;
+}
+
+LobbyReply LobbyRequest(const std::string& url, const LobbyFields& fields) {
+    int status = 0;
+    std::string body = HttpPostForm(url, FormBody(fields), status, 0);
+    return ParseLobbyReply(status, body);
+}

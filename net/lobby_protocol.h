@@ -1,0 +1,30 @@
+// The lobby's six requests and the texts shown for its errors.
+#pragma once
+
+#include <string>
+
+#include "net/http.h"
+
+// The protocol version sent as "v" by create, join, peek and list.
+constexpr const char* kLobbyVersion = "1";
+
+// Fields of each request, in wire order. mode is "coop" or "versus"; desc is an ICE description.
+LobbyFields LobbyCreateFields(const std::string& mode, const std::string& name, const std::string& desc);
+LobbyFields LobbyPollFields(const std::string& code, const std::string& token);
+// The code is upper-cased: codes are upper-case however they were typed.
+LobbyFields LobbyPeekFields(const std::string& code);
+LobbyFields LobbyJoinFields(const std::string& code, const std::string& name, const std::string& desc);
+LobbyFields LobbyCloseFields(const std::string& code, const std::string& token);
+LobbyFields LobbyListFields();
+
+// A typed game code as sent: ASCII letters upper-cased, everything else unchanged.
+std::string UpperCaseCode(const std::string& code);
+
+struct LobbyErrorText {
+    std::string title;
+    std::string detail;
+};
+
+// Title and detail for a lobby error code (compared exactly); unknown codes give "LOBBY ERROR"
+// and "LOBBY SAID: " with the code, upper-cased.
+LobbyErrorText DescribeLobbyError(const std::string& error);

@@ -1,0 +1,69 @@
+<?php
+// Lobby settings: built-in defaults, then an INI file, then LUMIVEX_LOBBY_* environment variables.
+declare(strict_types=1);
+
+final class LobbyConfig
+{
+    public string $dsn;
+    public string $dbUser = '';
+    public string $dbPassword = '';
+    /** Seconds without a host poll (or a join) after which a game is gone. */
+    public int $idleSeconds = 60;
+    /** Open games at once before "create" answers "busy". */
+    public int $maxOpenGames = 500;
+    /** Games one client address may create per window; 0 turns the limit off. */
+    public int $createLimit = 30;
+    public int $createWindowSeconds = 600;
+    /** Largest request body accepted. */
+    public int $maxRequestBytes = 16384;
+    /** Most rooms in one "list" reply. */
+    public int $listLimit = 50;
+
+    private const KEYS = [
+        'dsn' => 'string', 'db_user' => 'string', 'db_password' => 'string',
+        'idle_seconds' => 'int', 'max_open_games' => 'int', 'create_limit' => 'int',
+        'create_window_seconds' => 'int', 'max_request_bytes' => 'int', 'list_limit' => 'int',
+    ];
+
+    public function __construct()
+    {
+        $this->dsn = 'sqlite:' . dirname(__DIR__) . '/data/lobby.sqlite';
+    }
+
+    /** The settings file is LUMIVEX_LOBBY_CONFIG, else lobby/lobby.ini when it exists. */
+    public static function load(): LobbyConfig
+    {
+        $config = new LobbyConfig();
+        $file = getenv('LUMIVEX_LOBBY_CONFIG');
+        if ($file === false || $file === '') {
+            $file = dirname(__DIR__) . '/lobby.ini';
+        }
+        $values = [];
+        if (is_file($file) && is_readable($file)) {
+            $parsed = parse_ini_file($file, false, INI_SCANNER_RAW);
+            if (is_array($parsed)) {
+                $values = $parsed;
+            }
+        }
+        foreach (array_keys(self::KEYS) as $key) {
+            $env = getenv('LUMIVEX_LOBBY_' . strtoupper($key));
+            if ($env !== false && $env !== '') {
+                $values[$key] = $env;
+            }
+        }
+        foreach (self::KEYS as $key => $type) {
+            if (!array_key_exists($key, $values) || !is_string($values[$key])) {
+                continue;
+            }
+            $property = lcfirst(str_replace('_', '', ucwords($key, '_')));
+            if ($type === 'int') {
+                if (preg_match('/^\d{1,9}$/', $values[$key]) === 1) {
+                    $config->$property = (int)$values[$key];
+                }
+            } else {
+                $config->$property = $values[$key];
+            }
+        }
+        return $config;
+    }
+}

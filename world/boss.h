@@ -1,7 +1,86 @@
-// Bosses.
+// Bosses: HEXACORE, SERPENT and TWIN PRISMS, with their movement, attack
+// patterns, phases, damage rules and death sequence.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/raylib.h"
 
-struct Boss {
+struct Game;
+struct PlayerShot;
+
+enum class BossKind : uint8_t { Hexacore = 0, Serpent = 1, TwinPrisms = 2 };
+
+// Seconds of entry after creation: no pattern choice, no damage.
+inline constexpr float kBossEntryTime = 1.6f;
+// Radius of the HEXACORE's turret ring.
+inline constexpr float kTurretRingRadius = 88.0f;
+
+// A turret (HEXACORE), segment (SERPENT) or prism (TWIN PRISMS).
+struct BossPart {
+    Vector2 pos{};
+    float angle = 0;   // turret: ring angle; segment: direction to the one in front; prism: spin
+    float radius = 0;
+    int32_t hp = 0;
+    int32_t maxHp = 0;
+    bool alive = true;
+    float hitFlash = 0;
+    float timer = 0;   // turret: respawn clock; prism: state timer
+    int32_t flag = 0;  // turret: 1 = permanent gap; segment: 1 = tail; prism: 0 orbit, 1 wind-up, 2 dash, 3 recover
+    Vector2 aim{1, 0};  // prisms
 };
+
+struct Boss {
+    bool active = false;
+    uint8_t kind = 0;  // BossKind
+    int32_t number = 0;
+    int32_t planNumber = 0;
+    std::string name;
+    Color color{};
+    Vector2 pos{};     // HEXACORE core, SERPENT head, TWIN PRISMS centre
+    Vector2 vel{};     // SERPENT head velocity
+    float angle = 0;   // HEXACORE rotation, SERPENT heading
+    float clock = 0;   // seconds since creation
+    float radius = 0;
+    int32_t hp = 0;
+    int32_t maxHp = 0;
+    int32_t phase = 0;
+    int32_t phaseCount = 2;
+    float hitFlash = 0;
+    float stagger = 0;     // no damage while positive
+    float deathTimer = 0;  // positive during the death sequence
+    int32_t pattern = -1;  // -1 during a pause
+    float patternTimer = 0;
+    float patternClock = 0;
+    float fireAccum = 0;
+    float spiralAngle = 0;
+    int32_t shotsFired = 0;
+    int32_t lastPattern = -1;
+    int32_t beamState = 0;  // TWIN PRISMS: 0 off, 1 charging, 2 firing
+    float beamTimer = 0;
+    float ringAngle = 0;    // HEXACORE ring rotation, TWIN PRISMS orbit angle
+    Vector2 centre{};       // TWIN PRISMS
+    int32_t dashState = 0;  // SERPENT: 0 cruise, 1 wind-up, 2 dash
+    float dashTimer = 0;
+    Vector2 dashDir{1, 0};
+    std::vector<BossPart> parts;
+};
+
+// Creates the boss of the current boss plan (game.world.bossPlan).
+void spawnBoss(Game& game);
+// One step of an active boss: death sequence, or movement, patterns and phase.
+void updateBoss(Game& game, float dt);
+// Damage to the core (partIndex -1) or a prism; player -1 credits nobody.
+void damageBoss(Game& game, int32_t amount, Vector2 hitPos, int player, int partIndex);
+// Whether a live player shot that hit no enemy hits the boss; clears its alive flag then.
+bool bossShotHit(Game& game, PlayerShot& shot);
+// Contact of a circle (p, r) with the boss's harmful parts.
+bool bossTouches(const Game& game, Vector2 p, float r);
+void enterBossPhase(Game& game, int32_t p);
+void pickBossPattern(Game& game);
+// count bullets evenly around centre, starting at phaseAngle; then BossFired.
+void fireRing(Game& game, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind);
+// count bullets fanned around the direction from -> to; then BossFired.
+void fireSpread(Game& game, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius);

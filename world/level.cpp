@@ -1,0 +1,477 @@
+// Generated levels and the level flow.
+//
+// Index: name tables, generators (generateLevel, generateBoss, pickEnemyKind,
+// modifierLabel), startLevel and the level flow, wave release, formations,
+// levelCleared.
+
+#include "world/level.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/game.h"
+#include "game/rng.h"
+#include "world/boss.h"
+#include "world/world_math.h"
+
+namespace {
+
+constexpr const char* kAdjectives[20] = {
+    "LUMI",   "CRIMSON", "VOID",    "PRISM",  "STATIC", "SOLAR",  "GHOST",    "IRON",      "VIOLET", "BROKEN",
+    "SILENT", "HOLLOW",  "BURNING", "FROZEN", "ELECTRIC", "SHATTERED", "DEEP", "TWISTED", "PALE",   "RADIANT",
+};
+constexpr const char* kNouns[20] = {
+    "GRID",  "NEBULA", "VORTEX", "HIVE",  "CIRCUIT", "LATTICE", "SPIRAL",  "CORE",    "MAZE",   "STORM",
+    "DRIFT", "SIGNAL", "ORBIT",  "PULSE", "FIELD",   "ABYSS",   "CASCADE", "HORIZON", "ENGINE", "GARDEN",
+};
+constexpr const char* kModifierLabels[5] = {"FAST ENEMIES", "ARMORED", "SWARM", "GUNNERS", "BLACK HOLES"};
+
+struct BossKindInfo {
+    const char* name;
+    float hp;
+    float hue;
+};
+constexpr BossKindInfo kBossKinds[3] = {{"HEXACORE", 240, 18}, {"SERPENT", 190, 160}, {"TWIN PRISMS", 280, 290}};
+
+// The splitmix64 finaliser: spreads neighbouring seeds over the whole state.
+uint64_t SplitMix64(uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+int SlotsInUse(const Game& game) {
+    const int n = (game.players[0].active ? 1 : 0) + (game.players[1].active ? 1 : 0);
+    return std::max(1, n);
+}
+
+bool AnyPlayerFighting(const Game& game) {
+    for (const Player& p : game.players) {
+        if (p.active && p.alive) return true;
+    }
+    return false;
+}
+
+int AliveEnemyCount(const Game& game) {
+    int n = 0;
+    for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
+    return n;
+}
+
+void AddMarker(Game& game, float delay, EnemyKind kind, Vector2 pos) {
+    pos.x = wm::Clamp(pos.x, 40.0f, 1240.0f);
+    pos.y = wm::Clamp(pos.y, 40.0f, 680.0f);
+    game.markers.push_back({delay, kind, pos});
+}
+
+// A point at a random direction from centre, spread over a disc of the given radius.
+Vector2 DiscPoint(Rng& rng, Vector2 centre, float radius) {
+    const float a = rng.uniform() * wm::kTau;
+    const float len = std::sqrt(rng.uniform()) * radius;
+    return wm::Add(centre, wm::Scale(wm::Dir(a), len));
+}
+
+void ResetVersusRound(Game& game) {
+    game.enemies.clear();
+    game.spawnBuffer.clear();
+    game.shots.clear();
+    game.bullets.clear();
+    game.boss = Boss{};
+    const Vector2 starts[2] = {{320, 360}, {960, 360}};
+    const Vector2 aims[2] = {{1, 0}, {-1, 0}};
+    for (int slot = 0; slot < 2; ++slot) {
+        Player& p = game.players[slot];
+        p.pos = starts[slot];
+        p.aim = aims[slot];
+        p.alive = true;
+        p.out = false;
+        p.vel = {0, 0};
+        p.respawnTimer = 0;
+        p.invulnerable = 2.6f;
+        p.lives = 3;
+        p.bombs = 2;
+        p.spawnCount += 1;
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        GameEvent e;
+        e.op = EventOp::PlayerSpawned;
+        e.type = static_cast<uint8_t>(slot);
+        e.pos = game.players[slot].pos;
+        emitEvent(game, e);
+    }
+}
+
+}  // namespace
+
+// ---- Generators -------------------------------------------------------------
+
+EnemyKind pickEnemyKind(Rng& rng, int32_t s, uint8_t modifiers) {
+    struct Entry {
+        EnemyKind kind;
+        float weight;
+    };
+    Entry table[6];
+    int n = 0;
+    const bool gunners = (modifiers & kModGunners) != 0;
+    table[n++] = {EnemyKind::Wanderer, 40};
+    table[n++] = {EnemyKind::Chaser, 34};
+    if (s >= 1) table[n++] = {EnemyKind::Dodger, 22};
+    if (s >= 2) table[n++] = {EnemyKind::Splitter, 16};
+    if (s >= 3 || gunners) table[n++] = {EnemyKind::Gunner, gunners ? 30.0f : 12.0f};
+    if (s >= 4) table[n++] = {EnemyKind::Dasher, 14};
+    float sum = 0;
+    for (int i = 0; i < n; ++i) sum += table[i].weight;
+    float r = rng.uniform() * sum;
+    for (int i = 0; i < n; ++i) {
+        if (r < table[i].weight) return table[i].kind;
+        r -= table[i].weight;
+    }
+    return EnemyKind::Wanderer;
+}
+
+std::string modifierLabel(uint8_t modifiers) {
+    std::string out;
+    for (int bit = 0; bit < 5; ++bit) {
+        if (!(modifiers & (1u << bit))) continue;
+        if (!out.empty()) out += "  ";
+        out += kModifierLabels[bit];
+    }
+    return out;
+}
+
+LevelPlan generateLevel(int32_t stage, uint64_t seed, int players, bool versus) {
+    const int32_t s = stage - 1;
+    Rng rng;
+    rng.seed(SplitMix64(seed + static_cast<uint64_t>(static_cast<int64_t>(stage) + 1) * 0x9E3779B97F4A7C15ull));
+
+    LevelPlan plan;
+    plan.stage = stage;
+    const char* noun = kNouns[rng.next() % 20];
+    const char* adjective = kAdjectives[rng.next() % 20];
+    plan.name = std::string(adjective) + " " + noun;
+    plan.hue = rng.uniform() * 360.0f;
+    // The uniform draw can round up to 1.0; keep the hue inside [0, 360).
+    if (plan.hue >= 360.0f) plan.hue -= 360.0f;
+
+    uint8_t mods = 0;
+    if (s > 1) {
+        const float p = std::min(0.8f, 0.35f + 0.04f * static_cast<float>(s));
+        if (p > rng.uniform()) mods |= static_cast<uint8_t>(1u << (rng.next() % 5));
+    }
+    if (s > 7) {
+        const float p = std::min(0.6f, 0.25f + 0.03f * static_cast<float>(s));
+        if (p > rng.uniform()) mods |= static_cast<uint8_t>(1u << (rng.next() % 5));
+    }
+    plan.modifiers = mods;
+    const bool swarm = (mods & kModSwarm) != 0;
+
+    plan.speedMul = std::min(1.6f, 1.0f + 0.035f * static_cast<float>(s)) + ((mods & kModFastEnemies) ? 0.22f : 0.0f);
+    plan.fireMul = std::min(2.4f, 1.0f + 0.07f * static_cast<float>(s));
+    plan.hpBonus = ((mods & kModArmored) ? 1 : 0) + (s <= 11 ? 0 : (s <= 23 ? 1 : 2));
+
+    float f = players >= 2 ? (swarm ? 2.1f : 1.5f) : (swarm ? 1.4f : 1.0f);
+    if (versus) f *= 0.55f;
+
+    const int32_t waveCount = std::min(5 + s / 2, 12) + (swarm ? 1 : 0);
+    for (int32_t i = 0; i < waveCount; ++i) {
+        const bool last = i == waveCount - 1;
+        const float raw = std::min(28.0f, 6.0f + 1.1f * static_cast<float>(s) + 0.6f * static_cast<float>(i));
+        const int32_t b = static_cast<int32_t>(std::roundf(raw * f));
+
+        WaveSpec w;
+        w.kind = pickEnemyKind(rng, s, mods);
+        uint64_t choices = 3;
+        if (s >= 1) {
+            if (rng.uniform() < 0.45f) {
+                w.altKind = pickEnemyKind(rng, s, mods);
+                w.altEvery = static_cast<int32_t>(rng.next() % 3) + 2;
+            }
+            choices = s == 1 ? 4 : (s == 2 ? 5 : (s <= 4 ? 6 : 7));
+        }
+
+        int32_t formation;
+        if (last) {
+            rng.next();  // the formation draw of ordinary waves, unused here
+            formation = rng.uniform() < 0.5f ? 1 : 2;
+        } else {
+            formation = static_cast<int32_t>(rng.next() % choices);
+        }
+        w.formation = static_cast<Formation>(formation);
+
+        if (w.formation == Formation::Spiral) {
+            const int32_t l = std::max(b + 4, 10);
+            if (w.kind == EnemyKind::Gunner) {
+                w.count = b > 7 ? l / 3 : 3;
+            } else if (w.kind == EnemyKind::Dasher) {
+                w.count = l / 2;
+            } else {
+                w.count = l;
+            }
+            w.interval = 0.09f;
+        } else {
+            switch (w.formation) {
+                case Formation::Ring: w.count = std::max(b + 2, 8); w.interval = 0.02f; break;
+                case Formation::Corners: w.count = std::max((b / 4) * 4 + 4, 8); w.interval = 0.06f; break;
+                case Formation::Wall: w.count = std::max(b, 6); w.interval = 0.07f; break;
+                case Formation::Cluster: w.count = std::max(b + 3, 8); w.interval = 0.03f; break;
+                case Formation::Swarm: w.count = std::max(b, 8); w.interval = 0.22f; break;
+                default: w.count = b; w.interval = 0.12f; break;
+            }
+            if (w.kind == EnemyKind::Gunner) w.count = w.count > 11 ? w.count / 3 : 3;
+            if (w.kind == EnemyKind::Dasher) w.count = w.count > 9 ? w.count / 2 : 4;
+        }
+        if (last) w.count = static_cast<int32_t>(static_cast<float>(w.count) * 1.3f);
+        plan.waves.push_back(w);
+    }
+
+    int holes = s <= 4 ? 0 : (s <= 13 ? 1 : 2);
+    if (mods & kModBlackHoles) holes = s <= 4 ? 2 : holes + 1;
+    for (int h = 0; h < holes; ++h) {
+        WaveSpec w;
+        w.formation = Formation::BlackHole;
+        w.kind = EnemyKind::BlackHole;
+        w.altKind = EnemyKind::Chaser;
+        w.altEvery = 0;
+        w.count = std::max(4, static_cast<int32_t>(f * 6.0f));
+        w.interval = 0.15f;
+        const uint64_t n = plan.waves.size();
+        const uint64_t at = rng.next() % (n - 1) + 1;
+        plan.waves.insert(plan.waves.begin() + static_cast<std::ptrdiff_t>(at), w);
+    }
+    return plan;
+}
+
+BossPlan generateBoss(int32_t number, int players) {
+    const int32_t m = number - 1;
+    const int kind = ((m % 3) + 3) % 3;
+    const float g = 1.0f + 0.42f * static_cast<float>(m);
+    const float e = players >= 2 ? 1.65f : 1.0f;
+    const BossKindInfo& info = kBossKinds[kind];
+    BossPlan plan;
+    plan.kind = static_cast<uint8_t>(kind);
+    plan.number = number;
+    plan.planNumber = number;
+    // Products in float, left to right, then truncated: the first two-player
+    // HEXACORE has exactly 396 hit points this way.
+    const float hp = info.hp * g * e;
+    plan.hp = static_cast<int32_t>(hp);
+    plan.hue = info.hue;
+    plan.name = info.name;
+    if (number > 3) plan.name += " MK" + std::to_string(m / 3 + 1);
+    return plan;
+}
+
+// ---- startLevel and the level flow -----------------------------------------
+
+void startLevel(Game& game, int32_t n) {
+    WorldState& w = game.world;
+    game.level = n;
+    game.levelPhase = LevelPhase::Intro;
+    game.phaseElapsed = 0;
+    w.waveIndex = 0;
+    w.waveElapsed = 0;
+    w.lastWaveCount = 0;
+    w.waveCycles = 0;
+    game.roundWinner = -1;
+    w.lastBossHitter = -1;
+    w.bossHitCooldown = 0;
+    game.markers.clear();
+    // A new level never carries a boss over (one can still be alive when a
+    // versus round ends by the players' lives).
+    game.boss = Boss{};
+
+    const bool versus = game.mode == GameMode::Versus;
+    if (IsBossLevel(n)) {
+        w.bossPlan = generateBoss(n / 4, SlotsInUse(game));
+        LevelPlan plan;
+        plan.stage = StageOfLevel(n);
+        plan.name = w.bossPlan.name;
+        plan.hue = 230;
+        game.plan = std::move(plan);
+        game.phaseTimer = 3.4f;
+        GameEvent e;
+        e.op = EventOp::BossLevelStart;
+        emitEvent(game, e);
+    } else {
+        game.plan = generateLevel(StageOfLevel(n), game.levelSeed, SlotsInUse(game), versus);
+        game.phaseTimer = 2.6f;
+        GameEvent e;
+        e.op = EventOp::LevelStart;
+        emitEvent(game, e);
+    }
+    if (versus) ResetVersusRound(game);
+}
+
+void updateLevelFlow(Game& game, float dt) {
+    WorldState& w = game.world;
+    game.phaseTimer -= dt;
+    game.phaseElapsed += dt;
+    const bool versus = game.mode == GameMode::Versus;
+    switch (game.levelPhase) {
+        case LevelPhase::Intro:
+            if (game.phaseTimer <= 0) {
+                game.levelPhase = LevelPhase::Fighting;
+                game.phaseTimer = 0;
+                w.waveElapsed = 100;
+                if (IsBossLevel(game.level)) spawnBoss(game);
+            }
+            break;
+        case LevelPhase::Fighting: {
+            if (IsBossLevel(game.level)) break;  // the boss ends the level
+            updateWaves(game, dt);
+            const bool done = w.waveIndex >= static_cast<int32_t>(game.plan.waves.size()) && game.markers.empty() &&
+                              game.spawnBuffer.empty() && AliveEnemyCount(game) == 0;
+            if (!done) break;
+            if (versus) {
+                w.waveIndex = 0;
+                w.waveElapsed = -1.5f;
+                game.plan.speedMul = std::min(2.0f, game.plan.speedMul + 0.08f);
+                w.waveCycles += 1;
+            } else {
+                levelCleared(game);
+            }
+            break;
+        }
+        case LevelPhase::Cleared:
+            if (game.phaseTimer > 0) break;
+            if (versus && game.matchWinner >= 0) {
+                game.EndGame();
+                game.phaseTimer = 1e9f;
+            } else {
+                startLevel(game, game.level + 1);
+            }
+            break;
+    }
+}
+
+void updateWaves(Game& game, float dt) {
+    WorldState& w = game.world;
+    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Fighting || !AnyPlayerFighting(game)) return;
+    if (w.waveIndex >= static_cast<int32_t>(game.plan.waves.size())) return;
+    w.waveElapsed += dt;
+    const int alive = static_cast<int>(game.markers.size()) + AliveEnemyCount(game);
+    const int q = w.lastWaveCount < 12 ? 2 : w.lastWaveCount / 4;
+    const float maxWait = std::max(5.0f, 10.0f - 0.15f * static_cast<float>(game.plan.stage));
+    if (w.waveElapsed >= maxWait || (w.waveElapsed > 1.6f && alive <= q)) {
+        const WaveSpec spec = game.plan.waves[static_cast<size_t>(w.waveIndex)];
+        spawnWave(game, spec);
+        w.lastWaveCount = spec.count;
+        w.waveIndex += 1;
+        w.waveElapsed = 0;
+    }
+}
+
+// ---- Formations -------------------------------------------------------------
+
+void spawnWave(Game& game, const WaveSpec& spec) {
+    Rng& rng = SharedRng();
+    int candidates[2];
+    int fighting = 0;
+    for (int slot = 0; slot < 2; ++slot) {
+        if (game.players[slot].active && game.players[slot].alive) candidates[fighting++] = slot;
+    }
+    Vector2 target = kArenaCentre;
+    if (fighting > 0) target = game.players[candidates[rng.next() % static_cast<uint64_t>(fighting)]].pos;
+
+    const int count = spec.count;
+    auto kindOf = [&](int j) {
+        return spec.altEvery > 0 && j % spec.altEvery == spec.altEvery - 1 ? spec.altKind : spec.kind;
+    };
+    const float interval = spec.interval;
+
+    switch (spec.formation) {
+        case Formation::Scatter:
+            for (int j = 0; j < count; ++j) AddMarker(game, j * interval, kindOf(j), pickSpawnPoint(game, 280));
+            break;
+        case Formation::Ring: {
+            const float phase = rng.uniform() * wm::kTau;
+            for (int j = 0; j < count; ++j) {
+                const float a = phase + static_cast<float>(j) * wm::kTau / static_cast<float>(count);
+                AddMarker(game, j * interval, kindOf(j), wm::Add(target, wm::Scale(wm::Dir(a), 300)));
+            }
+            GameEvent e;
+            e.op = EventOp::Banner;
+            e.type = 3;
+            e.aux = 34;
+            e.value = 140;
+            e.pos = {640, 270};
+            e.text = "INCOMING";
+            emitEvent(game, e);
+            break;
+        }
+        case Formation::Corners: {
+            const Vector2 corners[4] = {{70, 70}, {1210, 70}, {70, 650}, {1210, 650}};
+            for (int j = 0; j < count; ++j) {
+                const Vector2 p = DiscPoint(rng, corners[j % 4], 40);
+                AddMarker(game, static_cast<float>((j / 4) * 4) * interval, kindOf(j), p);
+            }
+            break;
+        }
+        case Formation::Wall: {
+            rng.next();  // kept so wave placements draw the same count as before
+            const float dl = target.x, dr = 1280 - target.x, dt = target.y, db = 720 - target.y;
+            int side = 0;
+            float best = dl;
+            if (dr > best) side = 1, best = dr;
+            if (dt > best) side = 2, best = dt;
+            if (db > best) side = 3, best = db;
+            for (int j = 0; j < count; ++j) {
+                const float t = (static_cast<float>(j) + 0.5f) / static_cast<float>(count);
+                Vector2 p;
+                switch (side) {
+                    case 0: p = {50, 720 * t}; break;
+                    case 1: p = {1230, 720 * t}; break;
+                    case 2: p = {1280 * t, 50}; break;
+                    default: p = {1280 * t, 670}; break;
+                }
+                AddMarker(game, j * interval, kindOf(j), p);
+            }
+            break;
+        }
+        case Formation::Cluster:
+        case Formation::Swarm: {
+            const bool cluster = spec.formation == Formation::Cluster;
+            const Vector2 centre = pickSpawnPoint(game, 380);
+            for (int j = 0; j < count; ++j) {
+                AddMarker(game, j * interval, kindOf(j), DiscPoint(rng, centre, cluster ? 80.0f : 20.0f));
+            }
+            break;
+        }
+        case Formation::Spiral: {
+            const Vector2 centre = pickSpawnPoint(game, 320);
+            const float phase = rng.uniform() * wm::kTau;
+            for (int j = 0; j < count; ++j) {
+                const float a = phase + 0.6f * static_cast<float>(j);
+                const float len = 30.0f + 11.0f * static_cast<float>(j);
+                AddMarker(game, j * interval, kindOf(j), wm::Add(centre, wm::Scale(wm::Dir(a), len)));
+            }
+            break;
+        }
+        case Formation::BlackHole: {
+            const Vector2 centre = pickSpawnPoint(game, 360);
+            AddMarker(game, 0, spec.kind, centre);
+            for (int j = 0; j < count; ++j) {
+                const float a = static_cast<float>(j) * wm::kTau / static_cast<float>(count);
+                AddMarker(game, j * interval + 0.6f, spec.altKind, wm::Add(centre, wm::Scale(wm::Dir(a), 95)));
+            }
+            break;
+        }
+    }
+}
+
+void levelCleared(Game& game) {
+    const bool boss = IsBossLevel(game.level);
+    game.levelPhase = LevelPhase::Cleared;
+    game.phaseTimer = 3.2f;
+    const int32_t bonus = boss ? game.world.bossPlan.number * 5000 : game.plan.stage * 1000;
+    for (int slot = 0; slot < 2; ++slot) {
+        const Player& p = game.players[slot];
+        if (p.active && !p.out) AddScore(game, slot, bonus, wm::Sub(p.pos, {0, 40}));
+    }
+    game.bullets.clear();
+    GameEvent e;
+    e.op = EventOp::LevelCleared;
+    e.type = boss ? 1 : 0;
+    emitEvent(game, e);
+    ReturnOutPlayers(game);
+}

@@ -1,0 +1,165 @@
+// The automated run: the autopilot that replaces the devices, and the
+// bookkeeping at the end of every frame (screenshots, statistics, the end).
+#include "app/autotest.h"
+
+#include <cmath>
+
+#include "game/game.h"
+#include "game/rng.h"
+
+namespace {
+
+Vector2 Unit(float angle) { return {std::cos(angle), std::sin(angle)}; }
+
+Vector2 Normalise(Vector2 v) {
+    float len = std::sqrt(v.x * v.x + v.y * v.y);
+    if (!(len > 1e-6f)) return {0, 0};
+    return {v.x / len, v.y / len};
+}
+
+Vector2 ClampLength(Vector2 v) {
+    float len = std::sqrt(v.x * v.x + v.y * v.y);
+    return len > 1.0f ? Vector2{v.x / len, v.y / len} : v;
+}
+
+float Distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Pushes away from everything within reach, weighted by closeness.
+Vector2 Avoidance(const Game& game, Vector2 s) {
+    Vector2 a{0, 0};
+    auto push = [&](Vector2 from, float weight) {
+        Vector2 d = Normalise({s.x - from.x, s.y - from.y});
+        a.x += d.x * weight;
+        a.y += d.y * weight;
+    };
+    for (const Enemy& e : game.enemies) {
+        float g = Distance(s, e.pos);
+        if (e.alive && g > 1 && g < 150) push(e.pos, 1 - g / 150);
+    }
+    for (const EnemyBullet& b : game.bullets) {
+        float g = Distance(s, b.pos);
+        if (b.alive && g > 1 && g < 110) push(b.pos, 1.4f - g / 110);
+    }
+    if (game.boss.active) {
+        float g = Distance(s, game.boss.pos);
+        if (g > 1 && g < 260) push(game.boss.pos, 1.5f);
+    }
+    return {a.x * 1.6f, a.y * 1.6f};
+}
+
+// The boss's aim point: its centre, or the first prism still alive.
+Vector2 BossAimPoint(const Boss& boss) {
+    if (static_cast<BossKind>(boss.kind) == BossKind::TwinPrisms) {
+        for (const BossPart& part : boss.parts)
+            if (part.alive) return part.pos;
+    }
+    return boss.pos;
+}
+
+}  // namespace
+
+PlayerInput Autopilot(Game& game, int slot) {
+    const Player& ship = game.players[slot];
+    const Player& rival = game.players[1 - slot];
+    const Vector2 s = ship.pos;
+    const float b = 2.1f * static_cast<float>(slot) + game.autotest.elapsed;
+
+    Vector2 q = Unit(0.9f * b + static_cast<float>(slot) * PI);
+    q = {640 + 230 * q.x, 360 + 230 * q.y};
+    const Vector2 e = Normalise({q.x - s.x, q.y - s.y});
+    const Vector2 a = Avoidance(game, s);
+
+    PlayerInput input;
+    input.move = ClampLength({0.6f * e.x + a.x, 0.6f * e.y + a.y});
+
+    const bool versusRival = game.mode == GameMode::Versus && rival.active && rival.alive;
+    bool anyEnemy = false;
+    bool haveTarget = false;
+    Vector2 t{};
+    float o = 1e9f;
+    for (const Enemy& enemy : game.enemies) {
+        if (!enemy.alive) continue;
+        anyEnemy = true;
+        float dx = enemy.pos.x - s.x, dy = enemy.pos.y - s.y;
+        float d2 = dx * dx + dy * dy;
+        if (d2 < o) {
+            o = d2;
+            t = enemy.pos;
+            haveTarget = true;
+        }
+    }
+
+    // Decide between the nearest enemy or boss (aim at t), the rival, or a spinning aim.
+    enum class Choice { AimAtTarget, Rival, Spin };
+    Choice choice;
+    if (!anyEnemy && !game.boss.active) {
+        choice = versusRival ? Choice::Rival : Choice::Spin;
+    } else {
+        bool enemyClose = false;
+        if (game.boss.active && game.boss.deathTimer <= 0) {
+            if (o > 40000 || !haveTarget) {
+                t = BossAimPoint(game.boss);
+                haveTarget = true;
+            } else {
+                enemyClose = true;
+            }
+        }
+        if (!versusRival) {
+            choice = Choice::AimAtTarget;
+        } else if (!enemyClose && !haveTarget) {
+            choice = Choice::Rival;
+        } else {
+            choice = o > 19600 ? Choice::Rival : Choice::AimAtTarget;
+        }
+    }
+
+    if (choice == Choice::Rival) {
+        t = rival.pos;
+        haveTarget = true;
+        Vector2 toRival = Normalise({t.x - s.x, t.y - s.y});
+        input.move = ClampLength({a.x + 0.5f * toRival.x, a.y + 0.5f * toRival.y});
+    }
+    if (choice == Choice::Spin || !haveTarget) {
+        input.aim = Unit(5 * b);
+    } else {
+        input.aim = Normalise({t.x - s.x, t.y - s.y});
+    }
+    input.fire = true;
+    input.mouseAim = false;
+
+    const bool crowded = game.enemies.size() > 30 || game.bullets.size() > 160;
+    input.bomb = crowded && ship.bombs >= 1 && SharedRng().uniform() < 0.02f;
+    return input;
+}
+
+void AutotestEndOfFrame(Game& game) {
+    static constexpr float kShotFractions[4] = {0.08f, 0.31f, 0.62f, 0.92f};
+    AutotestState& run = game.autotest;
+    const GameOptions& opts = game.options;
+    run.frames += 1;
+
+    if (opts.screenshots && run.screenshotsTaken <= 3 &&
+        run.elapsed >= opts.seconds * kShotFractions[run.screenshotsTaken]) {
+        Image image = LoadImageFromTexture(run.capture.texture);
+        ImageFlipVertical(&image);
+        ExportImage(image, TextFormat("%s_%d.png", opts.shotPrefix.c_str(), run.screenshotsTaken + 1));
+        UnloadImage(image);
+        run.screenshotsTaken += 1;
+    }
+
+    if (run.elapsed > opts.seconds) {
+        game.quitRequested = true;
+        int32_t score = 0;
+        for (const Player& p : game.players)
+            if (p.active) score += p.score;
+        const float avgFps = run.elapsed > 0 ? static_cast<float>(run.frames) / run.elapsed : 0.0f;
+        const char* line = TextFormat(
+            "frames=%d seconds=%.1f avg_fps=%.1f particles=%d enemies=%d shots=%d score=%ld stage=%d boss=%d "
+            "bosshp=%d state=%d role=%d net=%s rtt=%.0fms\n",
+            run.frames, run.elapsed, avgFps, static_cast<int>(game.particles.items.size()),
+            static_cast<int>(game.enemies.size()), static_cast<int>(game.bullets.size()), static_cast<long>(score),
+            game.level, game.boss.active ? 1 : 0, game.boss.hp, static_cast<int>(game.screen),
+            static_cast<int>(game.netRole), game.NetStatusText().c_str(), game.net.smoothedRtt * 1000.0f);
+        SaveFileText(TextFormat("%s_stats.txt", opts.shotPrefix.c_str()), line);
+    }
+}

@@ -31,6 +31,6 @@ bash "$root/scripts/build.sh" "$root/build/test"
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 bash "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVEX_SANITIZE=ON -DLUMIVEX_BENCH=OFF
-(cd "$root/build/asan" && ctest --output-on-failure -j "$jobs" -LE slow)
+(cd "$root/build/asan" && ctest --output-on-failure -j "$jobs" -LE e2e)
 
 bash "$root/scripts/fuzz.sh" "${LUMIVEX_FUZZ_SECONDS:-20}"

@@ -46,7 +46,7 @@ struct Game {
     int32_t BestScore() const;
 
     // Online session, host and guest (net/).
-    void HostOnlineGame();
+    void HostOnlineGame(GameMode mode);
     void JoinOnlineGame(const std::string& code);
     void UpdateLobbyFlow(float dt);
     void CloseOnlineSession(bool tellLobby);

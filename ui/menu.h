@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "net/lobby_call.h"
 #include "persist/settings.h"
+#include "platform/raylib.h"
 
 struct Game;
 struct MenuKeys;
@@ -22,6 +25,10 @@ inline constexpr int32_t kEntryName = 0;
 inline constexpr int32_t kEntryCode = 1;
 
 inline constexpr size_t kCodeLength = 5;
+// At most this many open games are listed (and selectable).
+inline constexpr int32_t kShownOpenGames = 5;
+// Seconds between two open-games requests.
+inline constexpr float kListInterval = 3.0f;
 
 // Menu state kept in the Game (game.menu). Whether a text entry has the keyboard
 // is Game::textEntryActive, shared with the key mapping; QUIT sets Game::quitRequested.
@@ -29,18 +36,44 @@ struct MenuState {
     uint8_t page = kPageTitle;
     int32_t selection = 0;
     int32_t textEntryTarget = kEntryName;
-    std::string playerName = "PLAYER";  // 1 to 12 characters, persisted in settings.txt
+    std::string playerName = "PLAYER";        // 1 to 12 characters, persisted in settings.txt
     std::string lobbyUrl = kDefaultLobbyUrl;  // lobby endpoint, overridden by settings or --lobby
-    std::string codeEntry;              // the code typed for joining, 0 to 5 characters
-    std::string messageTitle;           // message page (page 4)
+    std::string codeEntry;                    // the code typed for joining, 0 to 5 characters
+    std::string messageTitle;                 // message page (page 4)
     std::string messageText;
+
+    // The open-games list of the online menu, on the menu's own lobby call.
+    float listTimer = 0;  // seconds until the next request
+    LobbyCall listCall;
+    std::vector<LobbyRoom> openGames;  // the last received list, all rooms in reply order
+    bool listReceived = false;         // a reply arrived since the online menu was opened
+    bool listOk = false;
+    std::string listError;
 };
 
+// The raw devices the menu reads besides the MenuKeys of the frame; RunMenu
+// polls them, tests fill them in.
+struct MenuPointer {
+    int typed[16] = {};  // Unicode code points typed this frame, in order
+    int typedCount = 0;
+    bool backspace = false;  // pressed or auto-repeating
+    bool copyCode = false;   // C pressed
+    Vector2 mouse{};         // canvas coordinates
+    bool mouseMoved = false;
+    bool click = false;      // left button pressed this frame
+};
+
+// Polls keyboard characters, Backspace, C and the mouse for this frame.
+MenuPointer ReadMenuPointer(const Game& game);
 // One frame of the menu while the screen is Menu. dt in seconds.
 void RunMenu(Game& game, float dt, const MenuKeys& keys);
+// The same with the raw devices given.
+void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer);
 // Performs the action of item `index` on the current page (pages 0 and 1).
 void ActivateMenuItem(Game& game, int32_t index);
 // Items on the current page: 5 on the title menu, 5 + shown open games on the online menu, else 0.
 int32_t MenuItemCount(const Game& game);
 // Canvas y of the centre of item `index` on the current page; also the mouse target.
 float MenuItemY(const Game& game, int32_t index);
+// Open games listed on the online menu: at most five.
+int32_t ShownOpenGames(const Game& game);

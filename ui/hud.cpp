@@ -1,0 +1,236 @@
+#include "ui/hud.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/game.h"
+#include "render/glow.h"
+#include "render/palette.h"
+#include "render/stroke_font.h"
+
+namespace {
+
+// Multiplier text colour: a fresh rise (p = 1) shows white, fading back to gold.
+Color MultiplierColor(float p) {
+    auto byte = [](float v) { return static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f)); };
+    return {255, byte(215 + 40 * p), byte(80 + 175 * p), 255};
+}
+
+void Text(const std::string& text, float x, float y, float size, Color color, float align, float spacing = 1) {
+    DrawStrokeText(text.c_str(), {x, y}, size, color, align, spacing);
+}
+
+}  // namespace
+
+std::string FormatScore(int64_t n) {
+    std::string digits = std::to_string(n);
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back('.');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+std::string LevelLabel(int32_t level) {
+    if (level >= 1 && level % 4 == 0) return "BOSS " + std::to_string(level / 4);
+    return "LEVEL " + std::to_string(level - level / 4);
+}
+
+void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor) {
+    // Local ship coordinates point along +x; the icon points up, so (x, y) maps to (y, -x).
+    auto at = [&](float x, float y) { return Vector2{position.x + y * scale, position.y - x * scale}; };
+    const Vector2 body[4] = {at(17, 0), at(-11, -11), at(-5, 0), at(-11, 11)};
+    const Vector2 engineA[2] = {at(-4, -6), at(-14, -16)};
+    const Vector2 engineB[2] = {at(-4, 6), at(-14, 16)};
+    DrawGlowPolylineSolid(body, 4, true, color, 2.4f * scale);
+    DrawGlowPolylineSolid(engineA, 2, false, color, 1.8f * scale);
+    DrawGlowPolylineSolid(engineB, 2, false, color, 1.8f * scale);
+    coreColor.a = 255;
+    DrawCircleV(at(2, 0), 3 * scale, coreColor);
+}
+
+void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
+    const Player& p = game.players[slot];
+    const float x = rightSide ? 1254.0f : 26.0f;
+    const float align = rightSide ? 1.0f : 0.0f;
+    const float s = rightSide ? -1.0f : 1.0f;
+    const bool versus = game.mode == GameMode::Versus;
+
+    Text(PlayerDisplayName(game, slot), x, 14, 13, PlayerColor(slot), align);
+
+    if (versus) {
+        for (int i = 0; i < 3; ++i) {
+            float cx = x + s * (8 + 22 * i);
+            float cy = 44;
+            if (i < p.roundWins) {
+                DrawGlowSquare({cx, cy}, 8, PI / 4, kGold, 1.6f, 1, 0.5f);
+            } else {
+                const Vector2 corners[4] = {{cx + 5.656854f, 49.656853f},
+                                            {cx - 5.656854f, 49.656853f},
+                                            {cx - 5.656853f, 38.343143f},
+                                            {cx + 5.656853f, 38.343143f}};
+                DrawGlowPolyline(corners, 4, true, kMuted, 1, 0.6f);
+            }
+        }
+    } else {
+        Text(FormatScore(p.score), x, 32, 24, kTextWhite, align);
+        float flash = game.fx.multiplierFlash[slot];
+        Text("X" + std::to_string(p.multiplier), x, 62, 16 + 7 * flash, MultiplierColor(flash), align);
+    }
+
+    const float yLives = versus ? 72.0f : 96.0f;
+    const float yBombs = versus ? 96.0f : 120.0f;
+    const float yStatus = versus ? 116.0f : 140.0f;
+    for (int i = 0; i < p.lives; ++i)
+        DrawShipIcon({x + s * (8 + 24 * i), yLives}, 0.55f, PlayerColor(slot), PlayerCoreColor(slot));
+    for (int j = 0; j < p.bombs; ++j)
+        DrawGlowSquare({x + s * (8 + 20 * j), yBombs}, 6, 0, kGold, 1.4f, 1, 0.3f);
+
+    if (p.out) {
+        Text(versus ? "OUT" : "OUT - BACK NEXT LEVEL", x, yStatus, 11, Color{255, 60, 70, 204}, align);
+    } else if (!p.alive && p.respawnTimer > 0) {
+        Text(TextFormat("RESPAWN %.1f", p.respawnTimer), x, yStatus, 11, kMuted, align);
+    }
+}
+
+void DrawBossBar(const Game& game) {
+    const Boss& boss = game.boss;
+    float k = boss.clock / 1.2f;
+    float w = k >= 0 ? 520 * std::min(k, 1.0f) : 0;
+    float e = 640 - w / 2;
+
+    DrawStrokeText(boss.name.c_str(), {640, 62}, 14, boss.color, 0.5f, 1.2f);
+    DrawRectangleRec({e - 2, 84, w + 4, 12}, Color{boss.color.r, boss.color.g, boss.color.b, 63});
+    DrawRectangleRec({e, 86, w, 8}, Color{20, 10, 20, 220});
+
+    float maxHp = boss.maxHp <= 0 ? 1.0f : static_cast<float>(boss.maxHp);
+    float h = std::clamp(static_cast<float>(boss.hp) / maxHp, 0.0f, 1.0f);
+    Color fill = boss.color;
+    if (boss.stagger > 0) {
+        float t = 0.5f + 0.5f * std::sin(30 * game.clock);
+        auto mix = [t](unsigned char v) { return static_cast<unsigned char>(v + (255 - v) * t); };
+        fill = {mix(fill.r), mix(fill.g), mix(fill.b), mix(fill.a)};
+    }
+    DrawRectangleRec({e, 86, h * w, 8}, fill);
+    DrawRectangleRec({e, 86, h * w, 3}, Color{255, 255, 255, 127});
+
+    int n = boss.phaseCount;
+    for (int i = 1; i <= n; ++i) {
+        float f = n == 2 ? (i == 1 ? 0.67f : 0.34f) : 1.0f - static_cast<float>(i) / static_cast<float>(n + 1);
+        DrawRectangleRec({e + f * w - 1, 83, 2, 14}, Color{255, 255, 255, 178});
+    }
+}
+
+void DrawHud(const Game& game) {
+    const int32_t L = game.level;
+    const bool bossLevel = L % 4 == 0;
+
+    if (game.mode == GameMode::Solo) {
+        const Player& p = game.players[0];
+        Text(FormatScore(p.score), 26, 20, 30, kTextWhite, 0);
+        float flash = game.fx.multiplierFlash[0];
+        Text("X" + std::to_string(p.multiplier), 26, 60, 20 + 8 * flash, MultiplierColor(flash), 0);
+        Text("HI " + FormatScore(std::max(game.BestScore(), p.score)), 640, 18, 13, kMuted, 0.5f);
+        for (int i = 0; i < p.lives; ++i)
+            DrawShipIcon({1246.0f - 30 * i, 32}, 0.65f, Color{80, 240, 255, 255}, Color{220, 255, 255, 255});
+        for (int j = 0; j < p.bombs; ++j) DrawGlowSquare({1246.0f - 24 * j, 66}, 7, 0, kGold, 1.5f, 1, 0.3f);
+        if (!p.alive && !p.out && p.lives > 0) {
+            Text(TextFormat("%d %s", p.lives, p.lives == 1 ? "LIFE LEFT" : "LIVES LEFT"), 640, 340, 28, kTextWhite,
+                 0.5f);
+        }
+    } else {
+        DrawPlayerPanel(game, 0, false);
+        DrawPlayerPanel(game, 1, true);
+        if (game.mode == GameMode::Coop) {
+            Text("TEAM " + FormatScore(game.TotalScore()), 640, 18, 13, kMuted, 0.5f);
+        } else {
+            Text("FIRST TO 3", 640, 18, 13, kMuted, 0.5f);
+        }
+    }
+
+    Color labelColor = bossLevel ? Color{255, 60, 70, 216} : Color{225, 235, 255, 216};
+    std::string label = game.mode == GameMode::Versus ? "ROUND " + std::to_string(L) : LevelLabel(L);
+    Text(label, 640, 38, 15, labelColor, 0.5f);
+
+    const int waveCount = static_cast<int>(game.plan.waves.size());
+    if (!bossLevel && game.levelPhase == LevelPhase::Fighting && waveCount > 0 && game.mode != GameMode::Versus) {
+        DrawRectangleRec({560, 60, 160, 3}, Color{110, 120, 170, 89});
+        float progress = std::clamp(static_cast<float>(game.world.waveIndex) / waveCount, 0.0f, 1.0f);
+        Color bar = ColorFromHSV(game.grid.hue, 0.6f, 1);
+        bar.a = 229;
+        DrawRectangleRec({560, 60, 160 * progress, 3}, bar);
+    }
+
+    if (game.boss.active && !(game.boss.deathTimer > 0)) DrawBossBar(game);
+
+    if (game.netRole != NetRole::None) {
+        Color c = game.net.sinceHeard > 1.0f ? Color{255, 60, 70, 204} : Color{110, 120, 170, 204};
+        Text(TextFormat("ONLINE  PING %d MS", static_cast<int>(game.net.smoothedRtt * 1000)), 26, 694, 10, c, 0);
+    }
+
+    if (game.showFps) {
+        Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12,
+             kMuted, 1);
+    }
+}
+
+void DrawBanners(const Game& game) {
+    const int32_t L = game.level;
+    const bool versus = game.mode == GameMode::Versus;
+    const float clock = game.clock;
+
+    if (game.levelPhase == LevelPhase::Intro) {
+        float a = std::clamp(std::max(game.phaseTimer, 0.0f) / 0.4f, 0.0f, 1.0f) *
+                  std::clamp(game.phaseElapsed / 0.3f, 0.0f, 1.0f);
+        if (L % 4 != 0) {
+            std::string title = versus ? "ROUND " + std::to_string(L) : "LEVEL " + std::to_string(L - L / 4);
+            DrawStrokeText(title.c_str(), {640, 259.2f}, 60, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
+            DrawStrokeText(game.plan.name.c_str(), {640, 360}, 22, WithAlpha(ColorFromHSV(game.plan.hue, 0.6f, 1), a),
+                           0.5f, 1.3f);
+            std::string mods = modifierLabel(game.plan.modifiers);
+            if (!mods.empty()) DrawStrokeText(mods.c_str(), {640, 403.2f}, 14, WithAlpha(kGold, a), 0.5f, 1.2f);
+            if (versus) {
+                DrawStrokeText("SHOOT YOUR RIVAL - LAST ONE STANDING WINS", {640, 446.4f}, 12, WithAlpha(kMuted, a),
+                               0.5f, 1);
+            }
+        } else {
+            DrawRectangle(0, 237, 1280, 216, WithAlpha(kAlarmRed, 0.07f * a));
+            float pulse = std::clamp((0.55f + 0.45f * std::sin(12 * clock)) * a, 0.0f, 1.0f);
+            DrawStrokeText("WARNING", {640, 259.2f}, 64, WithAlpha(kAlarmRed, pulse), 0.5f, 1.25f);
+            std::string sub = versus ? "BOSS ROUND" : "BOSS " + std::to_string(L / 4);
+            DrawStrokeText(sub.c_str(), {640, 360}, 20, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
+            const BossPlan& bp = game.world.bossPlan;
+            DrawStrokeText(bp.name.c_str(), {640, 403.2f}, 30, WithAlpha(ColorFromHSV(bp.hue, 0.7f, 1), a), 0.5f,
+                           1.2f);
+        }
+        return;
+    }
+    if (game.levelPhase != LevelPhase::Cleared) return;
+
+    const float t = game.phaseTimer;
+    float a = std::clamp(t / 0.4f, 0.0f, 1.0f) * std::clamp((3.2f - t) / 0.3f, 0.0f, 1.0f);
+    if (versus) {
+        std::string text = "DRAW";
+        Color color = kTextWhite;
+        if (game.roundWinner == 0 || game.roundWinner == 1) {
+            text = PlayerDisplayName(game, game.roundWinner) +
+                   (game.matchWinner < 0 ? " WINS THE ROUND" : " WINS THE MATCH");
+            color = PlayerColor(game.roundWinner);
+        }
+        DrawStrokeText(text.c_str(), {640, 288}, 44, WithAlpha(color, a), 0.5f, 1.15f);
+        DrawStrokeText(TextFormat("%d - %d", game.players[0].roundWins, game.players[1].roundWins), {640, 374.4f}, 30,
+                       WithAlpha(kGold, a), 0.5f, 1);
+        return;
+    }
+    const bool bossLevel = L % 4 == 0;
+    DrawStrokeText(bossLevel ? "BOSS DEFEATED" : "LEVEL CLEAR", {640, 273.6f}, 52,
+                   WithAlpha(bossLevel ? kGold : kClearGreen, a), 0.5f, 1.15f);
+    int64_t bonus = bossLevel ? 5000LL * game.world.bossPlan.number : 1000LL * game.plan.stage;
+    DrawStrokeText(("BONUS " + FormatScore(bonus)).c_str(), {640, 360}, 22, WithAlpha(kTextWhite, a), 0.5f, 1);
+    if (L % 4 == 3) {
+        float pulse = std::clamp(a * (0.6f + 0.4f * std::sin(8 * clock)), 0.0f, 1.0f);
+        DrawStrokeText("A BOSS IS COMING", {640, 410.4f}, 15, WithAlpha(kAlarmRed, pulse), 0.5f, 1);
+    }
+}

@@ -1,0 +1,27 @@
+// HUD and banners: scores, multipliers, lives and bombs, level label and wave
+// progress, the boss bar, the online ping and FPS lines, and the large centred
+// texts that open and close levels, boss fights and versus rounds. Drawn in canvas
+// coordinates after the world camera has ended; drawing only reads the game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/raylib.h"
+
+struct Game;
+
+// A non-negative integer with a full stop between groups of three digits: 1234567 -> "1.234.567".
+std::string FormatScore(int64_t n);
+// "BOSS n" on every fourth level, else "LEVEL n" counting only the normal levels.
+std::string LevelLabel(int32_t level);
+
+// The ship of the world drawing pointing up, every length times scale: a life icon.
+void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor);
+
+void DrawHud(const Game& game);
+// One player's corner panel in co-op and versus; icons grow inward from the corner.
+void DrawPlayerPanel(const Game& game, int slot, bool rightSide);
+void DrawBossBar(const Game& game);
+// Level intro and level / boss / round end texts; nothing while the level is being fought.
+void DrawBanners(const Game& game);

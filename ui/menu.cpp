@@ -1,0 +1,249 @@
+// Index: item layout, raw input, text entry, page steps, item actions.
+#include "ui/menu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/sound_bank.h"
+#include "fx/events.h"
+#include "game/game.h"
+#include "net/lobby_protocol.h"
+#include "render/palette.h"
+
+namespace {
+
+void MenuSound(Game& game, float volume, float pitch) { playSound(game.audio, SndBlip, volume, pitch); }
+
+// Back to the online menu with the list requested at once.
+void OpenOnlineMenuAt(Game& game, int32_t selection) {
+    game.menu.page = kPageOnline;
+    game.menu.selection = selection;
+    game.menu.listTimer = 0;
+}
+
+}  // namespace
+
+// ---- Item layout ----------------------------------------------------------------
+
+int32_t ShownOpenGames(const Game& game) {
+    return std::min(static_cast<int32_t>(game.menu.openGames.size()), kShownOpenGames);
+}
+
+int32_t MenuItemCount(const Game& game) {
+    switch (game.menu.page) {
+        case kPageTitle: return 5;
+        case kPageOnline: return 5 + ShownOpenGames(game);
+        default: return 0;
+    }
+}
+
+float MenuItemY(const Game& game, int32_t index) {
+    if (game.menu.page == kPageTitle) return 360.0f + 46.0f * index;
+    constexpr float kFixed[4] = {194.4f, 236.4f, 278.4f, 320.4f};
+    if (index < 4) return kFixed[std::max(index, 0)];
+    int32_t k = ShownOpenGames(game);
+    if (index < 4 + k) return 410.4f + 34.0f * (index - 4);
+    return 450.4f + 34.0f * std::max(k, 1);
+}
+
+// ---- Raw input --------------------------------------------------------------------
+
+MenuPointer ReadMenuPointer(const Game& game) {
+    MenuPointer p;
+    for (int c = GetCharPressed(); c != 0; c = GetCharPressed()) {
+        if (p.typedCount < static_cast<int>(std::size(p.typed))) p.typed[p.typedCount++] = c;
+    }
+    p.backspace = IsKeyPressed(KEY_BACKSPACE) || IsKeyPressedRepeat(KEY_BACKSPACE);
+    p.copyCode = IsKeyPressed(KEY_C);
+    p.mouse = game.mouse;
+    Vector2 delta = GetMouseDelta();
+    p.mouseMoved = delta.x != 0 || delta.y != 0;
+    p.click = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+    return p;
+}
+
+// ---- Text entry -------------------------------------------------------------------
+
+namespace {
+
+bool AcceptNameChar(const std::string& name, int c) {
+    if (c >= '0' && c <= '9') return true;
+    if (c >= 'A' && c <= 'Z') return true;
+    return c == ' ' && !name.empty();
+}
+
+// Codes avoid the look-alikes I, O, 0 and 1.
+bool AcceptCodeChar(int c) {
+    if (c >= 'A' && c <= 'Z') return c != 'I' && c != 'O';
+    return c >= '2' && c <= '9';
+}
+
+void RunTextEntry(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
+    MenuState& menu = game.menu;
+    const bool name = menu.textEntryTarget == kEntryName;
+    std::string& field = name ? menu.playerName : menu.codeEntry;
+    const size_t limit = name ? kMaxNameLength : kCodeLength;
+
+    for (int i = 0; i < pointer.typedCount; ++i) {
+        int c = pointer.typed[i];
+        if (c < 0 || c > 127) continue;
+        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+        bool accepted = name ? AcceptNameChar(field, c) : AcceptCodeChar(c);
+        if (accepted && field.size() < limit) field.push_back(static_cast<char>(c));
+    }
+    if (pointer.backspace && !field.empty()) field.pop_back();
+
+    if (!keys.confirm && !keys.back) return;
+    game.textEntryActive = false;
+    MenuSound(game, 0.5f, 1.2f);
+    if (name) {
+        while (!field.empty() && field.back() == ' ') field.pop_back();
+        if (field.empty()) field = "PLAYER";
+        SaveSettings(game);
+    } else if (keys.confirm && field.size() == kCodeLength) {
+        game.JoinOnlineGame(field);
+    }
+}
+
+// ---- Page steps ---------------------------------------------------------------------
+
+void RunStatusPage(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
+    if (pointer.copyCode && !game.net.gameCode.empty()) {
+        SetClipboardText(game.net.gameCode.c_str());
+        addFloatingText(game, "CODE COPIED", {640, 288}, 16, kGold, 1.2f);
+    }
+    if (keys.back) {
+        game.CloseOnlineSession(false);
+        OpenOnlineMenuAt(game, 0);
+        MenuSound(game, 0.5f, 0.8f);
+    }
+    updateFloatingTexts(game, dt);
+}
+
+// Returns true when the frame's menu work ends here (an automated run joined a listed game).
+bool RefreshOpenGames(Game& game, float dt) {
+    MenuState& menu = game.menu;
+    menu.listTimer -= dt;
+    if (menu.listTimer <= 0 && !menu.listCall.busy()) {
+        menu.listTimer = kListInterval;
+        menu.listCall.start(menu.lobbyUrl, LobbyListFields());
+    }
+    LobbyReply reply;
+    if (!menu.listCall.poll(reply)) return false;
+    menu.listOk = reply.ok;
+    menu.listReceived = true;
+    menu.listError = reply.error;
+    menu.openGames = std::move(reply.rooms);
+    // A shorter list must not leave the selection past BACK.
+    menu.selection = std::min(menu.selection, 4 + ShownOpenGames(game));
+    if (game.options.autotest && game.options.join == "list" && !menu.openGames.empty()) {
+        game.JoinOnlineGame(menu.openGames.front().code);
+        return true;
+    }
+    return false;
+}
+
+void RunItemPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
+    MenuState& menu = game.menu;
+    if (game.textEntryActive) {
+        RunTextEntry(game, keys, pointer);
+        return;
+    }
+    const int32_t count = MenuItemCount(game);
+    if (keys.up) {
+        menu.selection = (menu.selection + count - 1) % count;
+        MenuSound(game, 0.35f, 1.4f);
+    }
+    if (keys.down) {
+        menu.selection = (menu.selection + 1) % count;
+        MenuSound(game, 0.35f, 1.4f);
+    }
+
+    int32_t hovered = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (std::fabs(pointer.mouse.y - MenuItemY(game, i)) < 18 && std::fabs(pointer.mouse.x - 640) < 330)
+            hovered = i;
+    }
+    if (hovered >= 0) {
+        // Hovering takes the selection only when the mouse moves, so keys still work under a resting cursor.
+        if (pointer.mouseMoved) menu.selection = hovered;
+        if (pointer.click) {
+            menu.selection = hovered;
+            ActivateMenuItem(game, hovered);
+            return;
+        }
+    }
+
+    if (keys.confirm) {
+        ActivateMenuItem(game, menu.selection);
+    } else if (keys.back && menu.page == kPageOnline) {
+        menu.page = kPageTitle;
+        menu.selection = 3;
+        MenuSound(game, 0.5f, 0.8f);
+    }
+}
+
+}  // namespace
+
+void RunMenu(Game& game, float dt, const MenuKeys& keys) { RunMenuWith(game, dt, keys, ReadMenuPointer(game)); }
+
+void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
+    switch (game.menu.page) {
+        case kPageHosting:
+        case kPageJoining:
+            RunStatusPage(game, dt, keys, pointer);
+            return;
+        case kPageMessage:
+            if (keys.confirm || keys.back || pointer.click) {
+                OpenOnlineMenuAt(game, 0);
+                MenuSound(game, 0.5f, 1.0f);
+            }
+            return;
+        case kPageOnline:
+            if (RefreshOpenGames(game, dt)) return;
+            RunItemPage(game, keys, pointer);
+            return;
+        default:
+            RunItemPage(game, keys, pointer);
+            return;
+    }
+}
+
+// ---- Item actions ---------------------------------------------------------------------
+
+void ActivateMenuItem(Game& game, int32_t index) {
+    MenuState& menu = game.menu;
+    MenuSound(game, 0.6f, 1.1f);
+    if (menu.page == kPageTitle) {
+        switch (index) {
+            case 0: game.StartGame(GameMode::Solo, NetRole::None); break;
+            case 1: game.StartGame(GameMode::Coop, NetRole::None); break;
+            case 2: game.StartGame(GameMode::Versus, NetRole::None); break;
+            case 3:
+                OpenOnlineMenuAt(game, 1);
+                menu.listReceived = false;
+                menu.openGames.clear();
+                break;
+            case 4: game.quitRequested = true; break;
+            default: break;
+        }
+        return;
+    }
+    if (menu.page != kPageOnline) return;
+    const int32_t k = ShownOpenGames(game);
+    if (index == 0 || index == 3) {
+        game.textEntryActive = true;
+        menu.textEntryTarget = index == 0 ? kEntryName : kEntryCode;
+    } else if (index == 1) {
+        game.HostOnlineGame(GameMode::Coop);
+    } else if (index == 2) {
+        game.HostOnlineGame(GameMode::Versus);
+    } else if (index >= 4 && index < 4 + k) {
+        // Copied: joining closes the session and may touch the list.
+        std::string code = menu.openGames[index - 4].code;
+        game.JoinOnlineGame(code);
+    } else if (index >= 4 + k) {
+        menu.page = kPageTitle;
+        menu.selection = 3;
+    }
+}

@@ -1,0 +1,100 @@
+#include "ui/online_screens.h"
+
+#include <cmath>
+#include <string>
+
+#include "game/game.h"
+#include "render/glow.h"
+#include "render/palette.h"
+#include "render/stroke_font.h"
+#include "ui/menu.h"
+#include "ui/title_menu.h"
+
+namespace {
+
+void Centred(const std::string& text, float y, float size, Color color, float spacing = 1) {
+    DrawStrokeText(text.c_str(), {640, y}, size, color, 0.5f, spacing);
+}
+
+// A regular outline of `sides` corners at radius around centre, the first corner at angle.
+void SpinnerOutline(Vector2 centre, int sides, float radius, float angle, Color color) {
+    Vector2 corners[5];
+    for (int k = 0; k < sides; ++k) {
+        float a = angle + k * 2 * PI / sides;
+        corners[k] = {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+    }
+    DrawGlowPolyline(corners, sides, true, color, 1.6f, 0.6f);
+}
+
+}  // namespace
+
+void DrawOnlineMenu(const Game& game) {
+    const MenuState& menu = game.menu;
+    const float clock = game.clock;
+    const int32_t sel = menu.selection;
+    auto caret = [&](int32_t target) {
+        bool on = game.textEntryActive && menu.textEntryTarget == target && std::fmod(clock, 1.0f) < 0.55f;
+        return std::string(on ? "_" : "");
+    };
+    const bool editingName = game.textEntryActive && menu.textEntryTarget == kEntryName;
+    const bool editingCode = game.textEntryActive && menu.textEntryTarget == kEntryCode;
+
+    Centred("ONLINE", 57.6f, 52, kLime, 1.2f);
+
+    std::string nameItem = "NAME  " + menu.playerName + (editingName ? caret(kEntryName) : "");
+    DrawMenuItem(nameItem.c_str(), MenuItemY(game, 0), sel == 0, clock, kGold);
+    DrawMenuItem("HOST CO-OP GAME", MenuItemY(game, 1), sel == 1, clock, kCyan);
+    DrawMenuItem("HOST VERSUS GAME", MenuItemY(game, 2), sel == 2, clock, kCyan);
+    std::string code = editingCode ? menu.codeEntry + caret(kEntryCode)
+                                   : (menu.codeEntry.empty() ? std::string("-----") : menu.codeEntry);
+    DrawMenuItem(("JOIN WITH CODE  " + code).c_str(), MenuItemY(game, 3), sel == 3, clock, kLime);
+
+    DrawStrokeText("OPEN GAMES", {640, 360.4f}, 13, Color{255, 215, 80, 204}, 0.5f, 1.3f);
+    const int32_t k = ShownOpenGames(game);
+    for (int32_t i = 0; i < k; ++i) {
+        const LobbyRoom& room = menu.openGames[i];
+        std::string line = room.name + "   " + (room.mode == "versus" ? "VERSUS" : "CO-OP") + "   " + room.code;
+        DrawMenuItem(line.c_str(), MenuItemY(game, 4 + i), sel == 4 + i, clock, kLime);
+    }
+    if (k == 0) {
+        if (!menu.listReceived) Centred("SEARCHING...", 402.4f, 14, kMuted);
+        else if (menu.listOk) Centred("NO OPEN GAMES - HOST ONE!", 402.4f, 14, kMuted);
+        else Centred("LOBBY UNREACHABLE", 402.4f, 14, kAlarmRed);
+    }
+    DrawMenuItem("BACK", MenuItemY(game, 4 + k), sel == 4 + k, clock, kTextWhite);
+
+    Centred(game.textEntryActive ? "TYPE, THEN ENTER" : "ENTER SELECT   ESC BACK", 676.8f, 12, kMuted);
+}
+
+void DrawOnlineStatusScreen(const Game& game) {
+    const MenuState& menu = game.menu;
+    if (menu.page == kPageMessage) {
+        Centred(menu.messageTitle, 273.6f, 34, kAlarmRed, 1.15f);
+        if (!menu.messageText.empty()) Centred(menu.messageText, 360, 15, kTextWhite);
+        Centred("ENTER OK", 460.8f, 18, kMuted);
+        return;
+    }
+
+    const float a = 3 * game.clock;
+    const Vector2 centre{640, 446.4f};
+    SpinnerOutline(centre, 3, 24, a, kCyan);
+    SpinnerOutline(centre, 4, 38, 1 - a, kLime);
+    SpinnerOutline(centre, 5, 52, a + 2, kLime);
+
+    const std::string& gameCode = game.net.gameCode;
+    const bool hosting = menu.page == kPageHosting;
+    if (hosting) {
+        Centred(game.net.onlineMode == GameMode::Versus ? "HOSTING A VERSUS GAME" : "HOSTING A CO-OP GAME", 86.4f, 26,
+                kLime, 1.15f);
+        if (!gameCode.empty()) {
+            Centred("GAME CODE", 172.8f, 14, kMuted, 1.3f);
+            Centred(gameCode, 208.8f, 64, kGold, 1.4f);
+            Centred("TELL IT TO A FRIEND, OR WAIT FOR SOMEONE FROM THE LIST", 302.4f, 13, kTextWhite);
+        }
+    } else {
+        Centred("JOINING", 86.4f, 26, kLime, 1.15f);
+        if (!gameCode.empty()) Centred(gameCode, 208.8f, 64, kGold, 1.4f);
+    }
+    Centred(game.NetStatusText(), 360, 16, kTextWhite);
+    Centred(hosting && !gameCode.empty() ? "C COPY CODE    ESC CANCEL" : "ESC CANCEL", 619.2f, 14, kMuted);
+}

@@ -1,0 +1,102 @@
+#include "ui/title_menu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game/game.h"
+#include "render/glow.h"
+#include "render/palette.h"
+#include "render/stroke_font.h"
+#include "ui/hud.h"
+#include "ui/menu.h"
+
+namespace {
+
+constexpr const char* kTitleItems[5] = {"SOLO", "CO-OP  SAME PC", "VERSUS  SAME PC", "ONLINE", "QUIT"};
+
+constexpr Color kRingColors[6] = {
+    {185, 85, 255, 255}, {255, 50, 190, 255}, {70, 255, 130, 255},
+    {255, 150, 40, 255}, {80, 240, 255, 255}, {255, 70, 60, 255},
+};
+
+void DrawBackgroundRing(float clock) {
+    for (int i = 0; i < 6; ++i) {
+        const int sides = 3 + i % 4;
+        float around = i * 2 * PI / 6 + 0.25f * clock;
+        Vector2 centre{640 + 500 * std::cos(around), 259.2f + 200 * std::sin(around)};
+        float g = (0.8f + 0.2f * i) * clock;
+        Vector2 corners[6];
+        for (int k = 0; k < sides; ++k) {
+            float a = g + k * 2 * PI / sides;
+            corners[k] = {centre.x + 16 * std::cos(a), centre.y + 16 * std::sin(a)};
+        }
+        Color faint = kRingColors[i];
+        faint.a = 19;
+        DrawPoly(centre, sides, 16, g * RAD2DEG, faint);
+        DrawGlowPolyline(corners, sides, true, kRingColors[i], 2, 0.75f);
+    }
+}
+
+std::string ContextLine(const Game& game, int selection) {
+    switch (selection) {
+        case 0:
+            if (game.BestScore() >= 1 && !game.scores.solo.empty())
+                return "HIGH SCORE " + FormatScore(game.scores.solo.front());
+            return "";
+        case 1:
+        case 2: {
+            int pads = CountGamepads();
+            if (pads >= 2) return "P1 GAMEPAD 1 OR KEYBOARD+MOUSE    P2 GAMEPAD 2";
+            if (pads == 1) return "P1 KEYBOARD+MOUSE    P2 GAMEPAD (OR IJKL + ARROWS)";
+            return "P1 WASD + MOUSE    P2 IJKL MOVE + ARROWS FIRE + RIGHT SHIFT BOMB";
+        }
+        case 3:
+            return "PLAY WITH A FRIEND OVER THE INTERNET";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+void DrawMenuItem(const char* text, float y, bool selected, float clock, Color color) {
+    if (!selected) {
+        DrawStrokeText(text, {640, y - 10}, 20, Color{110, 120, 170, 229}, 0.5f, 1.1f);
+        return;
+    }
+    Color q = WithAlpha(Whiten(color, 0.3f), 0.75f + 0.25f * std::sin(6 * clock));
+    DrawStrokeText(text, {640, y - 12}, 24, q, 0.5f, 1.1f);
+    // The arrows keep clear of the text whatever its width.
+    float h = MeasureStrokeText(text, 24, 1.1f) / 2;
+    float w = std::sin(5 * clock);
+    DrawStrokeText(">", {640 - 26 - h - 4 * w, y - 12}, 24, q, 1, 1);
+    DrawStrokeText("<", {640 + 26 + h + 4 * w, y - 12}, 24, q, 0, 1);
+}
+
+void DrawTitleMenu(const Game& game) {
+    const float clock = game.clock;
+    DrawBackgroundRing(clock);
+
+    float hue = std::fmod(25 * clock, 360.0f);
+    Color t = ColorFromHSV(hue, 0.55f, 1);
+    float m = 72 + 5 * std::sin(1.5f * clock);
+    auto half = [](unsigned char v, unsigned char target) {
+        return static_cast<unsigned char>((target - v) * 0.5f + v);
+    };
+    Color vex{half(t.r, 80), half(t.g, 240), half(t.b, 255), half(t.a, 255)};
+    DrawStrokeText("LUMI", {640, m}, 80, t, 0.5f, 1.15f);
+    DrawStrokeText("VEX", {640, m + 92}, 80, vex, 0.5f, 1.15f);
+    DrawStrokeText("ENDLESS LEVELS - A BOSS EVERY THREE", {640, m + 188}, 14, kMuted, 0.5f, 1.3f);
+
+    for (int i = 0; i < 5; ++i) {
+        DrawMenuItem(kTitleItems[i], MenuItemY(game, i), game.menu.selection == i, clock, i == 3 ? kLime : kCyan);
+    }
+
+    std::string context = ContextLine(game, game.menu.selection);
+    if (!context.empty()) DrawStrokeText(context.c_str(), {640, 584}, 12, kGold, 0.5f, 1);
+
+    DrawStrokeText("WASD MOVE   MOUSE AIM + LEFT CLICK FIRE   SPACE / RIGHT CLICK BOMB   GAMEPAD TWIN-STICK",
+                   {640, 662.4f}, 11, kMuted, 0.5f, 1);
+    DrawStrokeText("ESC PAUSE   M MUSIC   F11 FULLSCREEN", {640, 687.6f}, 11, kMuted, 0.5f, 1);
+}

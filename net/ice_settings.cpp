@@ -1,0 +1,74 @@
+// STUN and local-address settings of the direct link.
+#include "net/ice_settings.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+uint16_t ParsePort(const std::string& text) {
+    unsigned value = 0;
+    auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (err != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) {
+        return kDefaultStunPort;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
+IceSettings ApplyIceEnvironment(IceSettings settings) {
+    if (const char* stun = std::getenv("LUMIVEX_STUN")) settings.stun = stun;
+    if (const char* addrs = std::getenv("LUMIVEX_ICE_ADDRS")) settings.iceAddrs = addrs;
+    return settings;
+}
+
+StunServer ParseStunServer(const std::string& raw) {
+    StunServer server;
+    std::string text = Trim(raw);
+    if (text.empty()) return server;
+    if (text.front() == '[') {
+        size_t close = text.find(']');
+        if (close == std::string::npos) return server;
+        server.host = text.substr(1, close - 1);
+        if (close + 1 < text.size() && text[close + 1] == ':') server.port = ParsePort(text.substr(close + 2));
+        return server;
+    }
+    size_t colon = text.find(':');
+    if (colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
+        server.host = text.substr(0, colon);
+        server.port = ParsePort(text.substr(colon + 1));
+    } else {
+        server.host = text;  // a plain name, or an IPv6 literal without brackets
+    }
+    return server;
+}
+
+std::vector<std::string> SplitIceAddrs(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string entry = Trim(text.substr(start, comma - start));
+        if (!entry.empty()) out.push_back(entry);
+        start = comma + 1;
+    }
+    return out;
+}
+
+bool IsNumericHost(const std::string& host) {
+    unsigned char buffer[16];
+    return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}

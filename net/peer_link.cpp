@@ -1,0 +1,266 @@
+// The direct link over libnice. One agent per link; its GLib main context is iterated by a
+// thread of the link's own, so callbacks never run on the frame loop except the state
+// signals libnice emits synchronously from calls the frame loop makes (they only store
+// atomics, so that is harmless).
+#include "net/peer_link.h"
+
+#include <gio/gio.h>
+#include <nice/agent.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kComponent = 1;
+
+LinkState MapComponentState(unsigned niceState, LinkState current) {
+    switch (niceState) {
+    case NICE_COMPONENT_STATE_GATHERING: return LinkState::Gathering;
+    case NICE_COMPONENT_STATE_CONNECTING: return LinkState::Connecting;
+    case NICE_COMPONENT_STATE_CONNECTED:
+    case NICE_COMPONENT_STATE_READY: return LinkState::Connected;
+    case NICE_COMPONENT_STATE_FAILED: return LinkState::Failed;
+    default: return current;  // DISCONNECTED says nothing new about the link
+    }
+}
+
+std::string FormatCandidateAddress(const NiceCandidate* candidate) {
+    char text[NICE_ADDRESS_STRING_LEN] = {};
+    nice_address_to_string(&candidate->addr, text);
+    std::string port = std::to_string(nice_address_get_port(&candidate->addr));
+    if (nice_address_ip_version(&candidate->addr) == 6) return "[" + std::string(text) + "]:" + port;
+    return std::string(text) + ":" + port;
+}
+
+// Keeps every non-candidate line and as many candidate lines, in order, as fit the limit.
+std::string FitDescription(const std::string& sdp) {
+    if (sdp.size() <= kMaxDescriptionBytes) return sdp;
+    std::string out;
+    size_t start = 0;
+    while (start < sdp.size()) {
+        size_t end = sdp.find('\n', start);
+        end = end == std::string::npos ? sdp.size() : end + 1;
+        std::string_view line(sdp.data() + start, end - start);
+        bool candidate = line.starts_with("a=candidate:");
+        if (!candidate || out.size() + line.size() <= kMaxDescriptionBytes) out.append(line);
+        start = end;
+    }
+    return out.size() <= kMaxDescriptionBytes ? out : std::string();
+}
+
+}  // namespace
+
+PeerLink::PeerLink(IceSettings iceSettings) : settings(std::move(iceSettings)) {}
+
+PeerLink::~PeerLink() { close(); }
+
+bool PeerLink::open(const std::string& remoteDescription) {
+    close();
+    nice_debug_disable(TRUE);
+    context = g_main_context_new();
+    NiceAgent* created = nice_agent_new_full(context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_NONE);
+    if (!created) {
+        g_main_context_unref(context);
+        context = nullptr;
+        state.exchange(LinkState::Failed);
+        return false;
+    }
+    agent = created;
+    // UDP only, no port mapping on the router; the offering side (the host) controls.
+    g_object_set(agent, "ice-tcp", FALSE, "ice-udp", TRUE, "controlling-mode", remoteDescription.empty() ? TRUE : FALSE,
+                 nullptr);
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) g_object_set(agent, "upnp", FALSE, nullptr);
+    g_signal_connect(agent, "component-state-changed", G_CALLBACK(OnComponentState), this);
+    g_signal_connect(agent, "candidate-gathering-done", G_CALLBACK(OnGatheringDone), this);
+
+    // An address list that names nothing usable must not silently widen to every interface.
+    std::vector<std::string> addrs = SplitIceAddrs(settings.iceAddrs);
+    int added = 0;
+    for (const std::string& text : addrs) {
+        NiceAddress address;
+        nice_address_init(&address);
+        if (nice_address_set_from_string(&address, text.c_str()) && nice_agent_add_local_address(agent, &address)) {
+            ++added;
+        }
+    }
+    streamId = nice_agent_add_stream(agent, 1);
+    if ((!addrs.empty() && added == 0) || streamId == 0) {
+        stopAgent();
+        state.exchange(LinkState::Failed);
+        return false;
+    }
+    nice_agent_set_stream_name(agent, streamId, "application");
+    nice_agent_attach_recv(agent, streamId, kComponent, context, OnReceive, this);
+
+    gatheringDone.exchange(false);
+    state.exchange(LinkState::Gathering);
+    if (!remoteDescription.empty() && !applyRemoteDescription(remoteDescription)) {
+        stopAgent();
+        state.exchange(LinkState::Failed);
+        return false;
+    }
+
+    stopThread.store(false);
+    agentThread = std::thread([this] {
+        while (!stopThread.load()) g_main_context_iteration(context, TRUE);
+    });
+
+    StunServer stun = ParseStunServer(settings.stun);
+    stunPort = stun.port;
+    if (stun.host.empty() || IsNumericHost(stun.host)) {
+        if (!startGathering(stun.host, stun.port)) {
+            stopAgent();
+            state.exchange(LinkState::Failed);
+            return false;
+        }
+        return true;
+    }
+    // A STUN name is looked up by GLib's resolver threads; gathering starts on the agent
+    // thread once the answer is in, so the frame loop never waits for DNS.
+    GCancellable* cancel = g_cancellable_new();
+    stunLookup = cancel;
+    g_main_context_push_thread_default(context);
+    GResolver* resolver = g_resolver_get_default();
+    g_resolver_lookup_by_name_async(resolver, stun.host.c_str(), cancel, OnStunResolved, this);
+    g_object_unref(resolver);
+    g_main_context_pop_thread_default(context);
+    return true;
+}
+
+void PeerLink::OnStunResolved(GObject* resolver, GAsyncResult* result, void* self) {
+    GError* error = nullptr;
+    GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(resolver), result, &error);
+    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        g_error_free(error);
+        return;  // the link was closed; `self` may be gone
+    }
+    auto* link = static_cast<PeerLink*>(self);
+    std::string address;
+    for (GList* it = addresses; it && address.empty(); it = it->next) {
+        GInetAddress* inet = G_INET_ADDRESS(it->data);
+        if (g_inet_address_get_family(inet) != G_SOCKET_FAMILY_IPV4) continue;
+        gchar* text = g_inet_address_to_string(inet);
+        address = text;
+        g_free(text);
+    }
+    if (address.empty() && addresses) {
+        gchar* text = g_inet_address_to_string(G_INET_ADDRESS(addresses->data));
+        address = text;
+        g_free(text);
+    }
+    if (error) g_error_free(error);
+    g_resolver_free_addresses(addresses);
+    // An unknown STUN name still leaves the host candidates, which is enough on one network.
+    if (!link->startGathering(address, link->stunPort)) link->state.exchange(LinkState::Failed);
+}
+
+bool PeerLink::startGathering(const std::string& stunAddress, uint16_t port) {
+    if (!stunAddress.empty()) {
+        g_object_set(agent, "stun-server", stunAddress.c_str(), "stun-server-port", static_cast<guint>(port), nullptr);
+    }
+    return nice_agent_gather_candidates(agent, streamId);
+}
+
+bool PeerLink::applyRemoteDescription(const std::string& description) {
+    if (description.empty()) return false;
+    gchar* ufrag = nullptr;
+    gchar* pwd = nullptr;
+    GSList* candidates = nice_agent_parse_remote_stream_sdp(agent, streamId, description.c_str(), &ufrag, &pwd);
+    // Descriptions are full (no trickle): one without credentials or candidates can never connect.
+    bool ok = candidates && ufrag && pwd && *ufrag && *pwd &&
+              nice_agent_set_remote_credentials(agent, streamId, ufrag, pwd) &&
+              nice_agent_set_remote_candidates(agent, streamId, kComponent, candidates) > 0;
+    g_slist_free_full(candidates, reinterpret_cast<GDestroyNotify>(nice_candidate_free));
+    g_free(ufrag);
+    g_free(pwd);
+    return ok;
+}
+
+bool PeerLink::setRemoteDescription(const std::string& description) {
+    if (!agent) return false;
+    return applyRemoteDescription(description);
+}
+
+std::string PeerLink::localDescription() const {
+    if (!agent) return {};
+    gchar* sdp = nice_agent_generate_local_stream_sdp(agent, streamId, TRUE);
+    if (!sdp) return {};
+    std::string text = FitDescription(sdp);
+    g_free(sdp);
+    return text;
+}
+
+std::string PeerLink::selectedAddresses() const {
+    if (!agent) return {};
+    NiceCandidate* local = nullptr;
+    NiceCandidate* remote = nullptr;
+    if (!nice_agent_get_selected_pair(agent, streamId, kComponent, &local, &remote) || !local || !remote) return {};
+    return FormatCandidateAddress(local) + " -> " + FormatCandidateAddress(remote);
+}
+
+void PeerLink::send(const uint8_t* data, size_t size) {
+    if (!agent || size == 0 || state.load() != LinkState::Connected) return;
+    nice_agent_send(agent, streamId, kComponent, static_cast<guint>(size), reinterpret_cast<const gchar*>(data));
+}
+
+bool PeerLink::receive(std::vector<uint8_t>& out) {
+    std::lock_guard lock(queueLock);
+    if (rxQueue.empty()) return false;
+    out = std::move(rxQueue.front());
+    rxQueue.pop_front();
+    return true;
+}
+
+void PeerLink::OnDatagram(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> copy(data, data + size);
+    std::lock_guard lock(queueLock);
+    if (rxQueue.size() > kMaxQueuedDatagrams) rxQueue.pop_front();
+    rxQueue.push_back(std::move(copy));
+}
+
+void PeerLink::stopAgent() {
+    if (stunLookup) {
+        g_cancellable_cancel(G_CANCELLABLE(stunLookup));
+        g_object_unref(stunLookup);
+        stunLookup = nullptr;
+    }
+    if (agentThread.joinable()) {
+        stopThread.store(true);
+        g_main_context_wakeup(context);
+        agentThread.join();
+    }
+    if (agent) {
+        g_signal_handlers_disconnect_by_data(agent, this);
+        if (streamId) nice_agent_attach_recv(agent, streamId, kComponent, context, nullptr, nullptr);
+        g_object_unref(agent);
+        agent = nullptr;
+    }
+    streamId = 0;
+    if (context) {
+        g_main_context_unref(context);
+        context = nullptr;
+    }
+}
+
+void PeerLink::close() {
+    stopAgent();
+    std::lock_guard lock(queueLock);
+    rxQueue.clear();
+    state.exchange(LinkState::Closed);
+    gatheringDone.exchange(false);
+}
+
+void PeerLink::OnComponentState(NiceAgent*, unsigned, unsigned, unsigned niceState, void* self) {
+    auto* link = static_cast<PeerLink*>(self);
+    LinkState current = link->state.load();
+    LinkState next = MapComponentState(niceState, current);
+    if (next != current) link->state.exchange(next);
+}
+
+void PeerLink::OnGatheringDone(NiceAgent*, unsigned, void* self) {
+    static_cast<PeerLink*>(self)->gatheringDone.exchange(true);
+}
+
+void PeerLink::OnReceive(NiceAgent*, unsigned, unsigned, unsigned len, char* buf, void* self) {
+    static_cast<PeerLink*>(self)->OnDatagram(reinterpret_cast<const uint8_t*>(buf), len);
+}

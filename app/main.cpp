@@ -1,13 +1,35 @@
-#include "platform/raylib.h"
+// Lumivex entry point: options, window, the one Game, the frame loop, shutdown.
+#include <memory>
 
-int main() {
+#include "app/options.h"
+#include "game/game.h"
+
+int main(int argc, char** argv) {
+    const GameOptions options = ParseCommandLine(argc, argv);
+
+    SetTraceLogLevel(LOG_WARNING);
+    SetConfigFlags(FLAG_VSYNC_HINT | FLAG_WINDOW_RESIZABLE);
     InitWindow(1280, 720, "Lumivex");
-    if (!IsWindowReady()) return 1;
-    while (!WindowShouldClose()) {
-        BeginDrawing();
-        ClearBackground(BLACK);
-        EndDrawing();
+    SetWindowMinSize(640, 360);
+    SetExitKey(0);  // Escape belongs to the game: back and pause
+    SetTargetFPS(240);
+
+    const int monitor = GetCurrentMonitor();
+    const int w = GetMonitorWidth(monitor);
+    const int h = GetMonitorHeight(monitor);
+    if (w > 1899 && h > 999 && !options.autotest) {
+        SetWindowSize(1600, 900);
+        SetWindowPosition(w / 2 - 800, h / 2 - 450);
     }
+    // Two automated instances sit side by side: the host on the left, the guest on the right.
+    if (options.autotest && !options.join.empty()) SetWindowPosition(w / 2, 40);
+    if (options.autotest && !options.host.empty()) SetWindowPosition(0, 40);
+
+    // The Game holds large arrays; keep it off the stack.
+    auto game = std::make_unique<Game>();
+    game->Init(options);
+    while (!WindowShouldClose() && !game->quitRequested) game->Frame();
+    game->Shutdown();
     CloseWindow();
     return 0;
 }

@@ -38,9 +38,6 @@ struct Game {
     void Update(float worldDt, const PlayerInput inputs[2]);
     void EndGame();
     void RoundOver(int winner);
-    // Versus: the pause after a round is over; ends the match or starts the next round.
-    // Called by the level flow when the cleared phase's timer runs out in versus.
-    void EndVersusPause();
     void ReturnToMenu(const std::string& title, const std::string& text);
     int32_t TotalScore() const;
     int32_t BestScore() const;

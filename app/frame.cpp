@@ -1,0 +1,164 @@
+// One frame: timers, global keys, feedback decay and the world time step, the
+// online tick, the screen flow with the world simulation, rendering, and the
+// automated run's bookkeeping, in that order.
+#include <algorithm>
+#include <cmath>
+
+#include "app/frame.h"
+#include "game/game.h"
+#include "game/pending.h"
+
+namespace {
+
+constexpr float kMaxFrameTime = 1.0f / 15.0f;
+constexpr float kSlowMoScale = 0.28f;
+
+void ReadInputs(Game& game, PlayerInput inputs[2]) {
+    for (int slot = 0; slot < 2; ++slot) {
+        inputs[slot] = PlayerInput{};
+        const Player& p = game.players[slot];
+        if (!p.active || (game.netRole != NetRole::None && slot != game.localSlot)) continue;
+        inputs[slot] = game.options.autotest
+                           ? Autopilot(game, slot)
+                           : ReadPlayerInput(game.schemes[slot], p.pos, game.mouse, game.mouseAimLatch);
+    }
+}
+
+bool LeaveKeyPressed() {
+    return IsKeyPressed(KEY_Q) || IsKeyPressed(KEY_BACKSPACE) ||
+           (IsGamepadAvailable(0) && IsGamepadButtonPressed(0, GAMEPAD_BUTTON_MIDDLE_LEFT));
+}
+
+void LeaveMatch(Game& game) {
+    if (game.netRole != NetRole::None) {
+        game.LeaveOnlineMatch();
+    } else {
+        game.ReturnToMenu("", "");
+    }
+}
+
+void EffectSteps(Game& game, float worldDt) {
+    EmitterStep(game, worldDt);
+    ParticleStep(game, worldDt);
+}
+
+void PlayingScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, PlayerInput inputs[2]) {
+    bool pauseChanged = false;
+    if (game.paused) {
+        if (keys.pause || keys.confirm) {
+            game.paused = false;
+            playSound(game.audio, SndBlip, 0.6f, 1.2f);
+        } else if (LeaveKeyPressed()) {
+            game.paused = false;
+            LeaveMatch(game);
+            return;
+        }
+        pauseChanged = true;
+    } else if (keys.pause && !game.options.autotest) {
+        game.paused = true;
+        playSound(game.audio, SndBlip, 0.6f, 0.7f);
+        pauseChanged = true;
+    }
+    if (pauseChanged) {
+        // Offline the world waits for the pause; online the peer keeps playing.
+        if (game.netRole == NetRole::None) return;
+        if (game.paused) inputs[game.localSlot] = PlayerInput{};
+    }
+    if (game.netRole == NetRole::Guest) {
+        game.GuestStep(dt, inputs[game.localSlot], keys);
+        return;
+    }
+    game.Update(worldDt, inputs);
+    EffectSteps(game, worldDt);
+    if (game.netRole == NetRole::Host) game.HostSendStep(dt);
+}
+
+void GameOverScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, const PlayerInput inputs[2]) {
+    game.gameOverTimer -= dt;
+    if (game.netRole == NetRole::Guest) {
+        if (keys.back) game.LeaveOnlineMatch();
+        if (game.netRole == NetRole::Guest) {
+            // The guest never restarts by itself; the host's restart arrives in its snapshots.
+            game.GuestStep(dt, inputs[game.localSlot], keys);
+            return;
+        }
+    } else if (game.gameOverTimer <= 0) {
+        if (keys.confirm || (game.options.autotest && game.gameOverTimer < -2.0f)) {
+            game.StartGame(game.mode, game.netRole);
+        } else if (keys.back) {
+            LeaveMatch(game);
+        }
+    }
+    if (game.netRole == NetRole::Guest) return;
+    EffectSteps(game, worldDt);
+    updateFloatingTexts(game, worldDt);
+    if (game.netRole == NetRole::Host) game.HostSendStep(dt);
+}
+
+}  // namespace
+
+float ClampFrameTime(float dt) {
+    if (!(dt > 0.0f)) return 0.0f;
+    return std::min(dt, kMaxFrameTime);
+}
+
+float AdvanceFeedback(Game& game, float dt) {
+    Feedback& fx = game.fx;
+    fx.shake = std::max(0.0f, fx.shake - 1.7f * dt);
+    fx.flash = std::max(0.0f, fx.flash - 3.0f * dt);
+    for (float& m : fx.multiplierFlash) m = std::max(0.0f, m - 2.5f * dt);
+
+    if (fx.slowMo > 0) {
+        fx.slowMo -= dt;
+        game.timeScale = kSlowMoScale;
+    } else {
+        game.timeScale += (1.0f - game.timeScale) * (1.0f - std::exp(-5.0f * dt));
+    }
+    float worldDt;
+    if (fx.hitStop > 0) {
+        fx.hitStop -= dt;
+        worldDt = 0;
+    } else {
+        worldDt = game.timeScale * dt;
+    }
+    if (game.netRole != NetRole::None) {
+        // Online both screens must run on the same clock: no hit-stop, no slow motion.
+        worldDt = dt;
+        fx.hitStop = 0;
+        fx.slowMo = 0;
+        game.timeScale = 1;
+    }
+    return worldDt;
+}
+
+void Game::Frame() {
+    const float dt = ClampFrameTime(GetFrameTime());
+    clock += dt;
+    updateMusic(audio);
+    mouse = postfx.ScreenToCanvas(GetMousePosition());
+    const MenuKeys keys = ReadMenuKeys(menuRepeat, dt, textEntryActive);
+    if (options.autotest) autotest.elapsed += dt;
+    if (keys.fullscreenToggle) ToggleBorderlessWindowed();
+    if (keys.musicToggle) toggleMusic(audio);
+    if (IsKeyPressed(KEY_F3)) showFps = !showFps;
+
+    const float worldDt = AdvanceFeedback(*this, dt);
+    NetTick(dt);
+
+    if (screen == Screen::Menu) {
+        RunMenu(*this, dt, keys);
+        ParticleStep(*this, worldDt);
+    } else {
+        easeGridHue(grid, plan.hue, dt);
+        PlayerInput inputs[2];
+        ReadInputs(*this, inputs);
+        if (screen == Screen::Playing) {
+            PlayingScreen(*this, dt, worldDt, keys, inputs);
+        } else {
+            GameOverScreen(*this, dt, worldDt, keys, inputs);
+        }
+    }
+
+    RenderFrame(*this);
+    if (options.autotest) AutotestEndOfFrame(*this);
+}

@@ -1,0 +1,10 @@
+// Pieces of the frame step that tests reach directly.
+#pragma once
+
+struct Game;
+
+// The real frame time: negative becomes 0, anything above 1/15 s becomes 1/15 s.
+float ClampFrameTime(float dt);
+// Decays shake, flash and the multiplier highlights by the real dt, runs slow
+// motion and hit-stop, and returns the world time step (online: always dt).
+float AdvanceFeedback(Game& game, float dt);

@@ -1,0 +1,195 @@
+// Input mapping. Two players can share one PC: one on keyboard and mouse, the
+// other on the IJKL block with the arrow keys, each optionally with a gamepad.
+#include "app/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/game.h"
+
+namespace {
+
+constexpr float kMenuStickThreshold = 0.6f;
+constexpr float kFirstRepeat = 0.4f;
+constexpr float kNextRepeat = 0.12f;
+
+float Length(Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// Radial dead zone: below deadZone nothing; the remaining travel maps to 0..1.
+Vector2 StickWithDeadZone(int pad, int axisX, int axisY, float deadZone) {
+    const Vector2 raw{GetGamepadAxisMovement(pad, axisX), GetGamepadAxisMovement(pad, axisY)};
+    const float m = Length(raw);
+    if (m < deadZone) return {};
+    const float scaled = std::min((m - deadZone) / (1.0f - deadZone), 1.0f);
+    return {raw.x / m * scaled, raw.y / m * scaled};
+}
+
+Vector2 DirectionOrZero(Vector2 v) {
+    const float len = Length(v);
+    if (!(len > 1e-6f)) return {};
+    return {v.x / len, v.y / len};
+}
+
+void MouseAim(Vector2 ship, Vector2 mouse, bool& latch, PlayerInput& in) {
+    const Vector2 delta = GetMouseDelta();
+    const bool leftDown = IsMouseButtonDown(MOUSE_BUTTON_LEFT);
+    if (delta.x != 0.0f || delta.y != 0.0f || leftDown) latch = true;
+    if (!latch) return;
+    in.aim = DirectionOrZero({mouse.x - ship.x, mouse.y - ship.y});
+    in.mouseAim = true;
+    if (leftDown) in.fire = true;
+}
+
+}  // namespace
+
+int CountGamepads() {
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (IsGamepadAvailable(i)) ++n;
+    }
+    return n;
+}
+
+void AssignControlSchemes(Game& game) {
+    game.schemes[0] = ControlScheme{};
+    game.schemes[1] = ControlScheme{};
+    const int n = CountGamepads();
+    if (game.mode == GameMode::Solo || game.netRole != NetRole::None) {
+        ControlScheme& s = game.schemes[game.localSlot];
+        s.keyboardMouse = true;
+        s.arrowAim = true;
+        s.gamepad = n > 0 ? 0 : -1;
+        return;
+    }
+    game.schemes[0].keyboardMouse = true;
+    game.schemes[1].ijkl = true;
+    // Pads are always read as indices 0 and 1; a lone pad goes to the IJKL player,
+    // who otherwise shares the keyboard with the mouse player.
+    if (n >= 2) {
+        game.schemes[0].gamepad = 0;
+        game.schemes[1].gamepad = 1;
+    } else if (n == 1) {
+        game.schemes[1].gamepad = 0;
+    }
+}
+
+MenuKeys ReadMenuKeys(MenuKeyRepeat& repeat, float dt, bool textEntryActive) {
+    bool held[4] = {};  // up, down, left, right
+    bool padConfirm = false, padBack = false, padPause = false;
+    for (int pad = 0; pad < 4; ++pad) {
+        if (!IsGamepadAvailable(pad)) continue;
+        const float x = GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_X);
+        const float y = GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_Y);
+        held[0] |= y < -kMenuStickThreshold || IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_UP);
+        held[1] |= y > kMenuStickThreshold || IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_DOWN);
+        held[2] |= x < -kMenuStickThreshold || IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_LEFT);
+        held[3] |= x > kMenuStickThreshold || IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_RIGHT);
+        padConfirm |= IsGamepadButtonPressed(pad, GAMEPAD_BUTTON_RIGHT_FACE_DOWN);
+        padBack |= IsGamepadButtonPressed(pad, GAMEPAD_BUTTON_RIGHT_FACE_RIGHT);
+        padPause |= IsGamepadButtonPressed(pad, GAMEPAD_BUTTON_MIDDLE_RIGHT);
+    }
+
+    bool fired[4] = {};
+    for (int d = 0; d < 4; ++d) {
+        if (held[d] && !repeat.held[d]) {
+            fired[d] = true;
+            repeat.timer[d] = kFirstRepeat;
+        } else if (held[d]) {
+            repeat.timer[d] -= dt;
+            if (repeat.timer[d] <= 0.0f) {
+                fired[d] = true;
+                repeat.timer[d] = kNextRepeat;
+            }
+        }
+        repeat.held[d] = held[d];
+    }
+
+    // Letters double as menu keys only while no text field has the keyboard.
+    const bool letters = !textEntryActive;
+    MenuKeys k;
+    k.up = fired[0] || IsKeyPressed(KEY_UP) || (letters && IsKeyPressed(KEY_W));
+    k.down = fired[1] || IsKeyPressed(KEY_DOWN) || (letters && IsKeyPressed(KEY_S));
+    k.left = fired[2] || IsKeyPressed(KEY_LEFT) || (letters && IsKeyPressed(KEY_A));
+    k.right = fired[3] || IsKeyPressed(KEY_RIGHT) || (letters && IsKeyPressed(KEY_D));
+    const bool enter = IsKeyPressed(KEY_ENTER);
+    k.confirm = padConfirm || enter || IsKeyPressed(KEY_KP_ENTER);
+    const bool escape = IsKeyPressed(KEY_ESCAPE);
+    k.back = padBack || escape;
+    k.pause = padPause || escape || (letters && IsKeyPressed(KEY_P));
+    k.musicToggle = letters && IsKeyPressed(KEY_M);
+    k.fullscreenToggle = IsKeyPressed(KEY_F11) || (enter && IsKeyDown(KEY_LEFT_ALT));
+    return k;
+}
+
+PlayerInput ReadPlayerInput(const ControlScheme& scheme, Vector2 shipPosition, Vector2 mouse, bool& latch) {
+    PlayerInput in;
+    const bool padOk = scheme.gamepad >= 0 && IsGamepadAvailable(scheme.gamepad);
+
+    float x = 0, y = 0;
+    if (scheme.keyboardMouse) {
+        if (IsKeyDown(KEY_W)) y -= 1;
+        if (IsKeyDown(KEY_S)) y += 1;
+        if (IsKeyDown(KEY_A)) x -= 1;
+        if (IsKeyDown(KEY_D)) x += 1;
+    }
+    if (scheme.ijkl) {
+        if (IsKeyDown(KEY_I)) y -= 1;
+        if (IsKeyDown(KEY_K)) y += 1;
+        if (IsKeyDown(KEY_J)) x -= 1;
+        if (IsKeyDown(KEY_L)) x += 1;
+    }
+    if (x * x + y * y > 1.0f) {
+        const float len = std::sqrt(x * x + y * y);
+        x /= len;
+        y /= len;
+    }
+    in.move = {x, y};
+
+    bool stickAim = false;
+    if (padOk) {
+        const int pad = scheme.gamepad;
+        Vector2 left = StickWithDeadZone(pad, GAMEPAD_AXIS_LEFT_X, GAMEPAD_AXIS_LEFT_Y, 0.2f);
+        const float ll = Length(left);
+        if (ll > 0.0f) {
+            if (ll > 1.0f) left = {left.x / ll, left.y / ll};
+            in.move = left;
+        }
+        const Vector2 right = StickWithDeadZone(pad, GAMEPAD_AXIS_RIGHT_X, GAMEPAD_AXIS_RIGHT_Y, 0.3f);
+        if (Length(right) > 0.0f) {
+            in.aim = DirectionOrZero(right);
+            in.fire = true;
+            if (scheme.keyboardMouse) latch = false;
+            stickAim = true;
+        }
+        if (IsGamepadButtonDown(pad, GAMEPAD_BUTTON_RIGHT_TRIGGER_1) ||
+            GetGamepadAxisMovement(pad, GAMEPAD_AXIS_RIGHT_TRIGGER) > 0.0f) {
+            in.fire = true;
+        }
+    }
+
+    if (!stickAim) {
+        if (scheme.arrowAim || scheme.ijkl) {
+            float ax = 0, ay = 0;
+            if (IsKeyDown(KEY_LEFT)) ax -= 1;
+            if (IsKeyDown(KEY_RIGHT)) ax += 1;
+            if (IsKeyDown(KEY_UP)) ay -= 1;
+            if (IsKeyDown(KEY_DOWN)) ay += 1;
+            if (ax * ax + ay * ay > 0.0f) {
+                in.aim = DirectionOrZero({ax, ay});
+                in.fire = true;
+                if (scheme.keyboardMouse) latch = false;
+            } else if (scheme.keyboardMouse) {
+                MouseAim(shipPosition, mouse, latch, in);
+            }
+        } else if (scheme.keyboardMouse) {
+            MouseAim(shipPosition, mouse, latch, in);
+        }
+    }
+
+    in.bomb = (scheme.keyboardMouse && (IsKeyPressed(KEY_SPACE) || IsMouseButtonPressed(MOUSE_BUTTON_RIGHT))) ||
+              (scheme.ijkl && (IsKeyPressed(KEY_RIGHT_SHIFT) || IsKeyPressed(KEY_RIGHT_CONTROL))) ||
+              (padOk && (IsGamepadButtonPressed(scheme.gamepad, GAMEPAD_BUTTON_LEFT_TRIGGER_1) ||
+                         IsGamepadButtonPressed(scheme.gamepad, GAMEPAD_BUTTON_LEFT_TRIGGER_2) ||
+                         IsGamepadButtonPressed(scheme.gamepad, GAMEPAD_BUTTON_RIGHT_FACE_RIGHT)));
+    return in;
+}

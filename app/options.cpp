@@ -1,0 +1,62 @@
+// Command-line parsing. Deliberately silent: an automated run is started by
+// scripts, and a typo must never stop or block the program.
+#include "app/options.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The integer the text begins with (white space, sign, digits); 0 without digits.
+// Out-of-range values saturate instead of overflowing.
+int32_t LeadingInt(const char* text) {
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+GameOptions ParseCommandLine(int argc, const char* const* argv) {
+    GameOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--autotest") == 0) {
+            o.autotest = true;
+        } else if (std::strcmp(a, "--noshots") == 0) {
+            o.screenshots = false;
+        } else if (std::strcmp(a, "--god") == 0) {
+            o.god = true;
+        } else if (std::strcmp(a, "--coop") == 0) {
+            o.mode = GameMode::Coop;
+        } else if (std::strcmp(a, "--versus") == 0) {
+            o.mode = GameMode::Versus;
+        } else if (i + 1 < argc) {
+            // Value options take the next argument whatever it looks like.
+            const char* v = argv[i + 1];
+            bool consumed = true;
+            if (std::strcmp(a, "--stage") == 0) {
+                const int32_t s = LeadingInt(v);
+                o.stage = s < 1 ? 1 : s;
+            } else if (std::strcmp(a, "--seconds") == 0) {
+                o.seconds = static_cast<float>(std::strtod(v, nullptr));
+            } else if (std::strcmp(a, "--shots") == 0) {
+                o.shotPrefix = v;
+            } else if (std::strcmp(a, "--lobby") == 0) {
+                o.lobbyUrl = v;
+            } else if (std::strcmp(a, "--host") == 0) {
+                o.host = v;
+            } else if (std::strcmp(a, "--join") == 0) {
+                o.join = v;
+            } else if (std::strcmp(a, "--name") == 0) {
+                o.name = v;
+            } else {
+                consumed = false;
+            }
+            if (consumed) ++i;
+        }
+    }
+    return o;
+}

@@ -1,0 +1,51 @@
+// Game start-up and shutdown: subsystems come up in a fixed order and go down in
+// the reverse order of what depends on them.
+#include <ctime>
+
+#include "app/startup.h"
+#include "game/game.h"
+#include "game/pending.h"
+#include "game/rng.h"
+
+uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
+    // Unsigned arithmetic wraps modulo 2^64 by definition.
+    const uint64_t fromTimer = static_cast<uint64_t>(programTime * 1000003.0);
+    const uint64_t fromCalendar = static_cast<uint64_t>(unixSeconds) * 7919ull;
+    return fromTimer + fromCalendar + 17ull;
+}
+
+void Game::Init(const GameOptions& opts) {
+    options = opts;
+    postfx.Load(1280, 720);
+    buildGrid(grid, 1280, 720, 40);
+    initAudio(audio);
+    LoadHighScores(kSoloScoresFile, scores.solo);
+    LoadHighScores(kCoopScoresFile, scores.coop);
+    LoadSettings(*this);
+    SharedRng().seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
+    // Taken as typed: the command line is the developer's, not a stored name.
+    if (!options.name.empty()) menu.playerName = options.name;
+    if (!options.lobbyUrl.empty()) menu.lobbyUrl = options.lobbyUrl;
+    screen = Screen::Menu;
+    players[0].pos = kArenaCentre;
+    HideCursor();
+
+    if (!options.autotest) return;
+    autotest.capture = LoadRenderTexture(1280, 720);
+    if (!options.host.empty()) {
+        HostOnlineGame(options.host == "versus" ? GameMode::Versus : GameMode::Coop);
+    } else if (options.join.empty()) {
+        StartGame(options.mode, NetRole::None);
+    } else if (options.join == "list") {
+        menu.page = kPageOnline;
+    } else {
+        JoinOnlineGame(options.join);
+    }
+}
+
+void Game::Shutdown() {
+    CloseOnlineSession(true);
+    if (options.autotest) UnloadRenderTexture(autotest.capture);
+    shutdownAudio(audio);
+    postfx.Unload();
+}

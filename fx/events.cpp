@@ -1,0 +1,331 @@
+// Game events: the presentation of everything noteworthy the simulation does.
+// applyEvent must stay a pure function of the event and the local feedback state,
+// because the guest replays the host's events through it.
+#include "fx/events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game/game.h"
+#include "game/rng.h"
+
+namespace {
+
+constexpr Color kWhite{255, 255, 255, 255};
+constexpr Color kGoldColor{255, 215, 80, 255};
+constexpr Color kPopupColor{225, 235, 255, 229};
+constexpr size_t kMaxPopupTexts = 69;
+
+float Rand() { return SharedRng().uniform(); }
+
+// Slot bytes may arrive from the network; anything but 1 indexes slot 0.
+int SlotOf(const GameEvent& e) { return e.type == 1 ? 1 : 0; }
+
+void AddShake(Game& game, float amount) { game.fx.shake = std::clamp(game.fx.shake + amount, 0.0f, 1.0f); }
+void FlashAtLeast(Game& game, float amount) { game.fx.flash = std::max(game.fx.flash, amount); }
+bool Offline(const Game& game) { return game.netRole == NetRole::None; }
+
+Color BannerColor(uint8_t selector) {
+    switch (selector) {
+        case 1: return {225, 235, 255, 229};
+        case 2: return kGoldColor;
+        case 3: return {255, 60, 70, 255};
+        case 4: return {80, 240, 255, 255};
+        case 5: return {190, 255, 70, 255};
+        case 6: return kWhite;
+        case 7: return {70, 255, 130, 255};
+        default: return {225, 235, 255, 255};
+    }
+}
+
+void MuzzleSparks(Game& game, const GameEvent& e) {
+    const int slot = SlotOf(e);
+    const Color color = slot == 1 ? Color{230, 255, 235, 255} : Color{255, 255, 220, 255};
+    for (int i = 0; i < 4; ++i) {
+        const float turn = Rand() * 1.2f - 0.6f;
+        const float speed = 200.0f + 220.0f * Rand();
+        const float c = std::cos(turn), s = std::sin(turn);
+        Particle p;
+        p.pos = {e.pos.x + 16.0f * e.dir.x, e.pos.y + 16.0f * e.dir.y};
+        p.vel = {(e.dir.x * c - e.dir.y * s) * speed, (e.dir.x * s + e.dir.y * c) * speed};
+        p.life = p.maxLife = 0.1f + 0.1f * Rand();
+        p.size = 0.7f;
+        p.drag = 6.0f;
+        p.kind = 2;
+        p.color = color;
+        addParticle(game.particles, p);
+    }
+    const float volume = slot == game.localSlot ? 0.45f : 0.25f;
+    const float pitch = (0.93f + 0.14f * Rand()) * (slot == 1 ? 1.12f : 1.0f);
+    playSound(game.audio, SndShot, volume, pitch);
+}
+
+void EnemyDestroyedFx(Game& game, const GameEvent& e) {
+    const Color kc = EnemyKindColor(e.type);
+    if (e.aux == 2) {
+        burst(game.particles, e.pos, 22, kc, 60, 320, 0.7f, 0.9f);
+        return;
+    }
+    if (e.type == static_cast<uint8_t>(EnemyKind::BlackHole)) {
+        burst(game.particles, e.pos, 420, kc, 90, 900, 1.6f, 1.3f);
+        ring(game.particles, e.pos, 160, kWhite, 700, 0.8f, 1.2f);
+        gridImpulse(game.grid, e.pos, 1800, 650);
+        AddShake(game, 0.65f);
+        FlashAtLeast(game, 0.35f);
+        if (Offline(game)) game.fx.hitStop = 0.06f;
+        playSound(game.audio, SndBigExplosion, 0.9f, 1.0f);
+        return;
+    }
+    burst(game.particles, e.pos, e.aux == 1 ? 40 : 75, kc, 90, 520, 0.85f, 1.0f);
+    gridImpulse(game.grid, e.pos, 430, 230);
+    AddShake(game, 0.16f);
+    playSound(game.audio, SndExplosion, 0.45f, 0.85f + 0.35f * Rand());
+}
+
+void PlayerDestroyedFx(Game& game, const GameEvent& e) {
+    const Color pc = PlayerColor(SlotOf(e));
+    burst(game.particles, e.pos, 420, pc, 120, 950, 1.7f, 1.25f);
+    burst(game.particles, e.pos, 120, kWhite, 200, 700, 1.0f, 0.8f);
+    ring(game.particles, e.pos, 200, pc, 800, 1.0f, 1.3f);
+    gridImpulse(game.grid, e.pos, 2300, 720);
+    game.fx.flash = 0.75f;
+    AddShake(game, 1.0f);
+    if (Offline(game) && game.mode != GameMode::Versus) {
+        game.fx.hitStop = 0.14f;
+        game.fx.slowMo = 0.9f;
+    }
+    playSound(game.audio, SndPlayerDeath, 0.9f, 1.0f);
+}
+
+void BombFx(Game& game, const GameEvent& e) {
+    const Color pc = PlayerColor(SlotOf(e));
+    if (e.aux == 1) {
+        ring(game.particles, e.pos, 220, pc, 700, 1.3f, 1.6f);
+        ring(game.particles, e.pos, 120, kWhite, 600, 0.9f, 1.2f);
+        gridImpulse(game.grid, e.pos, 1600, 450);
+        AddShake(game, 0.5f);
+        FlashAtLeast(game, 0.5f);
+    } else {
+        ring(game.particles, e.pos, 360, pc, 1000, 1.3f, 1.6f);
+        ring(game.particles, e.pos, 200, kWhite, 600, 0.9f, 1.2f);
+        gridImpulse(game.grid, e.pos, 2800, 1100);
+        AddShake(game, 0.9f);
+        FlashAtLeast(game, 0.9f);
+    }
+    if (Offline(game)) game.fx.hitStop = 0.1f;
+    playSound(game.audio, SndBomb, 1.0f, 1.0f);
+    addFloatingText(game, "BOMB!", {e.pos.x, e.pos.y - 40}, 30, pc, 1.0f);
+}
+
+void BossSparkFx(Game& game, const GameEvent& e) {
+    const Color bc = game.boss.color;
+    if (e.aux == 1) {
+        ring(game.particles, e.pos, 30, bc, 160, 0.5f, 0.8f);
+        playSound(game.audio, SndTing, 0.35f, 0.7f);
+    } else if (e.aux == 2) {
+        burst(game.particles, e.pos, 50, bc, 80, 420, 0.7f, 1.0f);
+        gridImpulse(game.grid, e.pos, 500, 200);
+        AddShake(game, 0.15f);
+        playSound(game.audio, SndExplosion, 0.4f, 1.4f);
+    } else {
+        burst(game.particles, e.pos, 5, kWhite, 60, 240, 0.25f, 0.6f);
+        playSound(game.audio, SndTing, 0.18f, 0.9f + 0.3f * Rand());
+    }
+}
+
+void BossExplosionFx(Game& game, const GameEvent& e) {
+    const bool large = e.aux >= 2;
+    const float m = large ? 1.4f : 1.0f;
+    const Color bc = game.boss.color;
+    burst(game.particles, e.pos, large ? 126 : 90, bc, 90, large ? 840 : 600, 0.9f, large ? 1.54f : 1.1f);
+    burst(game.particles, e.pos, static_cast<int>(30 * m), kWhite, 120, 500, 0.6f, 0.8f);
+    gridImpulse(game.grid, e.pos, 700 * m, 260 * m);
+    AddShake(game, 0.22f * m);
+    playSound(game.audio, SndExplosion, 0.6f, 0.6f + 0.3f * Rand());
+}
+
+void BossDestroyedFx(Game& game, const GameEvent& e) {
+    const Color bc = game.boss.color;
+    burst(game.particles, e.pos, 700, bc, 150, 1300, 2.0f, 1.6f);
+    burst(game.particles, e.pos, 260, kWhite, 200, 900, 1.4f, 1.0f);
+    ring(game.particles, e.pos, 320, bc, 1100, 1.4f, 1.8f);
+    ring(game.particles, e.pos, 220, kGoldColor, 750, 1.2f, 1.4f);
+    gridImpulse(game.grid, e.pos, 3600, 1300);
+    game.fx.shake = 1.0f;
+    game.fx.flash = 1.0f;
+    if (Offline(game)) game.fx.slowMo = 1.1f;
+    playSound(game.audio, SndBossDeath, 1.0f, 1.0f);
+    playSound(game.audio, SndBigExplosion, 0.8f, 0.7f);
+}
+
+}  // namespace
+
+void emitEvent(Game& game, const GameEvent& e) {
+    applyEvent(game, e);
+    if (game.netRole == NetRole::Host) {
+        QueuedEvent q;
+        q.seq = game.fx.nextEventSeq++;
+        q.time = game.net.netClock;
+        q.event = e;
+        game.fx.eventQueue.push_back(std::move(q));
+    }
+}
+
+void applyEvent(Game& game, const GameEvent& e) {
+    const Vector2 centre = kArenaCentre;
+    switch (e.op) {
+        case EventOp::EnemySpawned:
+            if (e.type == static_cast<uint8_t>(EnemyKind::BlackHole)) {
+                playSound(game.audio, SndSpawn, 0.7f, 0.5f);
+                gridImpulse(game.grid, e.pos, -700, 400);
+            } else {
+                playSound(game.audio, SndSpawn, 0.22f, 0.9f + 0.3f * Rand());
+                gridImpulse(game.grid, e.pos, -140, 140);
+            }
+            break;
+        case EventOp::EnemyHit:
+            burst(game.particles, e.pos, 10, EnemyKindColor(e.type), 80, 300, 0.4f, 0.7f);
+            playSound(game.audio, SndHit, 0.5f, 0.9f + 0.2f * Rand());
+            break;
+        case EventOp::EnemyDestroyed:
+            EnemyDestroyedFx(game, e);
+            break;
+        case EventOp::EnemyAbsorbed:
+            burst(game.particles, e.pos, 18, EnemyKindColor(e.type), 60, 220, 0.5f, 0.8f);
+            playSound(game.audio, SndHit, 0.4f, 0.6f);
+            break;
+        case EventOp::ShotExpired: {
+            const Color c = SlotOf(e) == 1 ? Color{150, 255, 170, 255} : Color{255, 240, 120, 255};
+            burst(game.particles, e.pos, 8, c, 60, 260, 0.4f, 0.7f);
+            gridImpulse(game.grid, e.pos, 220, 70);
+            break;
+        }
+        case EventOp::PlayerFired:
+            MuzzleSparks(game, e);
+            break;
+        case EventOp::PlayerDestroyed:
+            PlayerDestroyedFx(game, e);
+            break;
+        case EventOp::PlayerSpawned:
+            gridImpulse(game.grid, e.pos, -900, 500);
+            ring(game.particles, e.pos, 140, PlayerColor(SlotOf(e)), 650, 1.0f, 1.2f);
+            playSound(game.audio, SndSpawn, 0.6f, 0.8f);
+            break;
+        case EventOp::BombDetonated:
+            BombFx(game, e);
+            break;
+        case EventOp::MultiplierUp: {
+            const int slot = SlotOf(e);
+            game.fx.multiplierFlash[slot] = 1.0f;
+            const float volume = slot == game.localSlot ? 0.5f : 0.3f;
+            playSound(game.audio, SndMultiplier, volume, 1.0f + 0.03f * static_cast<float>(std::min(e.value, 20)));
+            addFloatingText(game, "X" + std::to_string(e.value), {e.pos.x, e.pos.y - 34}, 26, kGoldColor, 0.9f);
+            break;
+        }
+        case EventOp::ExtraLife: {
+            FlashAtLeast(game, 0.3f);
+            playSound(game.audio, SndExtraLife, 0.7f, 1.0f);
+            const std::string text =
+                game.mode == GameMode::Solo ? "EXTRA LIFE" : PlayerDisplayName(game, SlotOf(e)) + " EXTRA LIFE";
+            addFloatingText(game, text, {640, 240}, 36, kGoldColor, 1.6f);
+            break;
+        }
+        case EventOp::ScorePopup:
+            if (game.fx.floatingTexts.size() <= kMaxPopupTexts) {
+                addFloatingText(game, "+" + std::to_string(e.value), e.pos, 14, kPopupColor, 0.7f);
+            }
+            break;
+        case EventOp::Banner:
+            addFloatingText(game, e.text, e.pos, static_cast<float>(std::max<int>(e.aux, 8)),
+                            BannerColor(e.type), std::max(0.2f, static_cast<float>(e.value) / 100.0f));
+            break;
+        case EventOp::EnemyFired:
+            burst(game.particles, e.pos, 8, Color{100, 145, 255, 255}, 60, 240, 0.3f, 0.6f);
+            playSound(game.audio, SndEnemyShot, 0.25f, 1.5f);
+            break;
+        case EventOp::BossSpark:
+            BossSparkFx(game, e);
+            break;
+        case EventOp::BossHit:
+            burst(game.particles, e.pos, 8, game.boss.color, 80, 320, 0.4f, 0.8f);
+            playSound(game.audio, SndHit, 0.35f, 0.7f + 0.15f * Rand());
+            break;
+        case EventOp::BossFired:
+            if (e.aux == 1) {
+                playSound(game.audio, SndSiren, 0.35f, 1.6f);
+            } else {
+                playSound(game.audio, SndEnemyShot, 0.4f, 0.9f + 0.2f * Rand());
+                gridImpulse(game.grid, e.pos, 260, 160);
+            }
+            break;
+        case EventOp::BossPhase:
+            ring(game.particles, e.pos, 260, game.boss.color, 900, 1.2f, 1.5f);
+            ring(game.particles, e.pos, 160, kWhite, 600, 0.9f, 1.2f);
+            gridImpulse(game.grid, e.pos, 2600, 900);
+            FlashAtLeast(game, 0.6f);
+            AddShake(game, 0.7f);
+            playSound(game.audio, SndPhase, 0.9f, 1.0f);
+            break;
+        case EventOp::BossExplosion:
+            BossExplosionFx(game, e);
+            break;
+        case EventOp::BossDestroyed:
+            BossDestroyedFx(game, e);
+            break;
+        case EventOp::BossLevelStart:
+            playSound(game.audio, SndSiren, 0.8f, 1.0f);
+            AddShake(game, 0.25f);
+            gridImpulse(game.grid, centre, -1200, 900);
+            break;
+        case EventOp::LevelStart:
+            playSound(game.audio, SndLevelStart, 0.6f, 1.0f);
+            gridImpulse(game.grid, centre, 700, 800);
+            break;
+        case EventOp::LevelCleared:
+            playSound(game.audio, SndLevelClear, 0.75f, e.type == 1 ? 0.9f : 1.0f);
+            FlashAtLeast(game, 0.25f);
+            break;
+        case EventOp::PlayerReturned: {
+            const int slot = SlotOf(e);
+            playSound(game.audio, SndExtraLife, 0.6f, 1.1f);
+            addFloatingText(game, PlayerDisplayName(game, slot) + " IS BACK", {e.pos.x, e.pos.y - 40}, 22,
+                            PlayerColor(slot), 1.6f);
+            break;
+        }
+        case EventOp::RoundOver:
+            if (e.type < 2) {
+                playSound(game.audio, SndLevelClear, 0.8f, 1.0f);
+            } else {
+                playSound(game.audio, SndPlayerDeath, 0.8f, 1.0f);
+            }
+            FlashAtLeast(game, 0.4f);
+            break;
+        case EventOp::RivalHit:
+            addFloatingText(game, "HIT!", {e.pos.x, e.pos.y - 30}, 26, PlayerColor(SlotOf(e)), 1.0f);
+            break;
+    }
+}
+
+void addFloatingText(Game& game, const std::string& text, Vector2 pos, float size, Color color, float life) {
+    FloatingText t;
+    t.pos = pos;
+    t.text = text;
+    t.life = life;
+    t.maxLife = life;
+    t.size = size;
+    t.color = color;
+    game.fx.floatingTexts.push_back(std::move(t));
+}
+
+void updateFloatingTexts(Game& game, float dt) {
+    const float drag = std::exp(-2.5f * dt);
+    for (FloatingText& t : game.fx.floatingTexts) {
+        t.life -= dt;
+        t.pos.x += t.vel.x * dt;
+        t.pos.y += t.vel.y * dt;
+        t.vel.x *= drag;
+        t.vel.y *= drag;
+    }
+    std::erase_if(game.fx.floatingTexts, [](const FloatingText& t) { return t.life <= 0; });
+}

@@ -1,0 +1,206 @@
+// Match rules: starting a match, the order of one world step, versus rounds, the
+// end of a game and its high-score entry, and the way back to the menu.
+#include "game/game.h"
+
+#include <algorithm>
+
+#include "game/rng.h"
+
+namespace {
+
+constexpr float kLastStandDelay = 2.2f;
+constexpr float kRoundPause = 3.6f;
+constexpr float kGameOverInputDelay = 1.2f;
+constexpr int kRoundsToWin = 3;
+
+bool AnyActivePlayerAlive(const Game& game) {
+    for (const Player& p : game.players) {
+        if (p.active && p.alive) return true;
+    }
+    return false;
+}
+
+template <typename T>
+void RemoveDead(std::vector<T>& items) {
+    std::erase_if(items, [](const T& item) { return !item.alive; });
+}
+
+}  // namespace
+
+void Game::StartGame(GameMode newMode, NetRole role) {
+    mode = newMode;
+    netRole = role;
+    localSlot = role == NetRole::Guest ? 1 : 0;
+    levelSeed = SharedRng().next() | 1ull;
+    paused = false;
+
+    const bool two = mode != GameMode::Solo;
+    const Vector2 pos0 = two ? Vector2{486.4f, 360.0f} : kArenaCentre;
+    const Vector2 pos1{793.6f, 360.0f};
+    std::string names[2];
+    if (netRole != NetRole::None) {
+        names[localSlot] = menu.playerName;
+        names[1 - localSlot] = net.peerName;
+    } else if (mode == GameMode::Solo) {
+        names[0] = menu.playerName;
+        names[1] = "P2";
+    } else {
+        names[0] = "P1";
+        names[1] = "P2";
+    }
+    ResetPlayerForMatch(*this, 0, true, pos0, names[0]);
+    ResetPlayerForMatch(*this, 1, two, pos1, names[1]);
+
+    AssignControlSchemes(*this);
+
+    enemies.clear();
+    spawnBuffer.clear();
+    shots.clear();
+    bullets.clear();
+    markers.clear();
+    fx.floatingTexts.clear();
+    clearParticles(particles);
+
+    boss = Boss{};
+    roundWinner = -1;
+    matchWinner = -1;
+    fx.shake = 0;
+    fx.flash = 0.25f;
+    newRecord = false;
+    lastStandTimer = 0;
+    screen = Screen::Playing;
+    ClearGuestSnapshots();
+
+    for (int slot = 0; slot < 2; ++slot) {
+        const Player& p = players[slot];
+        if (!p.active) continue;
+        gridImpulse(grid, p.pos, -900.0f, 500.0f);
+        ring(particles, p.pos, 120, PlayerColor(slot), 600.0f, 1.0f, 1.2f);
+    }
+    playSound(audio, SndBlip, 1.0f, 1.0f);
+
+    if (role != NetRole::Guest) startLevel(*this, std::max(1, options.stage));
+}
+
+void Game::Update(float worldDt, const PlayerInput inputs[2]) {
+    updateLevelFlow(*this, worldDt);
+
+    for (int slot = 0; slot < 2; ++slot) {
+        Player& p = players[slot];
+        if (!p.active) continue;
+        if (netRole != NetRole::Host || slot == localSlot) {
+            PlayerStep(*this, slot, worldDt, inputs[slot]);
+            if (inputs[slot].bomb) UseBomb(*this, slot);
+        } else {
+            // The guest's ship: movement and fire arrive from the guest; only timers run here.
+            p.invulnerable = std::max(0.0f, p.invulnerable - worldDt);
+            if (!p.alive && !p.out && p.respawnTimer > 0) {
+                p.respawnTimer -= worldDt;
+                if (p.respawnTimer <= 0) RespawnPlayer(*this, slot);
+            }
+        }
+    }
+
+    if (AnyActivePlayerAlive(*this)) updateSpawnMarkers(*this, worldDt);
+    updateEnemies(*this, worldDt);
+    updateBoss(*this, worldDt);
+    updatePlayerShots(*this, worldDt);
+    updateEnemyBullets(*this, worldDt);
+    ResolveCollisions(*this);
+
+    mergeSpawnBuffer(*this);
+    RemoveDead(enemies);
+    RemoveDead(shots);
+    RemoveDead(bullets);
+
+    updateFloatingTexts(*this, worldDt);
+    world.bossHitCooldown = std::max(0.0f, world.bossHitCooldown - worldDt);
+
+    if (mode != GameMode::Versus) {
+        bool anyIn = false;
+        for (const Player& p : players) anyIn |= p.active && !p.out;
+        if (anyIn) {
+            lastStandTimer = 0;
+        } else {
+            lastStandTimer += worldDt;
+            if (lastStandTimer > kLastStandDelay) EndGame();
+        }
+    } else if (levelPhase != LevelPhase::Cleared) {
+        if (players[0].out) {
+            RoundOver(players[1].out ? 2 : 1);
+        } else if (players[1].out) {
+            RoundOver(0);
+        }
+    }
+}
+
+void Game::RoundOver(int winner) {
+    if (roundWinner >= 0 || levelPhase == LevelPhase::Cleared) return;
+    roundWinner = winner;
+    if (winner == 0 || winner == 1) {
+        players[winner].roundWins += 1;
+        if (players[winner].roundWins >= kRoundsToWin) matchWinner = winner;
+    }
+    levelPhase = LevelPhase::Cleared;
+    phaseTimer = kRoundPause;
+    bullets.clear();
+    GameEvent e;
+    e.op = EventOp::RoundOver;
+    e.type = static_cast<uint8_t>(winner);
+    emitEvent(*this, e);
+}
+
+void Game::EndGame() {
+    screen = Screen::GameOver;
+    gameOverTimer = kGameOverInputDelay;
+    if (mode == GameMode::Versus) {
+        newRecord = false;
+        return;
+    }
+    const int32_t total = TotalScore();
+    std::vector<int32_t>& table = mode == GameMode::Solo ? scores.solo : scores.coop;
+    const int32_t best = table.empty() ? 0 : table.front();
+    newRecord = best < total;
+    if (total > 0) {
+        table.push_back(total);
+        std::sort(table.begin(), table.end(), std::greater<int32_t>());
+        if (table.size() > kHighScoreSlots) table.resize(kHighScoreSlots);
+    }
+    if (!options.autotest) SaveHighScores(*this);
+}
+
+void Game::ReturnToMenu(const std::string& title, const std::string& text) {
+    screen = Screen::Menu;
+    mode = GameMode::Solo;
+    netRole = NetRole::None;
+    paused = false;
+    enemies.clear();
+    shots.clear();
+    bullets.clear();
+    markers.clear();
+    boss = Boss{};
+    players[0].alive = false;
+    players[1].alive = false;
+    resetGridColors(grid);
+    if (!title.empty()) {
+        menu.messageTitle = title;
+        menu.messageText = text;
+        menu.page = kPageMessage;
+    } else {
+        menu.page = kPageTitle;
+    }
+    menu.selection = 0;
+}
+
+int32_t Game::TotalScore() const {
+    int64_t total = 0;
+    for (const Player& p : players) {
+        if (p.active) total += p.score;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+int32_t Game::BestScore() const {
+    const std::vector<int32_t>& table = mode == GameMode::Coop ? scores.coop : scores.solo;
+    return table.empty() ? 0 : table.front();
+}

@@ -1,0 +1,242 @@
+// Player shots, enemy bullets, the collision pass, enemy kills and scoring.
+// Every effect leaves as a game event; nothing here plays a sound or makes a spark.
+#include "game/shots.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/game.h"
+#include "game/rng.h"
+
+namespace {
+
+constexpr float kShotSpeed = 950.0f;
+constexpr float kShotLifetime = 3.0f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr int32_t kMaxMultiplier = 30;
+constexpr int32_t kKillsPerMultiplier = 12;
+constexpr size_t kMaxPopupTexts = 69;  // popups only while at most this many texts exist
+
+float LengthSq(Vector2 v) { return v.x * v.x + v.y * v.y; }
+float DistSq(Vector2 a, Vector2 b) { return LengthSq({a.x - b.x, a.y - b.y}); }
+
+bool Appeared(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime; }
+
+void ShotsAgainstEnemies(Game& game, PlayerShot& shot) {
+    for (Enemy& enemy : game.enemies) {
+        if (!Appeared(enemy)) continue;
+        const float limit = enemy.radius + 4.0f;
+        if (!(DistSq(shot.pos, enemy.pos) < limit * limit)) continue;
+        shot.alive = false;
+        enemy.hitFlash = 0.08f;
+        enemy.hp -= 1;
+        if (enemy.hp <= 0) {
+            killEnemy(game, enemy, shot.owner, true);
+        } else {
+            GameEvent e;
+            e.op = EventOp::EnemyHit;
+            e.type = static_cast<uint8_t>(enemy.kind);
+            e.pos = shot.pos;
+            emitEvent(game, e);
+            const float speed = std::sqrt(LengthSq(shot.vel));
+            if (speed > 1e-6f) {
+                enemy.vel.x += 40.0f * shot.vel.x / speed;
+                enemy.vel.y += 40.0f * shot.vel.y / speed;
+            }
+        }
+        return;
+    }
+}
+
+// Enemies, then bullets, then the boss: the first contact destroys the ship.
+void ShipCollisions(Game& game, int slot) {
+    const Vector2 pos = game.players[slot].pos;
+    for (const Enemy& enemy : game.enemies) {
+        if (!Appeared(enemy)) continue;
+        const float limit = enemy.radius * 0.85f + 8.8f;
+        if (DistSq(pos, enemy.pos) < limit * limit) {
+            DestroyPlayer(game, slot, -1);
+            return;
+        }
+    }
+    for (EnemyBullet& b : game.bullets) {
+        if (!b.alive) continue;
+        const float limit = b.radius * 0.85f + 7.7f;
+        if (DistSq(pos, b.pos) < limit * limit) {
+            // With the god option the bullet still disappears; only the hit is refused.
+            b.alive = false;
+            DestroyPlayer(game, slot, -1);
+            return;
+        }
+    }
+    if (game.boss.active && bossTouches(game, pos, 8.8f)) DestroyPlayer(game, slot, -1);
+}
+
+}  // namespace
+
+void FireVolley(Game& game, int slot, Vector2 d, Vector2 p, int16_t tag) {
+    const Vector2 shipVel = game.players[slot].vel;
+    for (int s = -1; s <= 1; s += 2) {
+        PlayerShot shot;
+        shot.id = game.nextShotId;
+        game.nextShotId = game.nextShotId == 65535 ? 1 : static_cast<uint16_t>(game.nextShotId + 1);
+        shot.owner = static_cast<uint8_t>(slot);
+        shot.tag = tag;
+        shot.pos = {p.x + 14.0f * d.x + 6.0f * s * -d.y, p.y + 14.0f * d.y + 6.0f * s * d.x};
+        shot.vel = {0.2f * shipVel.x + kShotSpeed * d.x, 0.2f * shipVel.y + kShotSpeed * d.y};
+        game.shots.push_back(shot);
+    }
+    GameEvent e;
+    e.op = EventOp::PlayerFired;
+    e.type = static_cast<uint8_t>(slot);
+    e.pos = p;
+    e.dir = d;
+    emitEvent(game, e);
+}
+
+void updatePlayerShots(Game& game, float dt) {
+    for (PlayerShot& shot : game.shots) {
+        if (!shot.alive) continue;
+        shot.pos.x += shot.vel.x * dt;
+        shot.pos.y += shot.vel.y * dt;
+        shot.age += dt;
+        const Vector2 p = shot.pos;
+        if (p.x < -10 || p.x > 1290 || p.y < -10 || p.y > 730 || shot.age > kShotLifetime) {
+            shot.alive = false;
+            GameEvent e;
+            e.op = EventOp::ShotExpired;
+            e.type = shot.owner;
+            e.pos = {std::clamp(p.x, 0.0f, kArenaWidth), std::clamp(p.y, 0.0f, kArenaHeight)};
+            emitEvent(game, e);
+        }
+    }
+}
+
+void updateEnemyBullets(Game& game, float dt) {
+    for (EnemyBullet& b : game.bullets) {
+        if (!b.alive) continue;
+        b.pos.x += b.vel.x * dt;
+        b.pos.y += b.vel.y * dt;
+        b.age += dt;
+        if (b.kind == 2) {
+            const float k = std::exp(-0.6f * dt);
+            b.vel.x *= k;
+            b.vel.y *= k;
+        }
+        const Vector2 p = b.pos;
+        if (b.age > b.life || p.x < -40 || p.x > 1320 || p.y < -40 || p.y > 760) b.alive = false;
+    }
+}
+
+void addEnemyBullet(Game& game, Vector2 pos, Vector2 vel, float radius, uint8_t kind, float life) {
+    if (game.bullets.size() >= kMaxEnemyBullets) return;
+    EnemyBullet b;
+    b.pos = pos;
+    b.vel = vel;
+    b.radius = radius;
+    b.life = life;
+    b.kind = kind;
+    game.bullets.push_back(b);
+}
+
+void ResolveCollisions(Game& game) {
+    // Indexing, not iterators: the versus rival hit may clear bullets, never shots,
+    // but killEnemy may not touch the shot array either way.
+    for (size_t i = 0; i < game.shots.size(); ++i) {
+        if (!game.shots[i].alive) continue;
+        ShotsAgainstEnemies(game, game.shots[i]);
+        PlayerShot& shot = game.shots[i];
+        if (!shot.alive) continue;
+        if (game.boss.active) {
+            bossShotHit(game, shot);
+            continue;
+        }
+        if (game.mode != GameMode::Versus) continue;
+        const int rival = 1 - shot.owner;
+        const Player& r = game.players[rival];
+        if (r.alive && r.invulnerable <= 0 && DistSq(shot.pos, r.pos) < 225.0f) {
+            shot.alive = false;
+            DestroyPlayer(game, rival, shot.owner);
+        }
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        const Player& p = game.players[slot];
+        if (p.active && p.alive && p.invulnerable <= 0) ShipCollisions(game, slot);
+    }
+}
+
+void killEnemy(Game& game, Enemy& enemy, int slot, bool allowSplit) {
+    enemy.alive = false;
+    // Copies: spawning children may grow the arrays the caller iterates.
+    const EnemyKind kind = enemy.kind;
+    const Vector2 pos = enemy.pos;
+    const Vector2 vel = enemy.vel;
+    const bool isChild = enemy.isChild;
+    const int32_t points = enemy.score;
+
+    GameEvent e;
+    e.op = EventOp::EnemyDestroyed;
+    e.type = static_cast<uint8_t>(kind);
+    e.aux = isChild ? 1 : 0;
+    e.pos = pos;
+    emitEvent(game, e);
+
+    if (kind == EnemyKind::Splitter && !isChild && allowSplit) {
+        Vector2 g;
+        const float speed = std::sqrt(LengthSq(vel));
+        if (speed > 1e-6f) {
+            g = {vel.x / speed, vel.y / speed};
+        } else {
+            const float a = kTwoPi * SharedRng().uniform();
+            g = {std::cos(a), std::sin(a)};
+        }
+        const Vector2 m{-g.y, g.x};
+        spawnEnemy(game, EnemyKind::Splitter, {pos.x + 14.0f * m.x, pos.y + 14.0f * m.y}, true);
+        spawnEnemy(game, EnemyKind::Splitter, {pos.x - 14.0f * m.x, pos.y - 14.0f * m.y}, true);
+        const size_t n = game.spawnBuffer.size();
+        game.spawnBuffer[n - 2].vel = {60.0f * g.x + 170.0f * m.x, 60.0f * g.y + 170.0f * m.y};
+        game.spawnBuffer[n - 1].vel = {60.0f * g.x - 170.0f * m.x, 60.0f * g.y - 170.0f * m.y};
+    }
+
+    if (slot >= 0) {
+        AddScore(game, slot, points * game.players[slot].multiplier, pos);
+        RegisterKill(game, slot);
+    }
+}
+
+void AddScore(Game& game, int slot, int32_t points, Vector2 position) {
+    if (slot < 0 || game.mode == GameMode::Versus) return;
+    Player& p = game.players[slot];
+    p.score += points;
+    if (game.fx.floatingTexts.size() <= kMaxPopupTexts) {
+        GameEvent e;
+        e.op = EventOp::ScorePopup;
+        e.value = points;
+        e.pos = position;
+        emitEvent(game, e);
+    }
+    while (p.nextLifeIndex <= 7 && p.score >= kExtraLifeThresholds[p.nextLifeIndex]) {
+        p.nextLifeIndex += 1;
+        if (!p.out) p.lives = std::min(p.lives + 1, 6);
+        GameEvent e;
+        e.op = EventOp::ExtraLife;
+        e.type = static_cast<uint8_t>(slot);
+        emitEvent(game, e);
+    }
+}
+
+void RegisterKill(Game& game, int slot) {
+    if (slot < 0 || game.mode == GameMode::Versus) return;
+    Player& p = game.players[slot];
+    p.chainKills += 1;
+    const int32_t m = std::min(p.chainKills / kKillsPerMultiplier + 1, kMaxMultiplier);
+    if (p.multiplier < m) {
+        p.multiplier = m;
+        GameEvent e;
+        e.op = EventOp::MultiplierUp;
+        e.type = static_cast<uint8_t>(slot);
+        e.value = m;
+        e.pos = p.pos;
+        emitEvent(game, e);
+    }
+}

@@ -1,0 +1,38 @@
+// Renderer state shared by renderer.cpp, textures.cpp and images.cpp.
+#pragma once
+
+#include "platform/platform_internal.h"
+
+namespace platform {
+
+constexpr int kExtraTextureUnits = 4;
+constexpr int kMaxShaders = 32;
+
+// What the flush needs to know about a linked program.
+struct ShaderInfo {
+    unsigned int id = 0;  // 0: free slot
+    int mvpLoc = -1, colDiffuseLoc = -1, texture0Loc = -1;
+    int extraLocs[kExtraTextureUnits] = {-1, -1, -1, -1};
+    unsigned int extraTextures[kExtraTextureUnits] = {};  // bound to units 1.. at each flush
+};
+
+struct RendererState {
+    unsigned int vao = 0, vbo = 0, ibo = 0;  // vao is 0 until the renderer exists
+    ShaderInfo shaders[kMaxShaders];
+    ShaderInfo* defaultShader = nullptr;
+    ShaderInfo* shader = nullptr;  // active program
+    int* defaultLocs = nullptr;
+    unsigned int boundProgram = 0;
+    int blendMode = 0;
+    bool inTextureMode = false;
+    int targetHeight = 0;  // of the bound framebuffer, for scissor rows
+    float projection[16] = {};
+    float view[16] = {};
+};
+
+extern RendererState renderer;
+
+// Drops every reference the renderer holds to a texture about to be deleted.
+void ForgetTexture(unsigned int id);
+
+}  // namespace platform

@@ -1,0 +1,344 @@
+// Window, GL context, frame pacing and the small system services of the platform
+// layer (logging, text formatting, clipboard, monitors).
+//
+// Index: start-up and shutdown, frame, window control, monitors and cursor, timing,
+// logging and text, clipboard.
+#include <SDL.h>
+#include <malloc.h>
+#include <time.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform_internal.h"
+#include "platform/raylib.h"
+
+namespace platform {
+
+CoreState core;
+
+double MonotonicSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+namespace {
+
+// Heap settings that keep the GL driver's large per-frame buffers on the heap instead
+// of fresh mmap'd pages (and never hand memory back), so frames do not pay page faults.
+void TuneAllocator() {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+}
+
+void UpdateDrawableSize() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(core.window, &w, &h);
+    core.screenWidth = w;
+    core.screenHeight = h;
+    SDL_GL_GetDrawableSize(core.window, &w, &h);
+    core.renderWidth = w;
+    core.renderHeight = h;
+}
+
+void FailInit(const char* what) {
+    std::fprintf(stderr, "ERROR: cannot open the window: %s: %s\n", what, SDL_GetError());
+    if (core.glContext) SDL_GL_DeleteContext(core.glContext);
+    if (core.window) SDL_DestroyWindow(core.window);
+    core.glContext = nullptr;
+    core.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+}  // namespace
+
+}  // namespace platform
+
+using namespace platform;
+
+// ---- Start-up and shutdown -------------------------------------------------------------
+
+void InitWindow(int width, int height, const char* title) {
+    if (core.ready) return;
+    TuneAllocator();
+    core.timeOrigin = MonotonicSeconds();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        FailInit("SDL video");
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    if (core.flags & FLAG_MSAA_4X_HINT) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    }
+
+    Uint32 windowFlags = SDL_WINDOW_OPENGL;
+    if (core.flags & FLAG_WINDOW_RESIZABLE) windowFlags |= SDL_WINDOW_RESIZABLE;
+    if (core.flags & FLAG_WINDOW_HIDDEN) windowFlags |= SDL_WINDOW_HIDDEN;
+    if (core.flags & FLAG_WINDOW_UNDECORATED) windowFlags |= SDL_WINDOW_BORDERLESS;
+    if (core.flags & FLAG_WINDOW_MAXIMIZED) windowFlags |= SDL_WINDOW_MAXIMIZED;
+    if (core.flags & FLAG_WINDOW_MINIMIZED) windowFlags |= SDL_WINDOW_MINIMIZED;
+    if (core.flags & FLAG_WINDOW_TOPMOST) windowFlags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    if (core.flags & FLAG_WINDOW_HIGHDPI) windowFlags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (core.flags & FLAG_FULLSCREEN_MODE) windowFlags |= SDL_WINDOW_FULLSCREEN;
+    if (core.flags & FLAG_BORDERLESS_WINDOWED_MODE) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+    core.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   windowFlags);
+    if (!core.window) {
+        FailInit("SDL window");
+        return;
+    }
+    core.glContext = SDL_GL_CreateContext(core.window);
+    if (!core.glContext) {
+        FailInit("OpenGL 3.3 core context");
+        return;
+    }
+    SDL_GL_MakeCurrent(core.window, core.glContext);
+    SDL_GL_SetSwapInterval((core.flags & FLAG_VSYNC_HINT) ? 1 : 0);
+    UpdateDrawableSize();
+    if (!InitRenderer()) {
+        ShutdownRenderer();
+        FailInit("default shader");
+        return;
+    }
+    InitInput();
+    core.ready = true;
+    core.shouldClose = false;
+    core.previousTime = GetTime();
+    TraceLog(LOG_INFO, "DISPLAY: window created: %d x %d", core.screenWidth, core.screenHeight);
+}
+
+bool IsWindowReady() { return core.ready; }
+
+void CloseWindow() {
+    if (!core.ready) return;
+    ShutdownInput();
+    ShutdownRenderer();
+    SDL_GL_DeleteContext(core.glContext);
+    SDL_DestroyWindow(core.window);
+    core.glContext = nullptr;
+    core.window = nullptr;
+    core.ready = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+    TraceLog(LOG_INFO, "Window closed successfully");
+}
+
+// Reports a close request once, as raylib does; a window that never opened asks to close.
+bool WindowShouldClose() {
+    if (!core.ready) return true;
+    bool close = core.shouldClose;
+    core.shouldClose = false;
+    return close;
+}
+
+void SetConfigFlags(unsigned int flags) { core.flags |= flags; }
+
+// ---- Frame ------------------------------------------------------------------------------
+
+void BeginDrawing() {
+    double now = GetTime();
+    core.updateTime = now - core.previousTime;
+    core.previousTime = now;
+    if (core.ready) BeginFrameRendering();
+}
+
+void EndDrawing() {
+    if (!core.ready) return;
+    FlushBatch();
+    SDL_GL_SwapWindow(core.window);
+
+    double now = GetTime();
+    double drawTime = now - core.previousTime;
+    core.previousTime = now;
+    core.frameTime = core.updateTime + drawTime;
+    if (core.frameTime < core.targetFrameTime) {
+        WaitTime(core.targetFrameTime - core.frameTime);
+        now = GetTime();
+        core.frameTime += now - core.previousTime;
+        core.previousTime = now;
+    }
+    core.fpsHistory[core.fpsIndex] = core.frameTime;
+    core.fpsIndex = (core.fpsIndex + 1) % 30;
+    PollInputEvents();
+}
+
+// ---- Window control ----------------------------------------------------------------------
+
+void SetWindowMinSize(int width, int height) {
+    if (core.window) SDL_SetWindowMinimumSize(core.window, width, height);
+}
+
+void SetWindowSize(int width, int height) {
+    if (!core.window) return;
+    SDL_SetWindowSize(core.window, width, height);
+    UpdateDrawableSize();
+    WindowResized();
+}
+
+void SetWindowPosition(int x, int y) {
+    if (core.window) SDL_SetWindowPosition(core.window, x, y);
+}
+
+void SetWindowTitle(const char* title) {
+    if (core.window) SDL_SetWindowTitle(core.window, title ? title : "");
+}
+
+// SDL's desktop fullscreen is a borderless window covering the monitor at its own mode.
+void ToggleBorderlessWindowed() {
+    if (!core.window) return;
+    bool borderless = (SDL_GetWindowFlags(core.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(core.window, borderless ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    UpdateDrawableSize();
+    WindowResized();
+}
+
+void SetExitKey(int key) { core.exitKey = key; }
+
+int GetScreenWidth() { return core.screenWidth; }
+int GetScreenHeight() { return core.screenHeight; }
+int GetRenderWidth() { return core.renderWidth; }
+int GetRenderHeight() { return core.renderHeight; }
+
+void platform::HandleWindowSizeChanged() {
+    if (!core.window) return;
+    UpdateDrawableSize();
+    WindowResized();
+}
+
+// ---- Monitors and cursor ------------------------------------------------------------------
+
+int GetCurrentMonitor() {
+    if (!core.window) return 0;
+    int index = SDL_GetWindowDisplayIndex(core.window);
+    return index < 0 ? 0 : index;
+}
+
+namespace {
+
+bool MonitorMode(int monitor, SDL_DisplayMode* mode) {
+    if (monitor < 0 || monitor >= SDL_GetNumVideoDisplays() || SDL_GetCurrentDisplayMode(monitor, mode) != 0) {
+        TraceLog(LOG_WARNING, "GLFW: Failed to find selected monitor");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int GetMonitorWidth(int monitor) {
+    SDL_DisplayMode mode;
+    return MonitorMode(monitor, &mode) ? mode.w : 0;
+}
+
+int GetMonitorHeight(int monitor) {
+    SDL_DisplayMode mode;
+    return MonitorMode(monitor, &mode) ? mode.h : 0;
+}
+
+void ShowCursor() { SDL_ShowCursor(SDL_ENABLE); }
+void HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
+
+// ---- Timing ----------------------------------------------------------------------------------
+
+void SetTargetFPS(int fps) { core.targetFrameTime = fps > 0 ? 1.0 / fps : 0.0; }
+
+float GetFrameTime() { return (float)core.frameTime; }
+
+double GetTime() { return MonotonicSeconds() - core.timeOrigin; }
+
+int GetFPS() {
+    double sum = 0;
+    int count = 0;
+    for (double t : core.fpsHistory)
+        if (t > 0) {
+            sum += t;
+            count++;
+        }
+    if (count == 0 || sum <= 0) return 0;
+    return (int)std::lround(count / sum);
+}
+
+// Sleeps for most of the wait and spins through the last stretch, which sleeping
+// would overshoot by the scheduler's granularity.
+void WaitTime(double seconds) {
+    if (seconds <= 0) return;
+    constexpr double kSpin = 0.0005;
+    double end = MonotonicSeconds() + seconds;
+    double sleep = seconds - kSpin;
+    if (sleep > 0) {
+        timespec ts;
+        ts.tv_sec = (time_t)sleep;
+        ts.tv_nsec = (long)((sleep - (double)ts.tv_sec) * 1e9);
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+    while (MonotonicSeconds() < end) {
+    }
+}
+
+// ---- Logging and text ------------------------------------------------------------------------
+
+void SetTraceLogLevel(int logLevel) { core.logLevel = logLevel; }
+
+void TraceLog(int logLevel, const char* text, ...) {
+    if (logLevel < core.logLevel || !text) return;
+    const char* prefix = "";
+    switch (logLevel) {
+        case LOG_TRACE: prefix = "TRACE: "; break;
+        case LOG_DEBUG: prefix = "DEBUG: "; break;
+        case LOG_INFO: prefix = "INFO: "; break;
+        case LOG_WARNING: prefix = "WARNING: "; break;
+        case LOG_ERROR: prefix = "ERROR: "; break;
+        case LOG_FATAL: prefix = "FATAL: "; break;
+        default: break;
+    }
+    char line[1024];
+    va_list args;
+    va_start(args, text);
+    std::vsnprintf(line, sizeof line, text, args);
+    va_end(args);
+    std::printf("%s%s\n", prefix, line);
+    std::fflush(stdout);
+}
+
+// Four rotating buffers: up to four results may be alive at once, as with raylib.
+const char* TextFormat(const char* text, ...) {
+    constexpr int kBuffers = 4;
+    constexpr int kLength = 1024;
+    static char buffers[kBuffers][kLength];
+    static int next = 0;
+    char* buffer = buffers[next];
+    next = (next + 1) % kBuffers;
+    if (!text) {
+        buffer[0] = '\0';
+        return buffer;
+    }
+    va_list args;
+    va_start(args, text);
+    int needed = std::vsnprintf(buffer, kLength, text, args);
+    va_end(args);
+    if (needed >= kLength) std::memcpy(buffer + kLength - 4, "...", 4);  // mark the cut, as raylib
+    return buffer;
+}
+
+// ---- Clipboard -----------------------------------------------------------------------------------
+
+void SetClipboardText(const char* text) {
+    if (core.ready) SDL_SetClipboardText(text ? text : "");
+}
+
+// Valid until the next call, like raylib's.
+const char* GetClipboardText() {
+    static char* last = nullptr;
+    if (!core.ready) return nullptr;
+    if (last) SDL_free(last);
+    last = SDL_GetClipboardText();
+    return last;
+}

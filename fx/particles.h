@@ -21,18 +21,22 @@ struct Particle {
 
 inline constexpr int kMaxParticles = 30000;
 
-// Order is not meaningful: removals move the last particle into the freed slot.
-// The storage for kMaxParticles is reserved once, so adds never allocate.
-struct ParticlePool {
-    std::vector<Particle> items;
-    ParticlePool() { items.reserve(kMaxParticles); }
-};
-
 // A pull with a swirl toward pos, rebuilt every frame from the black holes.
 struct Attractor {
     Vector2 pos{};
     float strength = 0;
     float radius = 0;
+};
+
+// Order is not meaningful: removals move the last particle into the freed slot.
+// The storage for kMaxParticles is reserved once, so adds never allocate.
+struct ParticlePool {
+    std::vector<Particle> items;
+    std::vector<Attractor> attractors;  // this frame's, kept to reuse the storage
+    ParticlePool() {
+        items.reserve(kMaxParticles);
+        attractors.reserve(16);
+    }
 };
 
 // Appends p, or overwrites a random particle when the pool is full. Never fails.

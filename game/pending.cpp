@@ -1,16 +1,8 @@
 // Temporary empty bodies for operations whose owners have not landed yet.
 // Whoever implements one of these deletes its entry here. This file goes away
 // once it is empty.
-#include "game/pending.h"
 
 #include "game/game.h"
-
-// fx/
-void EmitterStep(Game&, float) {}
-void ParticleStep(Game&, float) {}
-
-// render/
-void RenderFrame(Game&) {}
 
 // net/
 std::string Game::NetStatusText() const { return {}; }

@@ -1,0 +1,19 @@
+// Drawing of the arena's entities, used by DrawFrame in its fixed order.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct Game;
+struct Enemy;
+struct Boss;
+struct EnemyBullet;
+struct FloatingText;
+struct PlayerShot;
+
+void DrawPlayerShot(const PlayerShot& shot);
+void DrawEnemyBullet(const EnemyBullet& bullet, float clock);
+void DrawEnemy(const Enemy& enemy, float clock);
+void DrawBoss(const Boss& boss, float clock);
+void DrawPlayers(const Game& game);
+void DrawFloatingText(const FloatingText& text);
+void DrawCrosshair(Vector2 m);

@@ -1,0 +1,105 @@
+// The frame's drawing order, the shake camera and the per-frame render.
+#include "render/draw_frame.h"
+
+#include "fx/grid.h"
+#include "fx/particles.h"
+#include "game/game.h"
+#include "game/rng.h"
+#include "render/draw_entities.h"
+#include "render/stroke_font.h"
+#include "ui/end_screens.h"
+#include "ui/hud.h"
+#include "ui/online_screens.h"
+#include "ui/title_menu.h"
+
+namespace {
+
+constexpr Color kBackground{4, 3, 12, 255};
+constexpr Color kVersionColor{110, 120, 170, 178};
+
+bool ShowCrosshair(const Game& game) {
+    return game.screen == Screen::Playing && game.schemes[game.localSlot].keyboardMouse && game.mouseAimLatch &&
+           !game.options.autotest && !game.paused;
+}
+
+void DrawInterface(const Game& game) {
+    switch (game.screen) {
+        case Screen::Playing:
+            DrawHud(game);
+            DrawBanners(game);
+            if (game.paused) DrawPauseOverlay(game);
+            break;
+        case Screen::GameOver:
+            DrawHud(game);
+            DrawGameOverScreen(game);
+            break;
+        case Screen::Menu:
+            if (game.menu.page == kPageTitle) {
+                DrawTitleMenu(game);
+            } else if (game.menu.page == kPageOnline) {
+                DrawOnlineMenu(game);
+            } else {
+                DrawOnlineStatusScreen(game);
+            }
+            DrawStrokeText("V1.2.0", {1258.0f, 694.0f}, 10.0f, kVersionColor, 1.0f, 1.0f);
+            break;
+    }
+}
+
+}  // namespace
+
+Camera2D ShakeCamera(float shake, float u, float v, float w) {
+    const float q = shake * shake;
+    Camera2D cam;
+    cam.offset = {640.0f + (2.0f * u - 1.0f) * 24.0f * q, 360.0f + (2.0f * v - 1.0f) * 24.0f * q};
+    cam.target = {640.0f, 360.0f};
+    cam.rotation = (2.0f * w - 1.0f) * 2.2f * q;
+    cam.zoom = 1.0f + 0.02f * q;
+    return cam;
+}
+
+void DrawFrame(const Game& game) {
+    ClearBackground(kBackground);
+    // Three numbers every frame, shaking or not, so the generator's sequence does not depend on the shake.
+    Rng& rng = SharedRng();
+    const float u = rng.uniform();
+    const float v = rng.uniform();
+    const float w = rng.uniform();
+    BeginMode2D(ShakeCamera(game.fx.shake, u, v, w));
+
+    drawGrid(game.grid);
+
+    BeginBlendMode(BLEND_ADDITIVE);
+    drawParticles(game.particles);
+    const bool guest = game.netRole == NetRole::Guest;
+    for (const PlayerShot& shot : game.shots) {
+        // A guest shows its own shots from its prediction, never the host's late copies.
+        if (shot.alive && !(guest && shot.owner == game.localSlot)) DrawPlayerShot(shot);
+    }
+    for (const EnemyBullet& b : game.bullets) {
+        if (b.alive) DrawEnemyBullet(b, game.clock);
+    }
+    EndBlendMode();
+
+    for (const Enemy& e : game.enemies) {
+        if (e.alive) DrawEnemy(e, game.clock);
+    }
+    if (game.boss.active) DrawBoss(game.boss, game.clock);
+    DrawPlayers(game);
+    for (const FloatingText& t : game.fx.floatingTexts) DrawFloatingText(t);
+    if (ShowCrosshair(game)) DrawCrosshair(game.mouse);
+    EndMode2D();
+
+    DrawInterface(game);
+}
+
+void RenderFrame(Game& game) {
+    BeginDrawing();
+    game.postfx.BeginScene();
+    DrawFrame(game);
+    game.postfx.EndScene();
+    const float shake = game.fx.shake;
+    const RenderTexture2D* capture = game.options.autotest ? &game.autotest.capture : nullptr;
+    game.postfx.Composite(0.02f * shake * shake + 0.0015f, game.fx.flash, game.clock, capture);
+    EndDrawing();
+}

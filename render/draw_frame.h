@@ -1,0 +1,18 @@
+// World drawing: one complete frame into the scene texture (background grid,
+// every entity under the shaking camera, then the interface of the screen), and
+// the per-frame render that runs it through the post-processing chain.
+#pragma once
+
+#include "platform/raylib.h"
+
+struct Game;
+
+// Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the
+// game only; draws the three shake numbers from the shared generator every frame.
+void DrawFrame(const Game& game);
+// BeginDrawing, DrawFrame into the scene texture, bloom and composite, EndDrawing.
+void RenderFrame(Game& game);
+// The camera for a shake amount 0..1 and three uniform numbers u, v, w in [0, 1).
+Camera2D ShakeCamera(float shake, float u, float v, float w);
+// The player ship: a dart pointing along angle (radians) with two engine strokes and a core dot.
+void DrawShip(Vector2 position, float angle, float scale, Color color, Color coreColor, float alpha);

@@ -6,21 +6,22 @@
 
 #include "app/frame.h"
 #include "game/game.h"
-#include "game/pending.h"
+#include "fx/emitters.h"
+#include "render/draw_frame.h"
 
 namespace {
 
 constexpr float kMaxFrameTime = 1.0f / 15.0f;
 constexpr float kSlowMoScale = 0.28f;
 
-void ReadInputs(Game& game, PlayerInput inputs[2]) {
+void ReadInputs(Game& game, const DeviceState& devices, PlayerInput inputs[2]) {
     for (int slot = 0; slot < 2; ++slot) {
         inputs[slot] = PlayerInput{};
         const Player& p = game.players[slot];
         if (!p.active || (game.netRole != NetRole::None && slot != game.localSlot)) continue;
         inputs[slot] = game.options.autotest
                            ? Autopilot(game, slot)
-                           : ReadPlayerInput(game.schemes[slot], p.pos, game.mouse, game.mouseAimLatch);
+                           : ReadPlayerInput(devices, game.schemes[slot], p.pos, game.mouse, game.mouseAimLatch);
     }
 }
 
@@ -136,7 +137,8 @@ void Game::Frame() {
     clock += dt;
     updateMusic(audio);
     mouse = postfx.ScreenToCanvas(GetMousePosition());
-    const MenuKeys keys = ReadMenuKeys(menuRepeat, dt, textEntryActive);
+    const DeviceState devices = CaptureDevices();
+    const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, textEntryActive);
     if (options.autotest) autotest.elapsed += dt;
     if (keys.fullscreenToggle) ToggleBorderlessWindowed();
     if (keys.musicToggle) toggleMusic(audio);
@@ -151,7 +153,7 @@ void Game::Frame() {
     } else {
         easeGridHue(grid, plan.hue, dt);
         PlayerInput inputs[2];
-        ReadInputs(*this, inputs);
+        ReadInputs(*this, devices, inputs);
         if (screen == Screen::Playing) {
             PlayingScreen(*this, dt, worldDt, keys, inputs);
         } else {

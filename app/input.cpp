@@ -16,8 +16,8 @@ constexpr float kNextRepeat = 0.12f;
 float Length(Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 // Radial dead zone: below deadZone nothing; the remaining travel maps to 0..1.
-Vector2 StickWithDeadZone(int pad, int axisX, int axisY, float deadZone) {
-    const Vector2 raw{GetGamepadAxisMovement(pad, axisX), GetGamepadAxisMovement(pad, axisY)};
+Vector2 StickWithDeadZone(const DeviceState::Pad& pad, int axisX, int axisY, float deadZone) {
+    const Vector2 raw{pad.axes[axisX], pad.axes[axisY]};
     const float m = Length(raw);
     if (m < deadZone) return {};
     const float scaled = std::min((m - deadZone) / (1.0f - deadZone), 1.0f);
@@ -30,9 +30,9 @@ Vector2 DirectionOrZero(Vector2 v) {
     return {v.x / len, v.y / len};
 }
 
-void MouseAim(Vector2 ship, Vector2 mouse, bool& latch, PlayerInput& in) {
-    const Vector2 delta = GetMouseDelta();
-    const bool leftDown = IsMouseButtonDown(MOUSE_BUTTON_LEFT);
+void MouseAim(const DeviceState& d, Vector2 ship, Vector2 mouse, bool& latch, PlayerInput& in) {
+    const Vector2 delta = d.mouseDelta;
+    const bool leftDown = d.mouseDown[MOUSE_BUTTON_LEFT];
     if (delta.x != 0.0f || delta.y != 0.0f || leftDown) latch = true;
     if (!latch) return;
     in.aim = DirectionOrZero({mouse.x - ship.x, mouse.y - ship.y});
@@ -42,18 +42,52 @@ void MouseAim(Vector2 ship, Vector2 mouse, bool& latch, PlayerInput& in) {
 
 }  // namespace
 
+DeviceState CaptureDevices() {
+    DeviceState d;
+    for (int k = 0; k < kDeviceKeys; ++k) {
+        d.keyDown[k] = IsKeyDown(k);
+        d.keyPressed[k] = IsKeyPressed(k);
+    }
+    for (int b = 0; b < kDeviceMouseButtons; ++b) {
+        d.mouseDown[b] = IsMouseButtonDown(b);
+        d.mousePressed[b] = IsMouseButtonPressed(b);
+    }
+    d.mouseDelta = GetMouseDelta();
+    for (int i = 0; i < kDeviceGamepads; ++i) {
+        DeviceState::Pad& pad = d.pads[i];
+        pad.available = IsGamepadAvailable(i);
+        if (!pad.available) continue;
+        for (int b = 0; b < kDeviceGamepadButtons; ++b) {
+            pad.down[b] = IsGamepadButtonDown(i, b);
+            pad.pressed[b] = IsGamepadButtonPressed(i, b);
+        }
+        for (int a = 0; a < kDeviceGamepadAxes; ++a) pad.axes[a] = GetGamepadAxisMovement(i, a);
+    }
+    return d;
+}
+
 int CountGamepads() {
     int n = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kDeviceGamepads; ++i) {
         if (IsGamepadAvailable(i)) ++n;
     }
     return n;
 }
 
-void AssignControlSchemes(Game& game) {
+int CountGamepads(const DeviceState& devices) {
+    int n = 0;
+    for (const DeviceState::Pad& pad : devices.pads) {
+        if (pad.available) ++n;
+    }
+    return n;
+}
+
+void AssignControlSchemes(Game& game) { AssignControlSchemes(game, CountGamepads()); }
+
+void AssignControlSchemes(Game& game, int gamepadCount) {
     game.schemes[0] = ControlScheme{};
     game.schemes[1] = ControlScheme{};
-    const int n = CountGamepads();
+    const int n = gamepadCount;
     if (game.mode == GameMode::Solo || game.netRole != NetRole::None) {
         ControlScheme& s = game.schemes[game.localSlot];
         s.keyboardMouse = true;
@@ -73,20 +107,20 @@ void AssignControlSchemes(Game& game) {
     }
 }
 
-MenuKeys ReadMenuKeys(MenuKeyRepeat& repeat, float dt, bool textEntryActive) {
+MenuKeys ReadMenuKeys(const DeviceState& devices, MenuKeyRepeat& repeat, float dt, bool textEntryActive) {
     bool held[4] = {};  // up, down, left, right
     bool padConfirm = false, padBack = false, padPause = false;
-    for (int pad = 0; pad < 4; ++pad) {
-        if (!IsGamepadAvailable(pad)) continue;
-        const float x = GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_X);
-        const float y = GetGamepadAxisMovement(pad, GAMEPAD_AXIS_LEFT_Y);
-        held[0] |= y < -kMenuStickThreshold || IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_UP);
-        held[1] |= y > kMenuStickThreshold || IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_DOWN);
-        held[2] |= x < -kMenuStickThreshold || IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_LEFT);
-        held[3] |= x > kMenuStickThreshold || IsGamepadButtonDown(pad, GAMEPAD_BUTTON_LEFT_FACE_RIGHT);
-        padConfirm |= IsGamepadButtonPressed(pad, GAMEPAD_BUTTON_RIGHT_FACE_DOWN);
-        padBack |= IsGamepadButtonPressed(pad, GAMEPAD_BUTTON_RIGHT_FACE_RIGHT);
-        padPause |= IsGamepadButtonPressed(pad, GAMEPAD_BUTTON_MIDDLE_RIGHT);
+    for (const DeviceState::Pad& pad : devices.pads) {
+        if (!pad.available) continue;
+        const float x = pad.axes[GAMEPAD_AXIS_LEFT_X];
+        const float y = pad.axes[GAMEPAD_AXIS_LEFT_Y];
+        held[0] |= y < -kMenuStickThreshold || pad.down[GAMEPAD_BUTTON_LEFT_FACE_UP];
+        held[1] |= y > kMenuStickThreshold || pad.down[GAMEPAD_BUTTON_LEFT_FACE_DOWN];
+        held[2] |= x < -kMenuStickThreshold || pad.down[GAMEPAD_BUTTON_LEFT_FACE_LEFT];
+        held[3] |= x > kMenuStickThreshold || pad.down[GAMEPAD_BUTTON_LEFT_FACE_RIGHT];
+        padConfirm |= pad.pressed[GAMEPAD_BUTTON_RIGHT_FACE_DOWN];
+        padBack |= pad.pressed[GAMEPAD_BUTTON_RIGHT_FACE_RIGHT];
+        padPause |= pad.pressed[GAMEPAD_BUTTON_MIDDLE_RIGHT];
     }
 
     bool fired[4] = {};
@@ -106,6 +140,8 @@ MenuKeys ReadMenuKeys(MenuKeyRepeat& repeat, float dt, bool textEntryActive) {
 
     // Letters double as menu keys only while no text field has the keyboard.
     const bool letters = !textEntryActive;
+    auto IsKeyPressed = [&](int key) { return devices.keyPressed[key]; };
+    auto IsKeyDown = [&](int key) { return devices.keyDown[key]; };
     MenuKeys k;
     k.up = fired[0] || IsKeyPressed(KEY_UP) || (letters && IsKeyPressed(KEY_W));
     k.down = fired[1] || IsKeyPressed(KEY_DOWN) || (letters && IsKeyPressed(KEY_S));
@@ -121,9 +157,14 @@ MenuKeys ReadMenuKeys(MenuKeyRepeat& repeat, float dt, bool textEntryActive) {
     return k;
 }
 
-PlayerInput ReadPlayerInput(const ControlScheme& scheme, Vector2 shipPosition, Vector2 mouse, bool& latch) {
+PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& scheme, Vector2 shipPosition,
+                            Vector2 mouse, bool& latch) {
     PlayerInput in;
-    const bool padOk = scheme.gamepad >= 0 && IsGamepadAvailable(scheme.gamepad);
+    const bool padOk =
+        scheme.gamepad >= 0 && scheme.gamepad < kDeviceGamepads && devices.pads[scheme.gamepad].available;
+    const DeviceState::Pad& pad = devices.pads[padOk ? scheme.gamepad : 0];
+    auto IsKeyPressed = [&](int key) { return devices.keyPressed[key]; };
+    auto IsKeyDown = [&](int key) { return devices.keyDown[key]; };
 
     float x = 0, y = 0;
     if (scheme.keyboardMouse) {
@@ -147,7 +188,6 @@ PlayerInput ReadPlayerInput(const ControlScheme& scheme, Vector2 shipPosition, V
 
     bool stickAim = false;
     if (padOk) {
-        const int pad = scheme.gamepad;
         Vector2 left = StickWithDeadZone(pad, GAMEPAD_AXIS_LEFT_X, GAMEPAD_AXIS_LEFT_Y, 0.2f);
         const float ll = Length(left);
         if (ll > 0.0f) {
@@ -161,8 +201,7 @@ PlayerInput ReadPlayerInput(const ControlScheme& scheme, Vector2 shipPosition, V
             if (scheme.keyboardMouse) latch = false;
             stickAim = true;
         }
-        if (IsGamepadButtonDown(pad, GAMEPAD_BUTTON_RIGHT_TRIGGER_1) ||
-            GetGamepadAxisMovement(pad, GAMEPAD_AXIS_RIGHT_TRIGGER) > 0.0f) {
+        if (pad.down[GAMEPAD_BUTTON_RIGHT_TRIGGER_1] || pad.axes[GAMEPAD_AXIS_RIGHT_TRIGGER] > 0.0f) {
             in.fire = true;
         }
     }
@@ -179,17 +218,16 @@ PlayerInput ReadPlayerInput(const ControlScheme& scheme, Vector2 shipPosition, V
                 in.fire = true;
                 if (scheme.keyboardMouse) latch = false;
             } else if (scheme.keyboardMouse) {
-                MouseAim(shipPosition, mouse, latch, in);
+                MouseAim(devices, shipPosition, mouse, latch, in);
             }
         } else if (scheme.keyboardMouse) {
-            MouseAim(shipPosition, mouse, latch, in);
+            MouseAim(devices, shipPosition, mouse, latch, in);
         }
     }
 
-    in.bomb = (scheme.keyboardMouse && (IsKeyPressed(KEY_SPACE) || IsMouseButtonPressed(MOUSE_BUTTON_RIGHT))) ||
+    in.bomb = (scheme.keyboardMouse && (IsKeyPressed(KEY_SPACE) || devices.mousePressed[MOUSE_BUTTON_RIGHT])) ||
               (scheme.ijkl && (IsKeyPressed(KEY_RIGHT_SHIFT) || IsKeyPressed(KEY_RIGHT_CONTROL))) ||
-              (padOk && (IsGamepadButtonPressed(scheme.gamepad, GAMEPAD_BUTTON_LEFT_TRIGGER_1) ||
-                         IsGamepadButtonPressed(scheme.gamepad, GAMEPAD_BUTTON_LEFT_TRIGGER_2) ||
-                         IsGamepadButtonPressed(scheme.gamepad, GAMEPAD_BUTTON_RIGHT_FACE_RIGHT)));
+              (padOk && (pad.pressed[GAMEPAD_BUTTON_LEFT_TRIGGER_1] || pad.pressed[GAMEPAD_BUTTON_LEFT_TRIGGER_2] ||
+                         pad.pressed[GAMEPAD_BUTTON_RIGHT_FACE_RIGHT]));
     return in;
 }

@@ -41,11 +41,40 @@ struct MenuKeyRepeat {
     float timer[4] = {};  // seconds to the next repeat
 };
 
+inline constexpr int kDeviceKeys = 512;
+inline constexpr int kDeviceMouseButtons = 3;
+inline constexpr int kDeviceGamepads = 4;
+inline constexpr int kDeviceGamepadButtons = 18;
+inline constexpr int kDeviceGamepadAxes = 6;
+
+// One frame's raw device state, captured once so that the mapping below is a pure
+// function of it (and tests can hand it any state they like).
+struct DeviceState {
+    struct Pad {
+        bool available = false;
+        bool down[kDeviceGamepadButtons] = {};
+        bool pressed[kDeviceGamepadButtons] = {};
+        float axes[kDeviceGamepadAxes] = {};
+    };
+    bool keyDown[kDeviceKeys] = {};
+    bool keyPressed[kDeviceKeys] = {};
+    bool mouseDown[kDeviceMouseButtons] = {};
+    bool mousePressed[kDeviceMouseButtons] = {};
+    Vector2 mouseDelta{};
+    Pad pads[kDeviceGamepads];
+};
+
+// Reads keyboard, mouse and gamepads 0..3 through the platform layer.
+DeviceState CaptureDevices();
+
 // Called at every match start: devices for both slots from the mode, role and pads.
 void AssignControlSchemes(Game& game);
+void AssignControlSchemes(Game& game, int gamepadCount);
 // The global keys of this frame. Letter keys are ignored while a text field has the keyboard.
-MenuKeys ReadMenuKeys(MenuKeyRepeat& repeat, float dt, bool textEntryActive);
+MenuKeys ReadMenuKeys(const DeviceState& devices, MenuKeyRepeat& repeat, float dt, bool textEntryActive);
 // One ship's input. mouse is in canvas coordinates; latch (mouse-aim mode) is read and written.
-PlayerInput ReadPlayerInput(const ControlScheme& scheme, Vector2 shipPosition, Vector2 mouse, bool& latch);
+PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& scheme, Vector2 shipPosition,
+                            Vector2 mouse, bool& latch);
 // Number of gamepad indices 0..3 that are available.
 int CountGamepads();
+int CountGamepads(const DeviceState& devices);

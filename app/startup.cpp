@@ -4,7 +4,6 @@
 
 #include "app/startup.h"
 #include "game/game.h"
-#include "game/pending.h"
 #include "game/rng.h"
 
 uint64_t ClockSeed(double programTime, int64_t unixSeconds) {

@@ -1,0 +1,228 @@
+// Renders a gallery of scenes through the whole post-processing chain into PNG
+// files, so anyone can look at the game's picture without playing: the title
+// background, every enemy kind (materialising, flashing, telegraphing), a big
+// explosion, the three bosses in real fights, the TWIN PRISMS beam and a busy level.
+//
+// Usage: bench_render_gallery [output-prefix]   (needs a display; Xvfb works)
+// Writes <prefix>_<scene>.png, default prefix "gallery".
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "fx/emitters.h"
+#include "game/game.h"
+#include "game/rng.h"
+#include "render/draw_frame.h"
+#include "world/level.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// Steps the world and the effects as the frame step does on the Playing screen.
+void Simulate(Game& game, float seconds, const std::function<PlayerInput(const Game&)>& steer) {
+    for (float t = 0; t < seconds; t += kStep) {
+        game.clock += kStep;
+        PlayerInput inputs[2] = {steer(game), PlayerInput{}};
+        if (game.screen == Screen::Playing) {
+            easeGridHue(game.grid, game.plan.hue, kStep);
+            game.Update(kStep, inputs);
+            EmitterStep(game, kStep);
+        }
+        ParticleStep(game, kStep);
+        updateFloatingTexts(game, kStep);
+        game.fx.shake = std::max(0.0f, game.fx.shake - 1.7f * kStep);
+        game.fx.flash = std::max(0.0f, game.fx.flash - 3.0f * kStep);
+    }
+}
+
+PlayerInput Idle(const Game&) { return {}; }
+
+// Circles the arena's lower half and fires at the boss (or the arena centre).
+PlayerInput Duel(const Game& game) {
+    PlayerInput in;
+    const Player& me = game.players[0];
+    const Vector2 target = game.boss.active ? game.boss.pos : Vector2{640, 300};
+    const float dx = target.x - me.pos.x, dy = target.y - me.pos.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len > 1) in.aim = {dx / len, dy / len};
+    in.fire = true;
+    const float a = 0.6f * game.clock;
+    in.move = {std::cos(a) * 0.7f, 0.35f * std::sin(2 * a)};
+    return in;
+}
+
+void Save(Game& game, const RenderTexture2D& capture, const std::string& prefix, const char* name) {
+    BeginDrawing();
+    game.postfx.BeginScene();
+    DrawFrame(game);
+    game.postfx.EndScene();
+    const float shake = game.fx.shake;
+    game.postfx.Composite(0.02f * shake * shake + 0.0015f, game.fx.flash, game.clock, &capture);
+    EndDrawing();
+    Image image = LoadImageFromTexture(capture.texture);
+    ImageFlipVertical(&image);
+    const std::string path = prefix + "_" + name + ".png";
+    std::printf("%s %s\n", ExportImage(image, path.c_str()) ? "wrote" : "FAILED", path.c_str());
+    UnloadImage(image);
+}
+
+std::unique_ptr<Game> NewGame() {
+    auto game = std::make_unique<Game>();
+    game->options.god = true;
+    game->options.autotest = true;  // no crosshair, nothing stored
+    buildGrid(game->grid, 1280, 720, 40);
+    game->postfx.Load(1280, 720);
+    return game;
+}
+
+Enemy MakeEnemy(EnemyKind kind, Vector2 pos, float age, float angle) {
+    const EnemyKindInfo& info = kEnemyKinds[static_cast<int>(kind)];
+    Enemy e;
+    e.kind = kind;
+    e.pos = pos;
+    e.radius = info.radius;
+    e.color = info.color;
+    e.hp = info.hp;
+    e.age = age;
+    e.clock = age;
+    e.angle = angle;
+    return e;
+}
+
+void TitleScene(const RenderTexture2D& capture, const std::string& prefix) {
+    auto game = NewGame();
+    Simulate(*game, 4.0f, Idle);
+    Save(*game, capture, prefix, "title");
+}
+
+void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
+    auto game = NewGame();
+    game->StartGame(GameMode::Solo, NetRole::None);
+    Simulate(*game, 0.5f, Idle);
+    game->enemies.clear();
+    game->markers.clear();
+    game->fx.floatingTexts.clear();
+    game->players[0].pos = {640, 640};
+    game->players[0].invulnerable = 0;
+    clearParticles(game->particles);
+    // Row 1: every kind fully formed; row 2: materialising; row 3: hit flash and telegraphs.
+    for (int k = 0; k < kEnemyKindCount; ++k) {
+        const float x = 140 + 167 * static_cast<float>(k);
+        const EnemyKind kind = static_cast<EnemyKind>(k);
+        game->enemies.push_back(MakeEnemy(kind, {x, 120}, 2.0f, 0.3f));
+        game->enemies.push_back(MakeEnemy(kind, {x, 270}, 0.35f, 0.3f));
+        Enemy flashed = MakeEnemy(kind, {x, 420}, 2.0f, 1.1f);
+        if (kind == EnemyKind::Gunner) {
+            flashed.state = 1;  // volley imminent
+        } else if (kind != EnemyKind::Dasher) {
+            flashed.hitFlash = 0.05f;
+        }
+        flashed.aim = {0.6f, 0.8f};
+        game->enemies.push_back(flashed);
+    }
+    // A child splitter, bullets of both kinds and a ring of shots.
+    Enemy child = MakeEnemy(EnemyKind::Splitter, {640, 520}, 2.0f, 0.2f);
+    child.isChild = true;
+    child.radius = 11;
+    game->enemies.push_back(child);
+    for (int i = 0; i < 12; ++i) {
+        const float a = static_cast<float>(i) * 0.5236f;
+        EnemyBullet b;
+        b.pos = {1000 + 60 * std::cos(a), 560 + 60 * std::sin(a)};
+        b.vel = {std::cos(a) * 100, std::sin(a) * 100};
+        b.radius = i % 4 == 0 ? 9 : 6;
+        b.kind = i % 4 == 0 ? 2 : 0;
+        b.age = 0.5f;
+        game->bullets.push_back(b);
+        PlayerShot s;
+        s.pos = {280 + 60 * std::cos(a), 560 + 60 * std::sin(a)};
+        s.vel = {std::cos(a) * 950, std::sin(a) * 950};
+        s.owner = static_cast<uint8_t>(i % 2);
+        game->shots.push_back(s);
+    }
+    addFloatingText(*game, "+250", {640, 470}, 14, Color{225, 235, 255, 229}, 0.7f);
+    game->grid.hue = game->plan.hue;
+    // Let the black hole's inflow and attraction run while the scene stands still.
+    for (int i = 0; i < 60; ++i) {
+        game->clock += kStep;
+        EmitterStep(*game, kStep);
+        ParticleStep(*game, kStep);
+    }
+    Save(*game, capture, prefix, "enemies");
+
+    // The same field a moment after a black hole dies next to a destroyed ship.
+    GameEvent hole;
+    hole.op = EventOp::EnemyDestroyed;
+    hole.type = static_cast<uint8_t>(EnemyKind::BlackHole);
+    hole.pos = {640, 360};
+    applyEvent(*game, hole);
+    GameEvent ship;
+    ship.op = EventOp::PlayerDestroyed;
+    ship.type = 0;
+    ship.pos = {760, 420};
+    applyEvent(*game, ship);
+    for (int i = 0; i < 14; ++i) {
+        game->clock += kStep;
+        ParticleStep(*game, kStep);
+        game->fx.flash = std::max(0.0f, game->fx.flash - 3.0f * kStep);
+        game->fx.shake = std::max(0.0f, game->fx.shake - 1.7f * kStep);
+    }
+    Save(*game, capture, prefix, "explosion");
+}
+
+void BossScene(const RenderTexture2D& capture, const std::string& prefix, int level, float seconds, const char* name) {
+    auto game = NewGame();
+    game->StartGame(GameMode::Solo, NetRole::None);
+    startLevel(*game, level);
+    Simulate(*game, seconds, Duel);
+    // A moment without firing, so the boss shows its own colour rather than its hit flash.
+    Simulate(*game, 0.15f, Idle);
+    Save(*game, capture, prefix, name);
+}
+
+void BeamScene(const RenderTexture2D& capture, const std::string& prefix) {
+    auto game = NewGame();
+    game->StartGame(GameMode::Coop, NetRole::None);
+    startLevel(*game, 12);
+    for (int i = 0; i < 60 * 40 && !(game->boss.active && game->boss.beamState == 2 && game->boss.beamTimer < 1.5f);
+         ++i) {
+        Simulate(*game, kStep, Duel);
+    }
+    Save(*game, capture, prefix, "boss_prisms_beam");
+}
+
+void LevelScene(const RenderTexture2D& capture, const std::string& prefix) {
+    auto game = NewGame();
+    game->StartGame(GameMode::Coop, NetRole::None);
+    startLevel(*game, 7);
+    Simulate(*game, 14.0f, Duel);
+    Save(*game, capture, prefix, "level");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string prefix = argc > 1 ? argv[1] : "gallery";
+    SetTraceLogLevel(LOG_WARNING);
+    SetConfigFlags(FLAG_WINDOW_HIDDEN);
+    InitWindow(1280, 720, "Lumivex gallery");
+    if (!IsWindowReady()) {
+        std::fprintf(stderr, "no window (is DISPLAY set?)\n");
+        return 1;
+    }
+    SharedRng().seed(20261215);
+    const RenderTexture2D capture = LoadRenderTexture(1280, 720);
+    TitleScene(capture, prefix);
+    EnemiesScene(capture, prefix);
+    BossScene(capture, prefix, 4, 9.0f, "boss_hexacore");
+    BossScene(capture, prefix, 8, 9.0f, "boss_serpent");
+    BossScene(capture, prefix, 12, 9.0f, "boss_prisms");
+    BeamScene(capture, prefix);
+    LevelScene(capture, prefix);
+    UnloadRenderTexture(capture);
+    CloseWindow();
+    return 0;
+}

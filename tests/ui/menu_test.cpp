@@ -1,0 +1,335 @@
+// Menu logic driven by simulated keys, typed characters and mouse positions, and
+// the HUD's number and level texts. Headless: no window is opened.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/game.h"
+#include "ui/hud.h"
+#include "ui/menu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+MenuKeys Keys(bool up, bool down, bool confirm = false, bool back = false) {
+    MenuKeys k;
+    k.up = up;
+    k.down = down;
+    k.confirm = confirm;
+    k.back = back;
+    return k;
+}
+
+MenuPointer Typed(const char* text) {
+    MenuPointer p;
+    p.mouse = {-1000, -1000};  // far from every item
+    for (const char* c = text; *c && p.typedCount < 16; ++c) p.typed[p.typedCount++] = static_cast<unsigned char>(*c);
+    return p;
+}
+
+MenuPointer Mouse(float x, float y, bool moved, bool click = false) {
+    MenuPointer p;
+    p.mouse = {x, y};
+    p.mouseMoved = moved;
+    p.click = click;
+    return p;
+}
+
+MenuPointer Idle() { return Mouse(-1000, -1000, false); }
+
+std::vector<LobbyRoom> Rooms(int n) {
+    std::vector<LobbyRoom> rooms;
+    for (int i = 0; i < n; ++i) rooms.push_back({"ABCD" + std::to_string(2 + i), i % 2 ? "versus" : "coop", "HOST"});
+    return rooms;
+}
+
+// A Game on the menu whose saves land in a temporary data folder and whose lobby
+// requests can only go to a closed loopback port.
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/lumivex_menu_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        setenv("XDG_DATA_HOME", root.c_str(), 1);
+        game = std::make_unique<Game>();
+        game->menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
+        // Keep the open-games request from firing while a test looks at the page.
+        game->menu.listTimer = 1e9f;
+    }
+    void TearDown() override {
+        game.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    void Step(const MenuKeys& keys, const MenuPointer& pointer = Idle()) { RunMenuWith(*game, 1.0f / 60, keys, pointer); }
+    void OpenOnline(int rooms) {
+        game->menu.page = kPageOnline;
+        game->menu.selection = 0;
+        game->menu.openGames = Rooms(rooms);
+        game->menu.listTimer = 1e9f;
+    }
+    std::string SavedSettings() const {
+        std::ifstream in(root / "Lumivex" / "settings.txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path root;
+    std::unique_ptr<Game> game;
+};
+
+}  // namespace
+
+TEST(FormatScore, Table) {
+    struct Case {
+        int64_t n;
+        const char* want;
+    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1.000"}, {12500, "12.500"}, {1234567, "1.234.567"},
+                 {2147483647, "2.147.483.647"}};
+    for (const Case& c : cases) EXPECT_EQ(FormatScore(c.n), c.want);
+}
+
+TEST(LevelLabel, BossEveryFourthLevel) {
+    struct Case {
+        int32_t level;
+        const char* want;
+    } cases[] = {{1, "LEVEL 1"}, {3, "LEVEL 3"}, {4, "BOSS 1"}, {5, "LEVEL 4"}, {8, "BOSS 2"}, {9, "LEVEL 7"}};
+    for (const Case& c : cases) EXPECT_EQ(LevelLabel(c.level), c.want);
+}
+
+TEST_F(MenuTest, KeysWrapAroundTheItems) {
+    struct Case {
+        uint8_t page;
+        int rooms;
+        int32_t from;
+        bool up, down;
+        int32_t want;
+    } cases[] = {
+        {kPageTitle, 0, 0, true, false, 4},   // up from SOLO wraps to QUIT
+        {kPageTitle, 0, 4, false, true, 0},   // down from QUIT wraps to SOLO
+        {kPageTitle, 0, 2, true, true, 2},    // both in one frame cancel out
+        {kPageOnline, 0, 4, false, true, 0},  // BACK is item 4 without open games
+        {kPageOnline, 3, 0, true, false, 7},  // up from NAME to BACK below three games
+        {kPageOnline, 7, 9, false, true, 0},  // only five games are items: BACK is 9
+    };
+    for (const Case& c : cases) {
+        if (c.page == kPageOnline) OpenOnline(c.rooms);
+        else game->menu.page = c.page;
+        game->menu.selection = c.from;
+        Step(Keys(c.up, c.down));
+        EXPECT_EQ(game->menu.selection, c.want) << "page " << int(c.page) << " from " << c.from;
+    }
+}
+
+TEST_F(MenuTest, OnlineItemLayout) {
+    struct Case {
+        int rooms;
+        int32_t count;
+        float backY;
+    } cases[] = {{0, 5, 484.4f}, {1, 6, 484.4f}, {2, 7, 518.4f}, {5, 10, 620.4f}, {7, 10, 620.4f}};
+    for (const Case& c : cases) {
+        OpenOnline(c.rooms);
+        EXPECT_EQ(MenuItemCount(*game), c.count) << c.rooms;
+        EXPECT_NEAR(MenuItemY(*game, c.count - 1), c.backY, 1e-3) << c.rooms;
+    }
+    OpenOnline(2);
+    EXPECT_NEAR(MenuItemY(*game, 0), 194.4f, 1e-3);
+    EXPECT_NEAR(MenuItemY(*game, 3), 320.4f, 1e-3);
+    EXPECT_NEAR(MenuItemY(*game, 5), 444.4f, 1e-3);
+    game->menu.page = kPageHosting;
+    EXPECT_EQ(MenuItemCount(*game), 0);
+}
+
+TEST_F(MenuTest, MouseHoverAndHitBoxes) {
+    struct Case {
+        float x, y;
+        bool moved;
+        int32_t want;  // selection after the frame, starting from 0
+    } cases[] = {
+        {640, 360 + 46 * 2, true, 2},     // on VERSUS
+        {640, 360 + 46 * 2 + 17, true, 2},  // just inside the 18-pixel band
+        {640, 360 + 23, true, 0},          // between SOLO and CO-OP: 23 from both
+        {640 + 329, 360 + 46, true, 1},    // near the right edge of the box
+        {640 + 331, 360 + 46, true, 0},    // past it
+        {640, 360 + 46 * 3, false, 0},     // resting cursor does not take the selection
+    };
+    for (const Case& c : cases) {
+        game->menu.page = kPageTitle;
+        game->menu.selection = 0;
+        Step(MenuKeys{}, Mouse(c.x, c.y, c.moved));
+        EXPECT_EQ(game->menu.selection, c.want) << c.x << "," << c.y;
+    }
+
+    // Keys still move the selection while the cursor rests on an item.
+    game->menu.selection = 3;
+    Step(Keys(false, true), Mouse(640, 360 + 46 * 3, false));
+    EXPECT_EQ(game->menu.selection, 4);
+}
+
+TEST_F(MenuTest, ClickActivatesOnlyOnAnItem) {
+    Step(MenuKeys{}, Mouse(640, 360 + 23, true, true));  // between two items
+    EXPECT_EQ(game->menu.page, kPageTitle);
+    EXPECT_EQ(game->screen, Screen::Menu);
+
+    Step(MenuKeys{}, Mouse(640, 360 + 46 * 3 + 5, false, true));  // ONLINE
+    EXPECT_EQ(game->menu.page, kPageOnline);
+    EXPECT_EQ(game->menu.selection, 1);  // HOST CO-OP GAME
+    EXPECT_FALSE(game->menu.listReceived);
+    EXPECT_LE(game->menu.listTimer, 0.0f);  // the list is asked for on the next frame
+}
+
+TEST_F(MenuTest, TitleItemsStartGamesAndQuit) {
+    struct Case {
+        int32_t item;
+        GameMode mode;
+    } cases[] = {{0, GameMode::Solo}, {1, GameMode::Coop}, {2, GameMode::Versus}};
+    for (const Case& c : cases) {
+        game = std::make_unique<Game>();
+        game->menu.selection = c.item;
+        Step(Keys(false, false, true));
+        EXPECT_EQ(game->screen, Screen::Playing) << c.item;
+        EXPECT_EQ(game->mode, c.mode) << c.item;
+    }
+    game = std::make_unique<Game>();
+    game->menu.selection = 4;
+    Step(Keys(false, false, true));
+    EXPECT_TRUE(game->quitRequested);
+    EXPECT_EQ(game->screen, Screen::Menu);
+}
+
+TEST_F(MenuTest, BackMovesBetweenPages) {
+    Step(Keys(false, false, false, true));  // no effect on the title menu
+    EXPECT_EQ(game->menu.page, kPageTitle);
+
+    OpenOnline(0);
+    Step(Keys(false, false, false, true));
+    EXPECT_EQ(game->menu.page, kPageTitle);
+    EXPECT_EQ(game->menu.selection, 3);
+
+    OpenOnline(2);
+    game->menu.selection = 6;  // BACK below two games
+    Step(Keys(false, false, true));
+    EXPECT_EQ(game->menu.page, kPageTitle);
+    EXPECT_EQ(game->menu.selection, 3);
+
+    struct Case {
+        MenuKeys keys;
+        MenuPointer pointer;
+    } leaveMessage[] = {
+        {Keys(false, false, true), Idle()},
+        {Keys(false, false, false, true), Idle()},
+        {MenuKeys{}, Mouse(10, 10, false, true)},
+    };
+    for (const Case& c : leaveMessage) {
+        game->menu.page = kPageMessage;
+        game->menu.selection = 2;
+        game->menu.listTimer = 5;
+        Step(c.keys, c.pointer);
+        EXPECT_EQ(game->menu.page, kPageOnline);
+        EXPECT_EQ(game->menu.selection, 0);
+        EXPECT_LE(game->menu.listTimer, 0.0f);
+    }
+
+    game->menu.page = kPageMessage;
+    Step(MenuKeys{});
+    EXPECT_EQ(game->menu.page, kPageMessage);
+
+    game->menu.page = kPageHosting;
+    Step(Keys(false, false, false, true));
+    EXPECT_EQ(game->menu.page, kPageOnline);
+    EXPECT_EQ(game->menu.selection, 0);
+}
+
+TEST_F(MenuTest, NameEntry) {
+    struct Case {
+        std::vector<std::string> frames;  // characters typed per frame; "\b" is Backspace
+        const char* saved;                // name after Enter
+    } cases[] = {
+        {{"bob", "  "}, "BOB"},
+        {{"   "}, "PLAYER"},                       // no leading spaces: nothing is typed
+        {{"ab", "\b", "\b", "\b"}, "PLAYER"},      // emptied with Backspace
+        {{"abcdefghijkl", "m"}, "ABCDEFGHIJKL"},   // a 13th character is ignored
+        {{"a b!?-", "\xc3\xa9"}, "A B"},           // punctuation and non-ASCII dropped
+        {{"r2 d2"}, "R2 D2"},
+    };
+    for (const Case& c : cases) {
+        OpenOnline(0);
+        game->menu.playerName = "OLD";
+        Step(Keys(false, false, true));  // NAME is item 0
+        ASSERT_TRUE(game->textEntryActive);
+        ASSERT_EQ(game->menu.textEntryTarget, kEntryName);
+        game->menu.playerName.clear();
+        for (const std::string& f : c.frames) {
+            MenuPointer p = f == "\b" ? Idle() : Typed(f.c_str());
+            p.backspace = f == "\b";
+            Step(MenuKeys{}, p);
+        }
+        // Arrow keys do not move the selection while typing.
+        Step(Keys(true, false));
+        EXPECT_EQ(game->menu.selection, 0);
+        Step(Keys(false, false, true));
+        EXPECT_FALSE(game->textEntryActive);
+        EXPECT_EQ(game->menu.playerName, c.saved);
+        EXPECT_EQ(SavedSettings().rfind(std::string("name=") + c.saved + "\n", 0), 0u) << SavedSettings();
+        EXPECT_EQ(game->menu.page, kPageOnline);
+    }
+}
+
+TEST_F(MenuTest, CodeEntry) {
+    struct Case {
+        const char* typed;
+        const char* code;
+    } cases[] = {
+        {"a7k", "A7K"},
+        {"io01", ""},            // look-alikes never enter a code
+        {"abcdefg", "ABCDE"},    // a sixth character is ignored
+        {"x-y z", "XYZ"},
+    };
+    for (const Case& c : cases) {
+        OpenOnline(0);
+        game->menu.codeEntry.clear();
+        game->menu.selection = 3;
+        Step(Keys(false, false, true));
+        ASSERT_TRUE(game->textEntryActive);
+        ASSERT_EQ(game->menu.textEntryTarget, kEntryCode);
+        Step(MenuKeys{}, Typed(c.typed));
+        EXPECT_EQ(game->menu.codeEntry, c.code);
+        // Escape leaves the field, keeps the code and stays on the page.
+        Step(Keys(false, false, false, true));
+        EXPECT_FALSE(game->textEntryActive);
+        EXPECT_EQ(game->menu.codeEntry, c.code);
+        EXPECT_EQ(game->menu.page, kPageOnline);
+    }
+
+    // Enter on four characters closes the field without joining.
+    OpenOnline(0);
+    game->menu.codeEntry = "ABCD";
+    game->menu.selection = 3;
+    Step(Keys(false, false, true));
+    Step(Keys(false, false, true));
+    EXPECT_FALSE(game->textEntryActive);
+    EXPECT_EQ(game->menu.codeEntry, "ABCD");
+    EXPECT_EQ(game->menu.page, kPageOnline);
+}
+
+TEST_F(MenuTest, CopyCodeOnlyOnceKnown) {
+    game->menu.page = kPageHosting;
+    MenuPointer c = Idle();
+    c.copyCode = true;
+    Step(MenuKeys{}, c);
+    EXPECT_TRUE(game->fx.floatingTexts.empty());
+
+    game->net.gameCode = "K7QX2";
+    Step(MenuKeys{}, c);
+    ASSERT_EQ(game->fx.floatingTexts.size(), 1u);
+    EXPECT_EQ(game->fx.floatingTexts[0].text, "CODE COPIED");
+    float life = game->fx.floatingTexts[0].life;
+    Step(MenuKeys{});
+    EXPECT_LT(game->fx.floatingTexts[0].life, life);  // the notice rises and fades in the menu
+}

@@ -56,6 +56,7 @@ struct Transfer {
     std::string body;
     std::string location;
     bool capped = false;
+    bool headersDone = false;  // the blank line after the final response's headers arrived
     curl_off_t uploadSize = 0;
     curl_off_t lastUp = -1;
     curl_off_t lastDown = -1;
@@ -80,6 +81,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     // Each response (an interim one included) starts afresh.
     if (line.rfind("HTTP/", 0) == 0) {
         transfer.location.clear();
+        transfer.headersDone = false;
+        return bytes;
+    }
+    if (line == "\r\n" || line == "\n") {
+        transfer.headersDone = true;
         return bytes;
     }
     size_t colon = line.find(':');
@@ -144,7 +150,8 @@ bool PostOnce(const std::string& url, const std::string& body, Transfer& transfe
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode result = curl_easy_perform(curl);
-    bool complete = result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.capped);
+    // libcurl accepts a connection closed inside the headers; that is no response at all.
+    bool complete = (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.capped)) && transfer.headersDone;
     if (complete) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
@@ -214,6 +221,10 @@ std::string ResolveRedirect(const std::string& requestUrl, const std::string& lo
     return requestUrl.substr(0, pathStart) + location;
 }
 
+bool RedirectAllowed(const std::string& fromUrl, const std::string& toUrl) {
+    return LowerScheme(fromUrl) != "https" || LowerScheme(toUrl) == "https";
+}
+
 std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth) {
     status = 0;
     Transfer transfer;
@@ -223,8 +234,7 @@ std::string HttpPostForm(const std::string& url, const std::string& body, int& s
 
     if (IsRedirectStatus(code) && !transfer.location.empty() && depth < kHttpMaxRedirects) {
         std::string next = ResolveRedirect(url, transfer.location);
-        // The form carries the host's token: never let a redirect take it out of TLS.
-        if (LowerScheme(url) == "https" && LowerScheme(next) != "https") {
+        if (!RedirectAllowed(url, next)) {
             status = 0;
             return {};
         }

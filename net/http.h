@@ -29,6 +29,10 @@ std::string FormBody(const LobbyFields& fields);
 // gets requestUrl's scheme and authority; anything else is used unchanged.
 std::string ResolveRedirect(const std::string& requestUrl, const std::string& location);
 
+// False for a redirect from https to anything else: the form carries the host's token, which
+// must never leave TLS.
+bool RedirectAllowed(const std::string& fromUrl, const std::string& toUrl);
+
 // POSTs body as a URL-encoded form to url and returns the response body. status is the HTTP
 // status of the last response, or 0 when no complete response was obtained (bad URL, no
 // network, timeout, TLS failure, connection lost mid-body, https->http redirect). Redirects

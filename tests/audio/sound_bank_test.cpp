@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "audio/sound_bank.h"
+#include "audio/synth.h"
+#include "game/rng.h"
+
+namespace {
+
+// The whole bank in id order from the fixed noise state, as initAudio makes it.
+std::vector<Signal> synthBank() {
+    resetSynthNoise();
+    std::vector<Signal> bank;
+    for (int id = 0; id < kSoundCount; ++id) bank.push_back(synthSound(SoundId(id)));
+    return bank;
+}
+
+uint64_t fnv1a(uint64_t h, const Pcm16& pcm) {
+    for (int16_t v : pcm) {
+        const uint16_t u = uint16_t(v);
+        for (int i = 0; i < 2; ++i) {
+            h ^= (u >> (8 * i)) & 0xFF;
+            h *= 0x100000001B3ull;
+        }
+    }
+    return h;
+}
+
+TEST(SoundBank, EveryEffectHasItsLength) {
+    const size_t lengths[kSoundCount] = {4851,  3087,  22050, 8820, 52920, 57329, 18081, 37485, 44100,
+                                         4410,  9702,  11025, 48510, 105840, 66150, 18522, 37485};
+    const std::vector<Signal> bank = synthBank();
+    for (int id = 0; id < kSoundCount; ++id) EXPECT_EQ(bank[size_t(id)].size(), lengths[id]) << "sound " << id;
+}
+
+// Every effect is audible, finite, and stays inside full scale.
+TEST(SoundBank, EveryEffectIsAudibleAndInRange) {
+    const std::vector<Signal> bank = synthBank();
+    for (int id = 0; id < kSoundCount; ++id) {
+        float peak = 0;
+        for (float x : bank[size_t(id)]) {
+            ASSERT_TRUE(std::isfinite(x)) << "sound " << id;
+            peak = std::max(peak, std::fabs(x));
+        }
+        EXPECT_GT(peak, 0.05f) << "sound " << id;
+        EXPECT_LT(peak, 1.0f) << "sound " << id;
+    }
+}
+
+// Values checked by hand from the recipes, for the effects without noise.
+TEST(SoundBank, PinnedSamples) {
+    const std::vector<Signal> bank = synthBank();
+    EXPECT_EQ(bank[SndSpawn][0], 0.0f);
+    // The blip's first sample: square 0.3 plus the sine at 880/44100 of a turn, times 0.25.
+    EXPECT_NEAR(bank[SndBlip][0], (0.3 + std::sin(2 * M_PI * 880.0 / 44100.0)) * 0.25, 1e-6);
+    // The ting's first sample: three sines one step into their turns.
+    const double ting = (0.5 * std::sin(2 * M_PI * 1870.0 / 44100.0) + 0.3 * std::sin(2 * M_PI * 2950.0 / 44100.0) +
+                         0.2 * std::sin(2 * M_PI * 4410.0 / 44100.0)) *
+                        0.3;
+    EXPECT_NEAR(bank[SndTing][0], ting, 1e-6);
+    // The siren falls silent for its last 50 ms.
+    const Signal& siren = bank[SndSiren];
+    for (size_t k = size_t(samplesFor(1.45f)) + 1; k < siren.size(); ++k) ASSERT_EQ(siren[k], 0.0f) << k;
+    EXPECT_NE(siren[size_t(samplesFor(1.4f))], 0.0f);
+    // The jingles start at full envelope: 0.7 sin + square + 0.2 triangle of the first phase step.
+    const double phi = 659.25 / 44100.0;
+    EXPECT_NEAR(bank[SndMultiplier][0], (0.7 * std::sin(2 * M_PI * phi) + 0.18 + 0.2 * (4 * std::fabs(2 * phi - 0.5) - 1)) * 0.28,
+                1e-6);
+}
+
+TEST(SoundBank, SynthesisIsDeterministicFromTheFixedNoiseState) {
+    const std::vector<Signal> first = synthBank();
+    SharedRng().seed(12345);
+    const std::vector<Signal> second = synthBank();
+    EXPECT_EQ(first, second);
+}
+
+TEST(Music, LoopPointIsSilentAndTheLoopIsFifteenSeconds) {
+    resetSynthNoise();
+    const Signal music = synthMusic();
+    ASSERT_EQ(music.size(), 661500u);
+    EXPECT_EQ(music.front(), 0.0f);
+    EXPECT_EQ(music.back(), 0.0f);
+    // The fades ramp linearly over 176 samples, so the seam has no step.
+    for (size_t k = 1; k < 176; ++k) {
+        EXPECT_LE(std::fabs(music[k]), float(k) / 176.0f + 1e-6f);
+        EXPECT_LE(std::fabs(music[music.size() - 1 - k]), float(k) / 176.0f + 1e-6f);
+    }
+    float peak = 0;
+    for (float x : music) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.3f);
+    EXPECT_LT(peak, 1.0f);
+}
+
+TEST(Music, ChordsOfTheProgression) {
+    EXPECT_EQ(musicChord(0).root, 57);
+    EXPECT_NEAR(midiToHz(float(musicChord(0).root)), 220.0f, 1e-3f);
+    EXPECT_NEAR(midiToHz(float(musicChord(0).third)), 261.63f, 0.01f);  // A minor: C
+    EXPECT_EQ(musicChord(1).third, 60);
+    EXPECT_EQ(musicChord(2).third, 57);                                // F major: A
+    EXPECT_EQ(musicChord(4).root % 12, 0);   // C major
+    EXPECT_EQ(musicChord(4).third % 12, 4);  // with E as its third
+    EXPECT_EQ(musicChord(6).fifth, 62);                                // G major: D
+}
+
+// A fingerprint of every byte the device is handed, so any change to synthesis
+// is made knowingly. Update the constant together with such a change.
+TEST(SoundBank, ChecksumOfBankAndMusic) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const Signal& s : synthBank()) h = fnv1a(h, toPcm16(s));
+    h = fnv1a(h, toPcm16(synthMusic()));
+    EXPECT_EQ(h, 0x45CA6320BE2F4BF2ull) << std::hex << h;
+}
+
+// Writes the bank and the music as WAV files for listening and for sox, when
+// LUMIVEX_AUDIO_DUMP names a folder (scripts/dump_audio.sh).
+TEST(SoundBank, DumpToWavFilesWhenAsked) {
+    const char* dir = std::getenv("LUMIVEX_AUDIO_DUMP");
+    if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "LUMIVEX_AUDIO_DUMP not set";
+    auto write = [&](const std::string& name, const Signal& s) {
+        const std::vector<unsigned char> image = buildWavImage(toPcm16(s));
+        std::ofstream out(std::string(dir) + "/" + name + ".wav", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        ASSERT_TRUE(out.good()) << name;
+    };
+    const std::vector<Signal> bank = synthBank();
+    for (int id = 0; id < kSoundCount; ++id) write("sound_" + std::to_string(100 + id).substr(1), bank[size_t(id)]);
+    const Signal music = synthMusic();
+    write("music", music);
+    // Two passes of the loop back to back, to listen to the seam.
+    Signal twice = music;
+    twice.insert(twice.end(), music.begin(), music.end());
+    write("music_twice", twice);
+}
+
+class AudioDeviceTest : public ::testing::Test {
+protected:
+    void useDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+    void TearDown() override {
+        shutdownAudio(audio);
+        unsetenv("SDL_AUDIODRIVER");
+    }
+    Audio audio;
+};
+
+TEST_F(AudioDeviceTest, PlaySoundBeforeInitDoesNothing) {
+    EXPECT_EQ(audio.ready, 0);
+    EXPECT_EQ(audio.musicPlaying, 1);
+    playSound(audio, SndShot, 1.0f, 1.0f);
+    updateMusic(audio);
+    toggleMusic(audio);
+    EXPECT_EQ(audio.slots[SndShot].next, 0);
+    EXPECT_EQ(audio.musicPlaying, 1);
+}
+
+TEST_F(AudioDeviceTest, WithoutADeviceNothingIsMadeAndEveryCallIsSilent) {
+    useDriver("lumivex-no-such-driver");
+    SharedRng().seed(99);
+    const Rng before = SharedRng();
+    initAudio(audio);
+    EXPECT_EQ(audio.ready, 0);
+    EXPECT_FALSE(IsAudioDeviceReady());
+    EXPECT_EQ(SharedRng().s0, before.s0);  // nothing synthesised
+    EXPECT_EQ(SharedRng().s1, before.s1);
+    for (int id = 0; id < kSoundCount; ++id) EXPECT_EQ(audio.slots[id].loaded, 0);
+    playSound(audio, SndExplosion, 1.0f, 1.0f);
+    EXPECT_EQ(audio.slots[SndExplosion].next, 0);
+    toggleMusic(audio);
+    EXPECT_EQ(audio.musicPlaying, 1);
+}
+
+TEST_F(AudioDeviceTest, VoicesRoundRobinAndTheMusicToggles) {
+    useDriver("dummy");
+    initAudio(audio);
+    ASSERT_EQ(audio.ready, 1);
+    for (int id = 0; id < kSoundCount; ++id) {
+        EXPECT_EQ(audio.slots[id].loaded, 1) << id;
+        EXPECT_EQ(int(audio.slots[id].aliases.size()), kSoundVoices[id] - 1) << id;
+    }
+
+    SoundSlot& shot = audio.slots[SndShot];
+    for (int i = 0; i < 10; ++i) playSound(audio, SndShot, 1.0f, 1.0f);
+    EXPECT_EQ(shot.next, 0);
+    for (const Sound& alias : shot.aliases) EXPECT_TRUE(IsSoundPlaying(alias));
+    playSound(audio, SndShot, 1.3f, 1.0f);  // the eleventh reuses the base
+    EXPECT_EQ(shot.next, 1);
+    EXPECT_TRUE(IsSoundPlaying(shot.base));
+
+    SoundSlot& death = audio.slots[SndBossDeath];
+    playSound(audio, SndBossDeath, -0.5f, 1.0f);
+    playSound(audio, SndBossDeath, 1.0f, 1.0f);
+    EXPECT_EQ(death.next, 0);
+    EXPECT_TRUE(IsSoundPlaying(death.base));
+
+    ASSERT_EQ(audio.musicLoaded, 1);
+    EXPECT_EQ(audio.music.frameCount, 661500u);
+    EXPECT_TRUE(IsMusicStreamPlaying(audio.music));
+    toggleMusic(audio);
+    EXPECT_EQ(audio.musicPlaying, 0);
+    EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
+    updateMusic(audio);
+    toggleMusic(audio);
+    EXPECT_EQ(audio.musicPlaying, 1);
+    EXPECT_TRUE(IsMusicStreamPlaying(audio.music));
+
+    shutdownAudio(audio);
+    EXPECT_EQ(audio.ready, 0);
+    EXPECT_FALSE(IsAudioDeviceReady());
+    playSound(audio, SndShot, 1.0f, 1.0f);  // harmless after shutdown
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The post-processing chain: letterbox arithmetic, and a known scene rendered
+// through every pass (bloom spreads light, flash whitens, bars stay black).
+// The windowed cases need a display (Xvfb is fine) and are skipped without one.
+#include <gtest/gtest.h>
+
+#include "render/postfx.h"
+
+namespace {
+
+TEST(Letterbox, CanvasFitsTheWindowKeepingItsShape) {
+    struct Case {
+        int w, h;
+        Rectangle want;
+    };
+    const Case cases[] = {
+        {1280, 720, {0, 0, 1280, 720}},
+        {1920, 1080, {0, 0, 1920, 1080}},
+        {1280, 1024, {0, 152, 1280, 720}},
+        {2560, 720, {640, 0, 1280, 720}},
+        {640, 720, {0, 180, 640, 360}},
+    };
+    const PostFx fx;
+    for (const Case& c : cases) {
+        const Rectangle r = fx.LetterboxRect(c.w, c.h);
+        EXPECT_FLOAT_EQ(r.x, c.want.x) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(r.y, c.want.y) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(r.width, c.want.width) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(r.height, c.want.height) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Letterbox, ScreenToCanvasUndoesTheLetterbox) {
+    const PostFx fx;
+    for (auto [w, h] : {std::pair{1280, 720}, {1920, 1080}, {1280, 1024}, {2560, 720}, {1000, 1000}}) {
+        const Vector2 c = fx.ScreenToCanvas({w / 2.0f, h / 2.0f}, w, h);
+        EXPECT_FLOAT_EQ(c.x, 640) << w << "x" << h;
+        EXPECT_FLOAT_EQ(c.y, 360) << w << "x" << h;
+    }
+    const Vector2 corner = fx.ScreenToCanvas({0, 152}, 1280, 1024);
+    EXPECT_FLOAT_EQ(corner.x, 0);
+    EXPECT_FLOAT_EQ(corner.y, 0);
+    const Vector2 scaled = fx.ScreenToCanvas({1920, 1080}, 1920, 1080);
+    EXPECT_FLOAT_EQ(scaled.x, 1280);
+    EXPECT_FLOAT_EQ(scaled.y, 720);
+}
+
+class PostFxRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SetTraceLogLevel(LOG_WARNING);
+        SetConfigFlags(FLAG_WINDOW_HIDDEN);
+        InitWindow(1280, 720, "postfx tests");
+    }
+    static void TearDownTestSuite() { CloseWindow(); }
+
+    void SetUp() override {
+        if (!IsWindowReady()) GTEST_SKIP() << "no display for an OpenGL 3.3 window";
+        fx.Load(1280, 720);
+        capture = LoadRenderTexture(1280, 720);
+    }
+    void TearDown() override {
+        if (!IsWindowReady()) return;
+        UnloadRenderTexture(capture);
+        fx.Unload();
+    }
+
+    // A dark canvas with one bright horizontal line, composited into the capture texture.
+    Image Render(float flash, float bloomIntensity) {
+        fx.bloomIntensity = bloomIntensity;
+        BeginDrawing();
+        fx.BeginScene();
+        ClearBackground(Color{4, 3, 12, 255});
+        DrawLineEx({300, 360}, {980, 360}, 4, Color{255, 240, 200, 255});
+        fx.EndScene();
+        fx.Composite(0.0015f, flash, 0, &capture);
+        EndDrawing();
+        Image image = LoadImageFromTexture(capture.texture);
+        ImageFlipVertical(&image);
+        return image;
+    }
+
+    PostFx fx;
+    RenderTexture2D capture{};
+};
+
+int Brightness(Color c) { return c.r + c.g + c.b; }
+
+TEST_F(PostFxRender, LoadCreatesTheSixTargetsAtTheirSizes) {
+    EXPECT_EQ(fx.scene.texture.width, 1280);
+    EXPECT_EQ(fx.brightHalf.texture.width, 640);
+    EXPECT_EQ(fx.blurHalfB.texture.height, 360);
+    EXPECT_EQ(fx.blurQuarterA.texture.width, 320);
+    EXPECT_EQ(fx.blurQuarterB.texture.height, 180);
+    EXPECT_TRUE(IsShaderValid(fx.compositeShader));
+    EXPECT_GE(fx.thresholdLoc, 0);
+    EXPECT_GE(fx.dirLoc, 0);
+    EXPECT_GE(fx.bloomTex2Loc, 0);
+    EXPECT_GE(fx.resolutionLoc, 0);
+}
+
+TEST_F(PostFxRender, BloomSpreadsLightAroundABrightLine) {
+    Image bloomed = Render(0, 1);
+    Image plain = Render(0, 0);
+    // On the line both are bright; a few pixels off it only the bloomed frame glows.
+    EXPECT_GT(Brightness(GetImageColor(bloomed, 640, 360)), 600);
+    for (int dy : {6, 12, 20}) {
+        const int glow = Brightness(GetImageColor(bloomed, 640, 360 + dy));
+        const int dark = Brightness(GetImageColor(plain, 640, 360 + dy));
+        EXPECT_GT(glow, dark + 20) << "dy " << dy;
+    }
+    // Far from the line the bloom has faded out.
+    EXPECT_LT(Brightness(GetImageColor(bloomed, 640, 100)), 40);
+    UnloadImage(bloomed);
+    UnloadImage(plain);
+}
+
+TEST_F(PostFxRender, FullFlashTurnsTheFrameWhite) {
+    Image image = Render(1, 1);
+    for (auto [x, y] : {std::pair{0, 0}, {640, 360}, {1279, 719}, {100, 600}}) {
+        const Color c = GetImageColor(image, x, y);
+        EXPECT_EQ(c.r, 255);
+        EXPECT_EQ(c.g, 255);
+        EXPECT_EQ(c.b, 255);
+    }
+    UnloadImage(image);
+}
+
+TEST_F(PostFxRender, LetterboxBarsAreBlack) {
+    SetWindowSize(1280, 1024);
+    for (int i = 0; i < 5 && GetScreenHeight() != 1024; ++i) {
+        BeginDrawing();
+        EndDrawing();
+    }
+    if (GetScreenHeight() != 1024) GTEST_SKIP() << "window manager refused the resize";
+    BeginDrawing();
+    fx.BeginScene();
+    ClearBackground(Color{200, 200, 200, 255});
+    fx.EndScene();
+    fx.Composite(0.0015f, 0, 0, nullptr);
+    Image screen = LoadImageFromScreen();
+    EndDrawing();
+    ASSERT_EQ(screen.height, 1024);
+    for (int y : {0, 100, 150, 875, 1023}) {
+        const Color c = GetImageColor(screen, 640, y);
+        EXPECT_EQ(Brightness(c), 0) << "row " << y;
+    }
+    EXPECT_GT(Brightness(GetImageColor(screen, 640, 512)), 300);
+    UnloadImage(screen);
+    SetWindowSize(1280, 720);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// Draws every interface screen once into a canvas-sized texture, saves it as a
+// PNG under <build>/ui_screens/ for a person to look at, and checks that the
+// parts that come and go (context line, prompt, record line, ping line) do.
+// Needs a display (Xvfb in CI); skipped without one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "game/game.h"
+#include "ui/end_screens.h"
+#include "ui/hud.h"
+#include "ui/menu.h"
+#include "ui/online_screens.h"
+#include "ui/title_menu.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Screens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::getenv("DISPLAY")) return;
+        SetTraceLogLevel(LOG_WARNING);
+        SetConfigFlags(FLAG_WINDOW_HIDDEN);
+        InitWindow(1280, 720, "ui screens");
+        if (IsWindowReady()) target = LoadRenderTexture(1280, 720);
+        outDir = fs::path(LUMIVEX_BINARY_DIR) / "ui_screens";
+        fs::create_directories(outDir);
+    }
+    static void TearDownTestSuite() {
+        if (!IsWindowReady()) return;
+        UnloadRenderTexture(target);
+        CloseWindow();
+    }
+    void SetUp() override {
+        if (!IsWindowReady()) GTEST_SKIP() << "no display";
+        char pattern[] = "/tmp/lumivex_screens_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dataRoot = pattern;
+        setenv("XDG_DATA_HOME", dataRoot.c_str(), 1);
+        game = std::make_unique<Game>();
+        game->clock = 0.3f;
+    }
+    void TearDown() override {
+        if (image.data) UnloadImage(image);
+        image = {};
+        std::error_code ec;
+        if (!dataRoot.empty()) fs::remove_all(dataRoot, ec);
+    }
+
+    // Draws into the canvas the way the frame does (additive glow on a dark
+    // background) and keeps the picture for the checks.
+    void Shoot(const char* name, const std::function<void()>& draw) {
+        BeginTextureMode(target);
+        ClearBackground(Color{6, 6, 16, 255});
+        BeginBlendMode(BLEND_ADDITIVE);
+        draw();
+        EndBlendMode();
+        EndTextureMode();
+        if (image.data) UnloadImage(image);
+        image = LoadImageFromTexture(target.texture);
+        ImageFlipVertical(&image);
+        ExportImage(image, (outDir / (std::string(name) + ".png")).c_str());
+    }
+    // Pixels clearly brighter than the background inside a canvas rectangle.
+    int Lit(int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Color c = GetImageColor(image, x, y);
+                n += c.r + c.g + c.b > 150;
+            }
+        return n;
+    }
+    void StartMatch(GameMode mode) {
+        game->StartGame(mode, NetRole::None);
+        game->levelPhase = LevelPhase::Fighting;
+    }
+
+    static inline RenderTexture2D target{};
+    static inline fs::path outDir;
+    fs::path dataRoot;
+    std::unique_ptr<Game> game;
+    Image image{};
+};
+
+}  // namespace
+
+TEST_F(Screens, TitleContextLineFollowsTheHighScore) {
+    Shoot("title_no_highscore", [&] { DrawTitleMenu(*game); });
+    EXPECT_EQ(Lit(300, 580, 980, 600), 0) << "SOLO without a high score has no context line";
+    EXPECT_GT(Lit(500, 340, 780, 380), 0) << "the selected item";
+
+    game->scores.solo = {1234567};
+    Shoot("title_highscore", [&] { DrawTitleMenu(*game); });
+    EXPECT_GT(Lit(300, 580, 980, 600), 0);
+
+    game->menu.selection = 3;
+    Shoot("title_online_selected", [&] { DrawTitleMenu(*game); });
+    EXPECT_GT(Lit(300, 580, 980, 600), 0);
+}
+
+TEST_F(Screens, PauseOfflineAndOnline) {
+    StartMatch(GameMode::Solo);
+    Shoot("pause_offline", [&] {
+        DrawHud(*game);
+        DrawPauseOverlay(*game);
+    });
+    EXPECT_GT(Lit(500, 290, 780, 350), 0);
+    EXPECT_EQ(Lit(400, 430, 880, 446), 0) << "THE GAME KEEPS RUNNING is online only";
+
+    game->netRole = NetRole::Host;
+    game->net.smoothedRtt = 0.042f;
+    game->net.sinceHeard = 2.0f;
+    Shoot("pause_online", [&] {
+        DrawHud(*game);
+        DrawPauseOverlay(*game);
+    });
+    EXPECT_GT(Lit(400, 430, 880, 446), 0);
+    // The ping line turns red after a second of silence.
+    int red = 0;
+    for (int y = 694; y < 706; ++y)
+        for (int x = 26; x < 200; ++x) {
+            Color c = GetImageColor(image, x, y);
+            red += c.r > 100 && c.r > 2 * c.b;
+        }
+    EXPECT_GT(red, 0);
+}
+
+TEST_F(Screens, GameOverScreens) {
+    StartMatch(GameMode::Solo);
+    game->players[0].score = 48250;
+    game->level = 5;
+    game->screen = Screen::GameOver;
+    game->gameOverTimer = 0.5f;
+    Shoot("gameover_solo_early", [&] { DrawGameOverScreen(*game); });
+    EXPECT_EQ(Lit(300, 532, 980, 552), 0) << "no prompt during the first 1.2 s";
+
+    game->gameOverTimer = 0;
+    game->newRecord = true;
+    Shoot("gameover_solo_record", [&] {
+        DrawHud(*game);
+        DrawGameOverScreen(*game);
+    });
+    EXPECT_GT(Lit(300, 532, 980, 552), 0);
+    EXPECT_GT(Lit(400, 446, 880, 474), 0);
+
+    StartMatch(GameMode::Coop);
+    game->players[0].score = 12000;
+    game->players[1].score = 3400;
+    game->scores.coop = {99000};
+    game->level = 4;
+    game->gameOverTimer = 0;
+    Shoot("gameover_coop", [&] {
+        DrawHud(*game);
+        DrawGameOverScreen(*game);
+    });
+    EXPECT_GT(Lit(300, 396, 980, 414), 0) << "the two player lines";
+
+    StartMatch(GameMode::Versus);
+    game->players[0].roundWins = 3;
+    game->players[1].roundWins = 1;
+    game->matchWinner = 0;
+    game->gameOverTimer = 0;
+    Shoot("gameover_versus", [&] {
+        DrawHud(*game);
+        DrawGameOverScreen(*game);
+    });
+    EXPECT_GT(Lit(300, 216, 980, 280), 0);
+}
+
+TEST_F(Screens, HudAndBanners) {
+    StartMatch(GameMode::Solo);
+    Player& p = game->players[0];
+    p.score = 1234567;
+    p.multiplier = 12;
+    p.lives = 3;
+    p.bombs = 2;
+    game->fx.multiplierFlash[0] = 0.5f;
+    game->level = 3;
+    game->world.waveIndex = 2;
+    game->showFps = true;
+    Shoot("hud_solo", [&] { DrawHud(*game); });
+    EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
+    EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
+
+    game->levelPhase = LevelPhase::Cleared;
+    game->phaseTimer = 2.0f;
+    Shoot("banner_level_clear", [&] {
+        DrawHud(*game);
+        DrawBanners(*game);
+    });
+    EXPECT_GT(Lit(300, 410, 980, 426), 0) << "A BOSS IS COMING before level 4";
+
+    game->level = 8;
+    game->levelPhase = LevelPhase::Intro;
+    game->phaseTimer = 2.0f;
+    game->phaseElapsed = 1.0f;
+    game->world.bossPlan.name = "HEXACORE";
+    game->world.bossPlan.hue = 300;
+    Shoot("banner_boss_intro", [&] {
+        DrawHud(*game);
+        DrawBanners(*game);
+    });
+    EXPECT_GT(Lit(400, 259, 880, 323), 0) << "WARNING";
+
+    game->levelPhase = LevelPhase::Fighting;
+    game->boss.active = true;
+    game->boss.name = "HEXACORE";
+    game->boss.color = Color{255, 70, 200, 255};
+    game->boss.clock = 5;
+    game->boss.hp = 600;
+    game->boss.maxHp = 1000;
+    game->boss.phaseCount = 3;
+    Shoot("hud_boss", [&] { DrawHud(*game); });
+    EXPECT_GT(Lit(380, 86, 900, 94), 0) << "boss bar";
+    game->boss.deathTimer = 1;
+    Shoot("hud_boss_dying", [&] { DrawHud(*game); });
+    EXPECT_EQ(Lit(380, 86, 900, 94), 0) << "the bar hides once the boss dies";
+
+    StartMatch(GameMode::Coop);
+    game->players[1].alive = false;
+    game->players[1].respawnTimer = 1.4f;
+    Shoot("hud_coop", [&] { DrawHud(*game); });
+    EXPECT_GT(Lit(1100, 140, 1260, 152), 0) << "RESPAWN status";
+
+    StartMatch(GameMode::Versus);
+    game->players[0].roundWins = 1;
+    game->levelPhase = LevelPhase::Cleared;
+    game->roundWinner = 0;
+    game->phaseTimer = 2.0f;
+    Shoot("hud_versus_round", [&] {
+        DrawHud(*game);
+        DrawBanners(*game);
+    });
+    EXPECT_EQ(Lit(560, 58, 720, 64), 0) << "no wave bar in versus";
+    EXPECT_GT(Lit(300, 288, 980, 332), 0);
+}
+
+TEST_F(Screens, OnlinePages) {
+    game->menu.page = kPageOnline;
+    game->menu.playerName = "ADA";
+    game->menu.listReceived = true;
+    game->menu.listOk = true;
+    Shoot("online_empty", [&] { DrawOnlineMenu(*game); });
+    EXPECT_GT(Lit(400, 396, 880, 412), 0) << "NO OPEN GAMES notice";
+
+    for (int i = 0; i < 7; ++i) game->menu.openGames.push_back({"K7QX" + std::to_string(2 + i), "versus", "BOB"});
+    game->menu.selection = 9;
+    Shoot("online_list", [&] { DrawOnlineMenu(*game); });
+    EXPECT_GT(Lit(500, 600, 780, 636), 0) << "BACK below five games";
+
+    game->menu.page = kPageHosting;
+    game->net.onlineMode = GameMode::Versus;
+    Shoot("hosting_no_code", [&] { DrawOnlineStatusScreen(*game); });
+    EXPECT_EQ(Lit(300, 208, 980, 272), 0) << "no code before the lobby answers";
+    game->net.gameCode = "K7QX2";
+    Shoot("hosting_code", [&] { DrawOnlineStatusScreen(*game); });
+    EXPECT_GT(Lit(300, 208, 980, 272), 0);
+
+    game->menu.page = kPageMessage;
+    game->menu.messageTitle = "LOBBY UNREACHABLE";
+    game->menu.messageText = "CHECK YOUR INTERNET CONNECTION";
+    Shoot("message", [&] { DrawOnlineStatusScreen(*game); });
+    EXPECT_GT(Lit(300, 273, 980, 307), 0);
+}

@@ -24,6 +24,7 @@ struct Batch {
     int vertexCapacity = 0, indexCapacity = 0;  // zero until the renderer exists
     unsigned int texture = 0;                   // texture bound to unit 0 at the next flush
     unsigned int whiteTexture = 0;              // 1x1 white texture the shapes sample
+    bool stateChanged = false;                  // a Begin/End call asked for another draw state
 };
 
 extern Batch batch;
@@ -43,7 +44,10 @@ inline void UseTexture(unsigned int id) {
 
 // Makes room for vertexCount vertices and indexCount indices, flushing if needed.
 // False when the renderer does not exist or the request can never fit.
+void ResolveDrawState();
+
 inline bool Reserve(int vertexCount, int indexCount) {
+    if (batch.stateChanged) ResolveDrawState();
     if (batch.vertexCount + vertexCount > batch.vertexCapacity ||
         batch.indexCount + indexCount > batch.indexCapacity) {
         FlushBatch();

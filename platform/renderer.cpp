@@ -59,6 +59,17 @@ void main() {
 }
 )";
 
+// Shapes sample the 1x1 white texture, so the default shader's result is fragColor;
+// skipping the fetch makes software rasterisers noticeably faster.
+const char* const kFlatFragmentShader = R"(#version 330
+in vec4 fragColor;
+out vec4 finalColor;
+uniform vec4 colDiffuse;
+void main() {
+    finalColor = colDiffuse * fragColor;
+}
+)";
+
 RenderStats stats;
 bool countingSink = false;
 
@@ -209,17 +220,36 @@ int* MakeLocations(const ShaderInfo& info) {
     return locs;
 }
 
+void RequestView(const float* view) {
+    std::memcpy(renderer.requested.view, view, sizeof renderer.requested.view);
+    batch.stateChanged = true;
+}
+
+// Called with an empty batch: the new target starts without a camera, as with raylib.
 void BindFramebuffer(unsigned int fbo, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, width, height);
     renderer.targetHeight = height;
     OrthoTopLeft(renderer.projection, (float)width, (float)height);
-    Identity(renderer.view);
+    float identity[16];
+    Identity(identity);
+    RequestView(identity);
+}
+
+bool SameState(const DrawState& a, const DrawState& b) {
+    return a.shader == b.shader && a.blendMode == b.blendMode && std::memcmp(a.view, b.view, sizeof a.view) == 0;
 }
 
 }  // namespace
 
 // ---- Flush -------------------------------------------------------------------------
+
+void ResolveDrawState() {
+    batch.stateChanged = false;
+    if (SameState(renderer.batchState, renderer.requested)) return;
+    FlushBatch();
+    renderer.batchState = renderer.requested;
+}
 
 void FlushBatch() {
     if (batch.vertexCount == 0) return;
@@ -231,10 +261,16 @@ void FlushBatch() {
         glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)batch.vertexCount * sizeof(Vertex), batch.vertices);
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)batch.indexCount * sizeof(uint32_t), batch.indices);
 
-        ShaderInfo* shader = renderer.shader;
+        const DrawState& state = renderer.batchState;
+        if (state.blendMode != renderer.appliedBlendMode) {
+            ApplyBlendMode(state.blendMode);
+            renderer.appliedBlendMode = state.blendMode;
+        }
+        ShaderInfo* shader = state.shader;
+        if (shader == renderer.defaultShader && batch.texture == batch.whiteTexture) shader = &renderer.flatShader;
         UseProgram(shader->id);
         float mvp[16];
-        Multiply(renderer.projection, renderer.view, mvp);
+        Multiply(renderer.projection, state.view, mvp);
         glUniformMatrix4fv(shader->mvpLoc, 1, GL_FALSE, mvp);
         glUniform4f(shader->colDiffuseLoc, 1, 1, 1, 1);
         glUniform1i(shader->texture0Loc, 0);
@@ -260,7 +296,14 @@ bool InitRenderer() {
     if (!program) return false;
     renderer.defaultShader = RegisterShader(program);
     renderer.defaultLocs = MakeLocations(*renderer.defaultShader);
-    renderer.shader = renderer.defaultShader;
+    GLuint flat = LinkProgram(kDefaultVertexShader, kFlatFragmentShader);
+    if (!flat) return false;
+    renderer.flatShader.id = flat;
+    renderer.flatShader.mvpLoc = glGetUniformLocation(flat, "mvp");
+    renderer.flatShader.colDiffuseLoc = glGetUniformLocation(flat, "colDiffuse");
+    renderer.batchState.shader = renderer.requested.shader = renderer.defaultShader;
+    Identity(renderer.batchState.view);
+    Identity(renderer.requested.view);
 
     glGenVertexArrays(1, &renderer.vao);
     glBindVertexArray(renderer.vao);
@@ -293,8 +336,9 @@ bool InitRenderer() {
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    renderer.blendMode = BLEND_ALPHA;
+    renderer.batchState.blendMode = renderer.requested.blendMode = BLEND_ALPHA;
     ApplyBlendMode(BLEND_ALPHA);
+    renderer.appliedBlendMode = BLEND_ALPHA;
     BeginFrameRendering();
     return true;
 }
@@ -309,11 +353,13 @@ void ShutdownRenderer() {
     if (batch.whiteTexture) glDeleteTextures(1, &batch.whiteTexture);
     for (ShaderInfo& info : renderer.shaders)
         if (info.id) glDeleteProgram(info.id);
+    if (renderer.flatShader.id) glDeleteProgram(renderer.flatShader.id);
     batch = Batch{};
     renderer = RendererState{};
 }
 
 void BeginFrameRendering() {
+    FlushBatch();
     BindFramebuffer(0, core.renderWidth, core.renderHeight);
     OrthoTopLeft(renderer.projection, (float)core.screenWidth, (float)core.screenHeight);
     renderer.inTextureMode = false;
@@ -350,10 +396,9 @@ void ClearBackground(Color color) {
 }
 
 void BeginMode2D(Camera2D camera) {
-    FlushBatch();
     float c = std::cos(camera.rotation * DEG2RAD) * camera.zoom;
     float s = std::sin(camera.rotation * DEG2RAD) * camera.zoom;
-    float* m = renderer.view;
+    float m[16];
     Identity(m);
     // screen = rotate(zoom * (world - target)) + offset
     m[0] = c;
@@ -362,18 +407,18 @@ void BeginMode2D(Camera2D camera) {
     m[5] = c;
     m[12] = -c * camera.target.x + s * camera.target.y + camera.offset.x;
     m[13] = -s * camera.target.x - c * camera.target.y + camera.offset.y;
+    RequestView(m);
 }
 
 void EndMode2D() {
-    FlushBatch();
-    Identity(renderer.view);
+    float identity[16];
+    Identity(identity);
+    RequestView(identity);
 }
 
 void BeginBlendMode(int mode) {
-    if (mode == renderer.blendMode || !renderer.vao) return;
-    FlushBatch();
-    renderer.blendMode = mode;
-    ApplyBlendMode(mode);
+    renderer.requested.blendMode = mode;
+    batch.stateChanged = true;
 }
 
 void EndBlendMode() { BeginBlendMode(BLEND_ALPHA); }
@@ -393,16 +438,13 @@ void EndTextureMode() {
 
 void BeginShaderMode(Shader shader) {
     ShaderInfo* info = FindShaderInfo(shader.id);
-    if (!info) info = renderer.defaultShader;
-    if (info == renderer.shader) return;
-    FlushBatch();
-    renderer.shader = info;
+    renderer.requested.shader = info ? info : renderer.defaultShader;
+    batch.stateChanged = true;
 }
 
 void EndShaderMode() {
-    if (renderer.shader == renderer.defaultShader) return;
-    FlushBatch();
-    renderer.shader = renderer.defaultShader;
+    renderer.requested.shader = renderer.defaultShader;
+    batch.stateChanged = true;
 }
 
 // Scissor rectangles are given from the top left; GL counts rows from the bottom.
@@ -448,10 +490,11 @@ void UnloadShader(Shader shader) {
     if (!renderer.vao || shader.id == 0 || shader.id == renderer.defaultShader->id) return;
     ShaderInfo* info = FindShaderInfo(shader.id);
     if (!info) return;
-    if (renderer.shader == info) {
+    if (renderer.batchState.shader == info) {
         FlushBatch();
-        renderer.shader = renderer.defaultShader;
+        renderer.batchState.shader = renderer.defaultShader;
     }
+    if (renderer.requested.shader == info) renderer.requested.shader = renderer.defaultShader;
     if (renderer.boundProgram == shader.id) renderer.boundProgram = 0;
     glDeleteProgram(shader.id);
     *info = ShaderInfo{};
@@ -469,7 +512,7 @@ namespace {
 
 // A uniform change must not reach vertices appended before it.
 void PrepareUniformChange(unsigned int program) {
-    if (renderer.shader && renderer.shader->id == program) FlushBatch();
+    if (renderer.batchState.shader && renderer.batchState.shader->id == program) FlushBatch();
     UseProgram(program);
 }
 

@@ -16,21 +16,33 @@ struct ShaderInfo {
     unsigned int extraTextures[kExtraTextureUnits] = {};  // bound to units 1.. at each flush
 };
 
+// The state the batched vertices will be drawn with, and the state asked for by the
+// last Begin/End call. They differ only until the next shape resolves them: a change
+// that is undone before anything is drawn costs no flush.
+struct DrawState {
+    ShaderInfo* shader = nullptr;
+    int blendMode = 0;
+    float view[16] = {};  // camera matrix
+};
+
 struct RendererState {
     unsigned int vao = 0, vbo = 0, ibo = 0;  // vao is 0 until the renderer exists
     ShaderInfo shaders[kMaxShaders];
     ShaderInfo* defaultShader = nullptr;
-    ShaderInfo* shader = nullptr;  // active program
+    ShaderInfo flatShader;  // the default shader without the texture fetch, for untextured shapes
     int* defaultLocs = nullptr;
+    DrawState batchState, requested;
     unsigned int boundProgram = 0;
-    int blendMode = 0;
+    int appliedBlendMode = -1;  // what GL currently has
     bool inTextureMode = false;
     int targetHeight = 0;  // of the bound framebuffer, for scissor rows
     float projection[16] = {};
-    float view[16] = {};
 };
 
 extern RendererState renderer;
+
+// Makes the requested state the batch's, flushing first if vertices wait under another.
+void ResolveDrawState();
 
 // Drops every reference the renderer holds to a texture about to be deleted.
 void ForgetTexture(unsigned int id);

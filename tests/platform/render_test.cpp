@@ -187,6 +187,17 @@ TEST_F(RenderTest, Camera2DMapsWorldToScreenLikeRaylib) {
         EXPECT_EQ(lit, (int)(4 * c.camera.zoom * c.camera.zoom));
         UnloadImage(image);
     }
+
+    // Shapes drawn before and after EndMode2D in one batch keep their own transforms.
+    Begin(BLACK);
+    BeginMode2D(Camera2D{{20, 30}, {0, 0}, 0, 1});
+    DrawRectangle(0, 0, 2, 2, WHITE);
+    EndMode2D();
+    DrawRectangle(0, 0, 2, 2, WHITE);
+    Image image = Finish();
+    EXPECT_TRUE(Lit(image, 21, 31));
+    EXPECT_TRUE(Lit(image, 1, 1));
+    UnloadImage(image);
 }
 
 TEST_F(RenderTest, RenderTexturesAreStoredUpsideDownAndFlipBackWithNegativeHeight) {
@@ -312,6 +323,13 @@ TEST_F(RenderTest, ShapesShareOneDrawCallUntilTheStateChanges) {
         DrawPoly(Vector2{30, 30}, 6, 10, 0, WHITE);
         DrawTriangle(Vector2{0, 0}, Vector2{0, 10}, Vector2{10, 0}, WHITE);
     }
+    // Modes switched back and forth with nothing drawn in between cost nothing.
+    BeginBlendMode(BLEND_ADDITIVE);
+    EndBlendMode();
+    BeginMode2D(Camera2D{{3, 3}, {0, 0}, 0, 1});
+    EndMode2D();
+    DrawRectangle(0, 0, 4, 4, WHITE);
+    EXPECT_EQ(GetRenderStats().drawCalls, 0);
     BeginBlendMode(BLEND_ADDITIVE);
     DrawRectangle(0, 0, 4, 4, WHITE);
     EndBlendMode();

@@ -1,0 +1,82 @@
+// A headless Game for world tests: one ship in the middle, a plain stage-1 plan,
+// and the host role so every emitted event stays in fx.eventQueue for inspection.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "game/rng.h"
+
+class WorldTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Game> owner = std::make_unique<Game>();
+    Game& game = *owner;
+
+    void SetUp() override {
+        SharedRng().seed(42);
+        game.netRole = NetRole::Host;
+        game.screen = Screen::Playing;
+        game.mode = GameMode::Solo;
+        game.plan = LevelPlan{};
+        game.levelPhase = LevelPhase::Fighting;
+        PlaceShip(0, {640, 360});
+    }
+
+    void PlaceShip(int slot, Vector2 pos) {
+        Player& p = game.players[slot];
+        p.active = true;
+        p.alive = true;
+        p.out = false;
+        p.pos = pos;
+        p.vel = {0, 0};
+    }
+    void RemoveShips() {
+        for (Player& p : game.players) p.alive = false;
+    }
+
+    // A settled enemy of the live list (done materialising unless told otherwise).
+    Enemy& AddEnemy(EnemyKind kind, Vector2 pos, bool settled = true) {
+        spawnEnemy(game, kind, pos, false);
+        mergeSpawnBuffer(game);
+        Enemy& e = game.enemies.back();
+        if (settled) e.age = kMaterialiseTime;
+        return e;
+    }
+
+    std::vector<GameEvent> Events(EventOp op) const {
+        std::vector<GameEvent> out;
+        for (const QueuedEvent& q : game.fx.eventQueue) {
+            if (q.event.op == op) out.push_back(q.event);
+        }
+        return out;
+    }
+    std::vector<std::string> BannerTexts() const {
+        std::vector<std::string> out;
+        for (const GameEvent& e : Events(EventOp::Banner)) out.push_back(e.text);
+        return out;
+    }
+    void ClearEvents() { game.fx.eventQueue.clear(); }
+
+    // Runs the world rules this folder owns, in the order of the world step.
+    void Step(float dt) {
+        updateLevelFlow(game, dt);
+        updateSpawnMarkers(game, dt);
+        updateEnemies(game, dt);
+        updateBoss(game, dt);
+        mergeSpawnBuffer(game);
+        std::erase_if(game.enemies, [](const Enemy& e) { return !e.alive; });
+    }
+    void Run(float seconds, float dt = 1.0f / 120.0f) {
+        for (float t = 0; t < seconds; t += dt) Step(dt);
+    }
+
+    int AliveEnemies() const {
+        int n = 0;
+        for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
+        return n;
+    }
+};

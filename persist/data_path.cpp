@@ -3,6 +3,7 @@
 #include "persist/data_path.h"
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -36,15 +37,20 @@ fs::path UserDataRoot() {
 }  // namespace
 
 std::string DataPath(const std::string& fileName) {
-    fs::path root = UserDataRoot();
-    if (!root.empty()) {
-        fs::path folder = root / "Lumivex";
-        std::error_code ec;
-        bool made = fs::create_directories(folder, ec);
-        if (made || fs::is_directory(folder, ec)) {
-            std::u8string utf8 = (folder / fs::path(std::u8string(fileName.begin(), fileName.end()))).u8string();
-            return std::string(utf8.begin(), utf8.end());
+    // A folder value that is not valid UTF-8 makes the path conversion throw; it
+    // counts as a folder that cannot be made.
+    try {
+        fs::path root = UserDataRoot();
+        if (!root.empty()) {
+            fs::path folder = root / "Lumivex";
+            std::error_code ec;
+            bool made = fs::create_directories(folder, ec);
+            if (made || fs::is_directory(folder, ec)) {
+                std::u8string utf8 = (folder / fs::path(std::u8string(fileName.begin(), fileName.end()))).u8string();
+                return std::string(utf8.begin(), utf8.end());
+            }
         }
+    } catch (const std::exception&) {
     }
     return std::string(GetApplicationDirectory()) + fileName;
 }

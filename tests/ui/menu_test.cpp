@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "game/game.h"
+#include "tests/net/lobby_fake_http.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
 
@@ -332,4 +333,59 @@ TEST_F(MenuTest, CopyCodeOnlyOnceKnown) {
     float life = game->fx.floatingTexts[0].life;
     Step(MenuKeys{});
     EXPECT_LT(game->fx.floatingTexts[0].life, life);  // the notice rises and fades in the menu
+}
+
+TEST_F(MenuTest, OpenGamesListRefreshesFromTheLobby) {
+    std::atomic<int> rooms{3};
+    FakeHttpServer lobby([&](const FakeRequest&) {
+        std::string body = "ok=1\n";
+        for (int i = 0; i < rooms; ++i) body += "room=ABCD" + std::to_string(2 + i) + ",coop,BOB,0\n";
+        return HttpResponse(200, body);
+    });
+    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    auto waitForReply = [&] {
+        game->menu.listReceived = false;
+        for (int i = 0; i < 500 && !game->menu.listReceived; ++i) {
+            Step(MenuKeys{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(game->menu.listReceived);
+    };
+
+    game->menu.page = kPageTitle;
+    game->menu.selection = 3;
+    Step(Keys(false, false, true));  // ONLINE: the first request goes out on the next frame
+    waitForReply();
+    EXPECT_TRUE(game->menu.listOk);
+    ASSERT_EQ(game->menu.openGames.size(), 3u);
+    ASSERT_EQ(lobby.requests().size(), 1u);
+    EXPECT_EQ(lobby.requests()[0].body, "action=list&v=1");
+
+    // A list that shrinks while BACK is selected keeps BACK selected.
+    game->menu.selection = 7;
+    rooms = 1;
+    game->menu.listTimer = 0;
+    waitForReply();
+    EXPECT_EQ(game->menu.openGames.size(), 1u);
+    EXPECT_EQ(game->menu.selection, 5);
+
+    // No new request before three seconds have passed.
+    size_t asked = lobby.requests().size();
+    Step(MenuKeys{});
+    EXPECT_EQ(lobby.requests().size(), asked);
+}
+
+TEST_F(MenuTest, UnreachableLobbyIsReported) {
+    FakeHttpServer lobby([](const FakeRequest&) { return HttpResponse(500, "oops"); });
+    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    OpenOnline(2);
+    game->menu.listTimer = 0;
+    for (int i = 0; i < 500 && !game->menu.listReceived; ++i) {
+        Step(MenuKeys{});
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(game->menu.listReceived);
+    EXPECT_FALSE(game->menu.listOk);
+    EXPECT_EQ(game->menu.listError, "http500");
+    EXPECT_TRUE(game->menu.openGames.empty());
 }

@@ -98,6 +98,14 @@ void GameOverScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, c
 
 }  // namespace
 
+void RunMatchScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, PlayerInput inputs[2]) {
+    if (game.screen == Screen::Playing) {
+        PlayingScreen(game, dt, worldDt, keys, inputs);
+    } else if (game.screen == Screen::GameOver) {
+        GameOverScreen(game, dt, worldDt, keys, inputs);
+    }
+}
+
 float ClampFrameTime(float dt) {
     if (!(dt > 0.0f)) return 0.0f;
     return std::min(dt, kMaxFrameTime);
@@ -154,11 +162,7 @@ void Game::Frame() {
         easeGridHue(grid, plan.hue, dt);
         PlayerInput inputs[2];
         ReadInputs(*this, devices, inputs);
-        if (screen == Screen::Playing) {
-            PlayingScreen(*this, dt, worldDt, keys, inputs);
-        } else {
-            GameOverScreen(*this, dt, worldDt, keys, inputs);
-        }
+        RunMatchScreen(*this, dt, worldDt, keys, inputs);
     }
 
     RenderFrame(*this);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "game/game.h"
 #include "game/rng.h"
@@ -16,7 +17,7 @@ constexpr float kFireInterval = 0.1f;
 constexpr float kRecoil = 9.0f;
 constexpr float kSpawnInvulnerable = 2.6f;
 constexpr float kVersusBombRadius = 330.0f;
-constexpr float kUnlimited = 1e30f;
+constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 
 float LengthSq(Vector2 v) { return v.x * v.x + v.y * v.y; }
 float DistSq(Vector2 a, Vector2 b) { return LengthSq({a.x - b.x, a.y - b.y}); }

@@ -17,6 +17,14 @@ unsigned char ClampByte(float v) {
     return static_cast<unsigned char>(v);
 }
 
+// e^-x for the small x of one frame's drag (x = drag x dt, under 0.5 in play): a
+// fifth-order series, within 3e-5 of std::exp there and several times cheaper,
+// which keeps a full pool's update well inside its budget.
+float DecayFactor(float x) {
+    if (!(x < 0.5f)) return std::exp(-x);
+    return 1.0f - x * (1.0f - x * (0.5f - x * (1.0f / 6.0f - x * (1.0f / 24.0f - x * (1.0f / 120.0f)))));
+}
+
 }  // namespace
 
 void addParticle(ParticlePool& pool, const Particle& p) {
@@ -94,34 +102,38 @@ void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> at
             --count;
             continue;
         }
+        // Work on locals: the attractor loop would otherwise bounce the velocity through memory.
+        float px = p.pos.x, py = p.pos.y, vx = p.vel.x, vy = p.vel.y;
         for (const Attractor& a : attractors) {
-            const float fx = a.pos.x - p.pos.x, fy = a.pos.y - p.pos.y;
+            const float fx = a.pos.x - px, fy = a.pos.y - py;
             const float h = fx * fx + fy * fy + 400.0f;
             if (a.radius * a.radius > h) {
                 const float k = a.strength / h * dt;
-                p.vel.x += k * fx - 0.35f * k * fy;
-                p.vel.y += k * fy + 0.35f * k * fx;
+                vx += k * fx - 0.35f * k * fy;
+                vy += k * fy + 0.35f * k * fx;
             }
         }
-        const float damp = std::exp(-p.drag * dt);
-        p.vel.x *= damp;
-        p.vel.y *= damp;
-        p.pos.x += p.vel.x * dt;
-        p.pos.y += p.vel.y * dt;
-        if (p.pos.x < left) {
-            p.pos.x = left;
-            p.vel.x = -0.6f * p.vel.x;
-        } else if (p.pos.x > right) {
-            p.pos.x = right;
-            p.vel.x = -0.6f * p.vel.x;
+        const float damp = DecayFactor(p.drag * dt);
+        vx *= damp;
+        vy *= damp;
+        px += vx * dt;
+        py += vy * dt;
+        if (px < left) {
+            px = left;
+            vx = -0.6f * vx;
+        } else if (px > right) {
+            px = right;
+            vx = -0.6f * vx;
         }
-        if (p.pos.y < top) {
-            p.pos.y = top;
-            p.vel.y = -0.6f * p.vel.y;
-        } else if (p.pos.y > bottom) {
-            p.pos.y = bottom;
-            p.vel.y = -0.6f * p.vel.y;
+        if (py < top) {
+            py = top;
+            vy = -0.6f * vy;
+        } else if (py > bottom) {
+            py = bottom;
+            vy = -0.6f * vy;
         }
+        p.pos = {px, py};
+        p.vel = {vx, vy};
         ++i;
     }
     items.resize(count);

@@ -34,7 +34,8 @@ void Bullet(Game& game, Vector2 pos, Vector2 vel) { addEnemyBullet(game, pos, ve
 Vector2 RandomDir(Rng& rng) { return wm::Dir(rng.uniform() * wm::kTau); }
 
 float Aggression(const Boss& b) {
-    return std::min(2.6f, 1.0f + 0.16f * static_cast<float>(b.number - 1)) * (1.0f + 0.15f * static_cast<float>(b.phase));
+    return std::min(2.6f, 1.0f + 0.16f * static_cast<float>(b.number - 1)) *
+           (1.0f + 0.15f * static_cast<float>(b.phase));
 }
 float BulletSpeed(const Boss& b) {
     return std::min(380.0f, 200.0f + 18.0f * static_cast<float>(b.number)) + 20.0f * static_cast<float>(b.phase);
@@ -290,9 +291,8 @@ void UpdateSerpent(Game& game, float dt) {
                 break;
             case 3:
                 if (segments == 0) break;
-                Volleys(b, 5, 0.33f, [&](int) {
-                    addEnemyBullet(game, b.parts.back().pos, wm::Scale(RandomDir(rng), 60), 9, 2, 7);
-                });
+                Volleys(b, 5, 0.33f,
+                        [&](int) { addEnemyBullet(game, b.parts.back().pos, wm::Scale(RandomDir(rng), 60), 9, 2, 7); });
                 break;
             case 4:
                 if (segments == 0) break;
@@ -337,7 +337,8 @@ void UpdateTwinPrisms(Game& game, float dt) {
     const float orbit = 165.0f + 45.0f * std::sin(0.6f * b.clock);
     for (size_t i = 0; i < b.parts.size(); ++i) {
         BossPart& p = b.parts[i];
-        const Vector2 home = wm::Add(b.centre, wm::Scale(wm::Dir(b.ringAngle + static_cast<float>(i) * wm::kPi), orbit));
+        const Vector2 home =
+            wm::Add(b.centre, wm::Scale(wm::Dir(b.ringAngle + static_cast<float>(i) * wm::kPi), orbit));
         p.angle += (i == 0 ? 1.0f : -1.0f) * (phase + 2.0f) * dt;
         if (!p.alive) continue;
         switch (p.flag) {
@@ -627,7 +628,8 @@ void pickBossPattern(Game& game) {
         if (b.phase >= 2) add(4);
     }
     size_t i = rng.next() % static_cast<uint64_t>(size);
-    if (pool[i] == b.lastPattern) i = (i + 1 + rng.next() % static_cast<uint64_t>(size - 1)) % static_cast<size_t>(size);
+    if (pool[i] == b.lastPattern)
+        i = (i + 1 + rng.next() % static_cast<uint64_t>(size - 1)) % static_cast<size_t>(size);
     b.pattern = pool[i];
     b.shotsFired = 0;
     b.patternClock = 0;

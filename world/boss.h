@@ -21,14 +21,14 @@ inline constexpr float kTurretRingRadius = 88.0f;
 // A turret (HEXACORE), segment (SERPENT) or prism (TWIN PRISMS).
 struct BossPart {
     Vector2 pos{};
-    float angle = 0;   // turret: ring angle; segment: direction to the one in front; prism: spin
+    float angle = 0;  // turret: ring angle; segment: direction to the one in front; prism: spin
     float radius = 0;
     int32_t hp = 0;
     int32_t maxHp = 0;
     bool alive = true;
     float hitFlash = 0;
-    float timer = 0;   // turret: respawn clock; prism: state timer
-    int32_t flag = 0;  // turret: 1 = permanent gap; segment: 1 = tail; prism: 0 orbit, 1 wind-up, 2 dash, 3 recover
+    float timer = 0;    // turret: respawn clock; prism: state timer
+    int32_t flag = 0;   // turret: 1 = permanent gap; segment: 1 = tail; prism: 0 orbit, 1 wind-up, 2 dash, 3 recover
     Vector2 aim{1, 0};  // prisms
 };
 
@@ -39,10 +39,10 @@ struct Boss {
     int32_t planNumber = 0;
     std::string name;
     Color color{};
-    Vector2 pos{};     // HEXACORE core, SERPENT head, TWIN PRISMS centre
-    Vector2 vel{};     // SERPENT head velocity
-    float angle = 0;   // HEXACORE rotation, SERPENT heading
-    float clock = 0;   // seconds since creation
+    Vector2 pos{};    // HEXACORE core, SERPENT head, TWIN PRISMS centre
+    Vector2 vel{};    // SERPENT head velocity
+    float angle = 0;  // HEXACORE rotation, SERPENT heading
+    float clock = 0;  // seconds since creation
     float radius = 0;
     int32_t hp = 0;
     int32_t maxHp = 0;

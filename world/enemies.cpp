@@ -60,10 +60,14 @@ void UpdateWanderer(Enemy& e, float dt) {
 
 void UpdateSplitter(Enemy& e, float dt) {
     e.pos = wm::Add(e.pos, wm::Scale(e.vel, dt));
-    if (e.pos.x < e.radius) e.vel.x = std::fabs(e.vel.x);
-    else if (e.pos.x > 1280.0f - e.radius) e.vel.x = -std::fabs(e.vel.x);
-    if (e.pos.y < e.radius) e.vel.y = std::fabs(e.vel.y);
-    else if (e.pos.y > 720.0f - e.radius) e.vel.y = -std::fabs(e.vel.y);
+    if (e.pos.x < e.radius)
+        e.vel.x = std::fabs(e.vel.x);
+    else if (e.pos.x > 1280.0f - e.radius)
+        e.vel.x = -std::fabs(e.vel.x);
+    if (e.pos.y < e.radius)
+        e.vel.y = std::fabs(e.vel.y);
+    else if (e.pos.y > 720.0f - e.radius)
+        e.vel.y = -std::fabs(e.vel.y);
 }
 
 void UpdateChaserOrDodger(Game& game, Enemy& e, float dt, bool hasTarget, Vector2 target) {

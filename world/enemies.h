@@ -26,15 +26,15 @@ struct Enemy {
     uint16_t id = 0;  // from WorldState::nextEnemyId; the guest matches enemies by it
     EnemyKind kind = EnemyKind::Wanderer;
     Vector2 pos{};
-    Vector2 vel{};          // units per second
-    float radius = 14;      // collision and drawing radius
-    float angle = 0;        // facing, radians
-    float spin = 0;         // rad/s added to angle
-    float age = 0;          // seconds since creation
+    Vector2 vel{};      // units per second
+    float radius = 14;  // collision and drawing radius
+    float angle = 0;    // facing, radians
+    float spin = 0;     // rad/s added to angle
+    float age = 0;      // seconds since creation
     int32_t hp = 1;
-    float hitFlash = 0;     // seconds of white flash left
+    float hitFlash = 0;  // seconds of white flash left
     Color color{255, 255, 255, 255};
-    int32_t score = 1;      // before the killer's multiplier
+    int32_t score = 1;  // before the killer's multiplier
     bool alive = true;
     bool isChild = false;   // born from a split
     Vector2 wander{1, 0};   // Wanderer: heading; Gunner: x = strafe sign

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr const char* kAdjectives[20] = {
-    "LUMI",   "CRIMSON", "VOID",    "PRISM",  "STATIC", "SOLAR",  "GHOST",    "IRON",      "VIOLET", "BROKEN",
-    "SILENT", "HOLLOW",  "BURNING", "FROZEN", "ELECTRIC", "SHATTERED", "DEEP", "TWISTED", "PALE",   "RADIANT",
+    "LUMI",   "CRIMSON", "VOID",    "PRISM",  "STATIC",   "SOLAR",     "GHOST", "IRON",    "VIOLET", "BROKEN",
+    "SILENT", "HOLLOW",  "BURNING", "FROZEN", "ELECTRIC", "SHATTERED", "DEEP",  "TWISTED", "PALE",   "RADIANT",
 };
 constexpr const char* kNouns[20] = {
     "GRID",  "NEBULA", "VORTEX", "HIVE",  "CIRCUIT", "LATTICE", "SPIRAL",  "CORE",    "MAZE",   "STORM",
@@ -210,12 +210,30 @@ LevelPlan generateLevel(int32_t stage, uint64_t seed, int players, bool versus) 
             w.interval = 0.09f;
         } else {
             switch (w.formation) {
-                case Formation::Ring: w.count = std::max(b + 2, 8); w.interval = 0.02f; break;
-                case Formation::Corners: w.count = std::max((b / 4) * 4 + 4, 8); w.interval = 0.06f; break;
-                case Formation::Wall: w.count = std::max(b, 6); w.interval = 0.07f; break;
-                case Formation::Cluster: w.count = std::max(b + 3, 8); w.interval = 0.03f; break;
-                case Formation::Swarm: w.count = std::max(b, 8); w.interval = 0.22f; break;
-                default: w.count = b; w.interval = 0.12f; break;
+                case Formation::Ring:
+                    w.count = std::max(b + 2, 8);
+                    w.interval = 0.02f;
+                    break;
+                case Formation::Corners:
+                    w.count = std::max((b / 4) * 4 + 4, 8);
+                    w.interval = 0.06f;
+                    break;
+                case Formation::Wall:
+                    w.count = std::max(b, 6);
+                    w.interval = 0.07f;
+                    break;
+                case Formation::Cluster:
+                    w.count = std::max(b + 3, 8);
+                    w.interval = 0.03f;
+                    break;
+                case Formation::Swarm:
+                    w.count = std::max(b, 8);
+                    w.interval = 0.22f;
+                    break;
+                default:
+                    w.count = b;
+                    w.interval = 0.12f;
+                    break;
             }
             if (w.kind == EnemyKind::Gunner) w.count = w.count > 11 ? w.count / 3 : 3;
             if (w.kind == EnemyKind::Dasher) w.count = w.count > 9 ? w.count / 2 : 4;

@@ -38,7 +38,7 @@ struct WaveSpec {
     uint8_t pad = 0;
     int32_t altEvery = 0;  // 0: none; else every altEvery-th enemy (from 1) is altKind
     int32_t count = 0;
-    float interval = 0;    // seconds between consecutive enemies
+    float interval = 0;  // seconds between consecutive enemies
 };
 
 // A level's content. The Game's plan also holds the current level's fields:
@@ -46,7 +46,7 @@ struct WaveSpec {
 struct LevelPlan {
     int32_t stage = 1;
     std::string name;
-    float hue = 0;  // 0 <= hue < 360
+    float hue = 0;                // 0 <= hue < 360
     std::vector<WaveSpec> waves;  // in release order
     float speedMul = 1;
     float fireMul = 1;

@@ -1,12 +1,13 @@
 // Bosses: creation, phases, damage rules, turrets, prisms, summons, the beam,
 // pattern choice and the death sequence.
+#include "world/boss.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
 #include "tests/world/world_fixture.h"
-#include "world/boss.h"
 #include "world/level.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(BossTest, PhasesFollowTheRemainingHitPoints) {
         int32_t hp;
         int32_t phase;
     } cases[] = {
-        {1, 162, 0}, {1, 160, 1}, {1, 82, 1}, {1, 81, 2},                 // thirds: 0.67 and 0.34
+        {1, 162, 0}, {1, 160, 1}, {1, 82, 1},  {1, 81, 2},                // thirds: 0.67 and 0.34
         {4, 407, 0}, {4, 406, 1}, {4, 271, 1}, {4, 270, 2}, {4, 135, 3},  // quarters
     };
     for (const auto& c : cases) {
@@ -312,8 +313,8 @@ TEST_F(BossTest, PatternsComeFromThePoolAndNeverRepeatBackToBack) {
         int32_t number, phase;
         std::set<int> pool;
     } cases[] = {
-        {1, 0, {0, 1, 2}},    {4, 0, {0, 1, 2, 5}}, {1, 1, {0, 1, 2, 3, 5}}, {4, 2, {0, 1, 2, 3, 4, 5}},
-        {2, 0, {0, 1, 2}},    {2, 1, {0, 1, 2, 3}}, {3, 2, {0, 1, 2, 3, 4}},
+        {1, 0, {0, 1, 2}}, {4, 0, {0, 1, 2, 5}}, {1, 1, {0, 1, 2, 3, 5}}, {4, 2, {0, 1, 2, 3, 4, 5}},
+        {2, 0, {0, 1, 2}}, {2, 1, {0, 1, 2, 3}}, {3, 2, {0, 1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number * 10 + c.phase);

@@ -1,11 +1,12 @@
 // Enemy creation, spawn markers, each kind's rule in a small scene, black holes
 // and the separation pass.
+#include "world/enemies.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "tests/world/world_fixture.h"
-#include "world/enemies.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(EnemiesTest, SpawnTakesTheKindTableAndTheLevelValues) {
         float radius;
         int32_t hp, score;
     } cases[] = {
-        {EnemyKind::Wanderer, 15, 2, 1}, {EnemyKind::Chaser, 14, 2, 2},   {EnemyKind::Dodger, 13, 2, 3},
+        {EnemyKind::Wanderer, 15, 2, 1}, {EnemyKind::Chaser, 14, 2, 2},      {EnemyKind::Dodger, 13, 2, 3},
         {EnemyKind::Splitter, 21, 3, 4}, {EnemyKind::BlackHole, 20, 15, 20}, {EnemyKind::Gunner, 16, 3, 5},
         {EnemyKind::Dasher, 13, 2, 4},
     };

@@ -6,7 +6,8 @@
 // The scenes use raylib's calls only, so this file also builds against raylib itself
 // (define BENCH_WITH_RAYLIB); the counters then read "n/a".
 //
-// Usage: bench_draw_scenes [frames]   (needs a display; Xvfb works)
+// Usage: bench_draw_scenes [frames] [scene]   (needs a display; Xvfb works)
+// With a scene number only that scene runs and no screenshots are written.
 #ifdef BENCH_WITH_RAYLIB
 #include <GL/gl.h>
 #include <raylib.h>
@@ -254,6 +255,7 @@ Measurement Run(const Scene& scene, const SceneData& data, RenderTexture2D targe
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 40;
     if (frames < 1) frames = 1;
+    int only = argc > 2 ? std::atoi(argv[2]) : -1;
     SetTraceLogLevel(LOG_WARNING);
     SetConfigFlags(FLAG_WINDOW_HIDDEN);
     InitWindow(kWidth, kHeight, "draw scenes");
@@ -266,6 +268,7 @@ int main(int argc, char** argv) {
     std::printf("%-16s %9s %9s %9s %9s %9s %8s %9s %9s %9s %9s\n", "", "med ms", "p90 ms", "med ms", "p90 ms",
                 "/frame", "/frame", "med ms", "p90 ms", "GL/frame", "gen/frame");
     for (const Scene& scene : kScenes) {
+        if (only >= 0 && &scene != &kScenes[only % 5]) continue;
         Measurement gl = Run(scene, data, target, frames, true);
         Measurement gen{};
 #ifndef BENCH_WITH_RAYLIB
@@ -290,6 +293,7 @@ int main(int argc, char** argv) {
         {"draw_scenes_rings.png", DrawRingsAndPolys, Camera2D{{640, 360}, {640, 360}, 15, 3}},
     };
     for (const Shot& shot : shots) {
+        if (only >= 0) break;
         BeginTextureMode(target);
         ClearBackground(BLACK);
         BeginMode2D(shot.camera);

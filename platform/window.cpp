@@ -64,8 +64,19 @@ void InitWindow(int width, int height, const char* title) {
     if (core.ready) return;
     TuneAllocator();
     core.timeOrigin = MonotonicSeconds();
+    // GLFW reads gamepads whether or not the window has focus; so does raylib, so do we.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
-        FailInit("SDL video");
+        FailInit("no display available");
+        return;
+    }
+    // Without any display SDL falls back to drawing off screen; a game nobody can see is
+    // a failure, unless someone asked for that driver by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!SDL_getenv("SDL_VIDEODRIVER") && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_SetError("only the '%s' video driver is available", driver);
+        FailInit("no display available");
         return;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

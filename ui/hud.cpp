@@ -85,8 +85,7 @@ void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
     const float yStatus = versus ? 116.0f : 140.0f;
     for (int i = 0; i < p.lives; ++i)
         DrawShipIcon({x + s * (8 + 24 * i), yLives}, 0.55f, PlayerColor(slot), PlayerCoreColor(slot));
-    for (int j = 0; j < p.bombs; ++j)
-        DrawGlowSquare({x + s * (8 + 20 * j), yBombs}, 6, 0, kGold, 1.4f, 1, 0.3f);
+    for (int j = 0; j < p.bombs; ++j) DrawGlowSquare({x + s * (8 + 20 * j), yBombs}, 6, 0, kGold, 1.4f, 1, 0.3f);
 
     if (p.out) {
         Text(versus ? "OUT" : "OUT - BACK NEXT LEVEL", x, yStatus, 11, Color{255, 60, 70, 204}, align);
@@ -171,8 +170,8 @@ void DrawHud(const Game& game) {
     }
 
     if (game.showFps) {
-        Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12,
-             kMuted, 1);
+        Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
+             1);
     }
 }
 
@@ -202,8 +201,7 @@ void DrawBanners(const Game& game) {
             std::string sub = versus ? "BOSS ROUND" : "BOSS " + std::to_string(L / 4);
             DrawStrokeText(sub.c_str(), {640, 360}, 20, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
             const BossPlan& bp = game.world.bossPlan;
-            DrawStrokeText(bp.name.c_str(), {640, 403.2f}, 30, WithAlpha(ColorFromHSV(bp.hue, 0.7f, 1), a), 0.5f,
-                           1.2f);
+            DrawStrokeText(bp.name.c_str(), {640, 403.2f}, 30, WithAlpha(ColorFromHSV(bp.hue, 0.7f, 1), a), 0.5f, 1.2f);
         }
         return;
     }

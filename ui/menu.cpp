@@ -31,9 +31,12 @@ int32_t ShownOpenGames(const Game& game) {
 
 int32_t MenuItemCount(const Game& game) {
     switch (game.menu.page) {
-        case kPageTitle: return 5;
-        case kPageOnline: return 5 + ShownOpenGames(game);
-        default: return 0;
+        case kPageTitle:
+            return 5;
+        case kPageOnline:
+            return 5 + ShownOpenGames(game);
+        default:
+            return 0;
     }
 }
 
@@ -161,8 +164,7 @@ void RunItemPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
 
     int32_t hovered = -1;
     for (int32_t i = 0; i < count; ++i) {
-        if (std::fabs(pointer.mouse.y - MenuItemY(game, i)) < 18 && std::fabs(pointer.mouse.x - 640) < 330)
-            hovered = i;
+        if (std::fabs(pointer.mouse.y - MenuItemY(game, i)) < 18 && std::fabs(pointer.mouse.x - 640) < 330) hovered = i;
     }
     if (hovered >= 0) {
         // Hovering takes the selection only when the mouse moves, so keys still work under a resting cursor.
@@ -216,16 +218,25 @@ void ActivateMenuItem(Game& game, int32_t index) {
     MenuSound(game, 0.6f, 1.1f);
     if (menu.page == kPageTitle) {
         switch (index) {
-            case 0: game.StartGame(GameMode::Solo, NetRole::None); break;
-            case 1: game.StartGame(GameMode::Coop, NetRole::None); break;
-            case 2: game.StartGame(GameMode::Versus, NetRole::None); break;
+            case 0:
+                game.StartGame(GameMode::Solo, NetRole::None);
+                break;
+            case 1:
+                game.StartGame(GameMode::Coop, NetRole::None);
+                break;
+            case 2:
+                game.StartGame(GameMode::Versus, NetRole::None);
+                break;
             case 3:
                 OpenOnlineMenuAt(game, 1);
                 menu.listReceived = false;
                 menu.openGames.clear();
                 break;
-            case 4: game.quitRequested = true; break;
-            default: break;
+            case 4:
+                game.quitRequested = true;
+                break;
+            default:
+                break;
         }
         return;
     }

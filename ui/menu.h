@@ -60,7 +60,7 @@ struct MenuPointer {
     bool copyCode = false;   // C pressed
     Vector2 mouse{};         // canvas coordinates
     bool mouseMoved = false;
-    bool click = false;      // left button pressed this frame
+    bool click = false;  // left button pressed this frame
 };
 
 // Polls keyboard characters, Backspace, C and the mouse for this frame.

@@ -57,9 +57,12 @@ void DrawOnlineMenu(const Game& game) {
         DrawMenuItem(line.c_str(), MenuItemY(game, 4 + i), sel == 4 + i, clock, kLime);
     }
     if (k == 0) {
-        if (!menu.listReceived) Centred("SEARCHING...", 402.4f, 14, kMuted);
-        else if (menu.listOk) Centred("NO OPEN GAMES - HOST ONE!", 402.4f, 14, kMuted);
-        else Centred("LOBBY UNREACHABLE", 402.4f, 14, kAlarmRed);
+        if (!menu.listReceived)
+            Centred("SEARCHING...", 402.4f, 14, kMuted);
+        else if (menu.listOk)
+            Centred("NO OPEN GAMES - HOST ONE!", 402.4f, 14, kMuted);
+        else
+            Centred("LOBBY UNREACHABLE", 402.4f, 14, kAlarmRed);
     }
     DrawMenuItem("BACK", MenuItemY(game, 4 + k), sel == 4 + k, clock, kTextWhite);
 

@@ -1,8 +1,8 @@
 // Settings and high-score files: parsing, the data folder, round trips and the
 // crash-safe replacement of a file.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -38,12 +38,16 @@ public:
         const char* old = std::getenv(name);
         hadOld_ = old != nullptr;
         if (old) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
+        if (hadOld_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
 
 private:
@@ -82,11 +86,11 @@ TEST(SanitizeName, Table) {
         {"abcdefghijklmnop", "ABCDEFGHIJKL"},
         {"--", ""},
         {"", ""},
-        {"a  b", "A  B"},             // inner runs of spaces stay
-        {"bob  ", "BOB"},             // trailing spaces go
+        {"a  b", "A  B"},                    // inner runs of spaces stay
+        {"bob  ", "BOB"},                    // trailing spaces go
         {"abcdefghijk   z", "ABCDEFGHIJK"},  // cut at 12 kept characters, then trailing space removed
         {"r2-d2", "R2D2"},
-        {"\xc3\xa9lan", "LAN"},       // bytes outside ASCII are dropped
+        {"\xc3\xa9lan", "LAN"},  // bytes outside ASCII are dropped
         {"Player", "PLAYER"},
     };
     for (const Case& c : cases) EXPECT_EQ(SanitizeName(c.in), c.want) << "input: " << c.in;
@@ -100,11 +104,11 @@ TEST(ParseSettings, Table) {
     } cases[] = {
         {"name=Ada\n", "ADA", "old"},
         {"name=Ada\r\nlobby=http://127.0.0.1:8080/api.php\r\n", "ADA", "http://127.0.0.1:8080/api.php"},
-        {"name=\n", "", "old"},                   // empty name is applied too
-        {"lobby=\n", "KEEP", "old"},              // empty lobby keeps the endpoint
-        {"name=a\nname=b\n", "B", "old"},         // a later line wins
+        {"name=\n", "", "old"},                         // empty name is applied too
+        {"lobby=\n", "KEEP", "old"},                    // empty lobby keeps the endpoint
+        {"name=a\nname=b\n", "B", "old"},               // a later line wins
         {"junk\ncolour=red\nname=x=y\n", "XY", "old"},  // value is everything after the first "="
-        {"name=Ada", "ADA", "old"},               // last line without LF
+        {"name=Ada", "ADA", "old"},                     // last line without LF
         {"", "KEEP", "old"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 // Menu logic driven by simulated keys, typed characters and mouse positions, and
 // the HUD's number and level texts. Headless: no window is opened.
+#include "ui/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include "game/game.h"
 #include "tests/net/lobby_fake_http.h"
 #include "ui/hud.h"
-#include "ui/menu.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +68,9 @@ protected:
         std::error_code ec;
         fs::remove_all(root, ec);
     }
-    void Step(const MenuKeys& keys, const MenuPointer& pointer = Idle()) { RunMenuWith(*game, 1.0f / 60, keys, pointer); }
+    void Step(const MenuKeys& keys, const MenuPointer& pointer = Idle()) {
+        RunMenuWith(*game, 1.0f / 60, keys, pointer);
+    }
     void OpenOnline(int rooms) {
         game->menu.page = kPageOnline;
         game->menu.selection = 0;
@@ -91,8 +94,8 @@ TEST(FormatScore, Table) {
     struct Case {
         int64_t n;
         const char* want;
-    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1.000"}, {12500, "12.500"}, {1234567, "1.234.567"},
-                 {2147483647, "2.147.483.647"}};
+    } cases[] = {{0, "0"},          {999, "999"},           {1000, "1.000"},
+                 {12500, "12.500"}, {1234567, "1.234.567"}, {2147483647, "2.147.483.647"}};
     for (const Case& c : cases) EXPECT_EQ(FormatScore(c.n), c.want);
 }
 
@@ -120,8 +123,10 @@ TEST_F(MenuTest, KeysWrapAroundTheItems) {
         {kPageOnline, 7, 9, false, true, 0},  // only five games are items: BACK is 9
     };
     for (const Case& c : cases) {
-        if (c.page == kPageOnline) OpenOnline(c.rooms);
-        else game->menu.page = c.page;
+        if (c.page == kPageOnline)
+            OpenOnline(c.rooms);
+        else
+            game->menu.page = c.page;
         game->menu.selection = c.from;
         Step(Keys(c.up, c.down));
         EXPECT_EQ(game->menu.selection, c.want) << "page " << int(c.page) << " from " << c.from;
@@ -153,12 +158,12 @@ TEST_F(MenuTest, MouseHoverAndHitBoxes) {
         bool moved;
         int32_t want;  // selection after the frame, starting from 0
     } cases[] = {
-        {640, 360 + 46 * 2, true, 2},     // on VERSUS
+        {640, 360 + 46 * 2, true, 2},       // on VERSUS
         {640, 360 + 46 * 2 + 17, true, 2},  // just inside the 18-pixel band
-        {640, 360 + 23, true, 0},          // between SOLO and CO-OP: 23 from both
-        {640 + 329, 360 + 46, true, 1},    // near the right edge of the box
-        {640 + 331, 360 + 46, true, 0},    // past it
-        {640, 360 + 46 * 3, false, 0},     // resting cursor does not take the selection
+        {640, 360 + 23, true, 0},           // between SOLO and CO-OP: 23 from both
+        {640 + 329, 360 + 46, true, 1},     // near the right edge of the box
+        {640 + 331, 360 + 46, true, 0},     // past it
+        {640, 360 + 46 * 3, false, 0},      // resting cursor does not take the selection
     };
     for (const Case& c : cases) {
         game->menu.page = kPageTitle;
@@ -253,10 +258,10 @@ TEST_F(MenuTest, NameEntry) {
         const char* saved;                // name after Enter
     } cases[] = {
         {{"bob", "  "}, "BOB"},
-        {{"   "}, "PLAYER"},                       // no leading spaces: nothing is typed
-        {{"ab", "\b", "\b", "\b"}, "PLAYER"},      // emptied with Backspace
-        {{"abcdefghijkl", "m"}, "ABCDEFGHIJKL"},   // a 13th character is ignored
-        {{"a b!?-", "\xc3\xa9"}, "A B"},           // punctuation and non-ASCII dropped
+        {{"   "}, "PLAYER"},                      // no leading spaces: nothing is typed
+        {{"ab", "\b", "\b", "\b"}, "PLAYER"},     // emptied with Backspace
+        {{"abcdefghijkl", "m"}, "ABCDEFGHIJKL"},  // a 13th character is ignored
+        {{"a b!?-", "\xc3\xa9"}, "A B"},          // punctuation and non-ASCII dropped
         {{"r2 d2"}, "R2 D2"},
     };
     for (const Case& c : cases) {
@@ -288,8 +293,8 @@ TEST_F(MenuTest, CodeEntry) {
         const char* code;
     } cases[] = {
         {"a7k", "A7K"},
-        {"io01", ""},            // look-alikes never enter a code
-        {"abcdefg", "ABCDE"},    // a sixth character is ignored
+        {"io01", ""},          // look-alikes never enter a code
+        {"abcdefg", "ABCDE"},  // a sixth character is ignored
         {"x-y z", "XYZ"},
     };
     for (const Case& c : cases) {

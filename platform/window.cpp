@@ -29,8 +29,9 @@ namespace {
 // Heap settings that keep the GL driver's large per-frame buffers on the heap instead
 // of fresh mmap'd pages (and never hand memory back), so frames do not pay page faults.
 void TuneAllocator() {
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    // 32 MiB is the largest mmap threshold glibc accepts on 64-bit; larger values are refused.
+    if (!mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024) || !mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024))
+        TraceLog(LOG_WARNING, "SYSTEM: could not tune the allocator's thresholds");
 }
 
 void UpdateDrawableSize() {

@@ -28,10 +28,10 @@ struct Shape {
 
 enum class Kind { Line, Circle, Ring48, Poly4 };
 
+// A batch vertex colour: r, g, b, a bytes in memory order.
 Color Unpack(uint32_t packed) {
-    Color c;
-    std::memcpy(&c, &packed, 4);
-    return c;
+    const auto* b = reinterpret_cast<const unsigned char*>(&packed);
+    return {b[0], b[1], b[2], b[3]};
 }
 
 int VertexCount(Kind kind, float radius) {
@@ -134,7 +134,9 @@ TEST_F(DrawCallsTest, PolylineDrawsHaloBodyAndCoreWithRoundJoints) {
             ExpectColor(cap.color, want[layer]);
             EXPECT_NEAR(cap.a.y, 80, 1e-3);  // the last point gets its cap, open or closed
         }
-        if (closed) EXPECT_NEAR(shapes[2].b.x, 10, 1e-3);  // the closing segment returns to the start
+        if (closed) {
+            EXPECT_NEAR(shapes[2].b.x, 10, 1e-3);  // the closing segment returns to the start
+        }
     }
 }
 

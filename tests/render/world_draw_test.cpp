@@ -1,0 +1,159 @@
+// World drawing: the shake camera, the generator draws per frame, and what a frame
+// does or does not draw (ships on the menu, a guest's own shots, a spawning or hit
+// enemy), read back from the platform layer's vertex batch. The windowed cases need
+// a display (Xvfb is fine) and are skipped without one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "game/game.h"
+#include "game/rng.h"
+#include "platform/batch.h"
+#include "platform/render_stats.h"
+#include "render/draw_entities.h"
+#include "render/draw_frame.h"
+
+namespace {
+
+// A batch vertex colour: r, g, b, a bytes in memory order.
+Color Unpack(uint32_t packed) {
+    const auto* b = reinterpret_cast<const unsigned char*>(&packed);
+    return {b[0], b[1], b[2], b[3]};
+}
+
+TEST(ShakeCamera, CalmIsTheIdentityAndFullShakeStaysInItsBounds) {
+    const Camera2D calm = ShakeCamera(0, 0.9f, 0.1f, 0.7f);
+    EXPECT_EQ(calm.offset.x, 640);
+    EXPECT_EQ(calm.offset.y, 360);
+    EXPECT_EQ(calm.target.x, 640);
+    EXPECT_EQ(calm.target.y, 360);
+    EXPECT_EQ(calm.rotation, 0);
+    EXPECT_EQ(calm.zoom, 1);
+
+    const Camera2D hard = ShakeCamera(1, 0, 1, 0);
+    EXPECT_FLOAT_EQ(hard.offset.x, 616);
+    EXPECT_FLOAT_EQ(hard.offset.y, 384);
+    EXPECT_FLOAT_EQ(hard.rotation, -2.2f);
+    EXPECT_FLOAT_EQ(hard.zoom, 1.02f);
+
+    const Camera2D half = ShakeCamera(0.5f, 0.75f, 0.5f, 1);
+    EXPECT_FLOAT_EQ(half.offset.x, 640 + 0.5f * 24 * 0.25f);
+    EXPECT_FLOAT_EQ(half.rotation, 2.2f * 0.25f);
+}
+
+class WorldDrawTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SetTraceLogLevel(LOG_WARNING);
+        SetConfigFlags(FLAG_WINDOW_HIDDEN);
+        InitWindow(320, 240, "world drawing tests");
+    }
+    static void TearDownTestSuite() { CloseWindow(); }
+
+    void SetUp() override {
+        if (!IsWindowReady()) GTEST_SKIP() << "no display for an OpenGL 3.3 window";
+        target = LoadRenderTexture(1280, 720);
+        game = std::make_unique<Game>();
+        buildGrid(game->grid, 1280, 720, 40);
+    }
+    void TearDown() override {
+        if (IsWindowReady()) UnloadRenderTexture(target);
+    }
+
+    // Vertices a drawing call submits, across every flush it causes.
+    template <typename Fn>
+    long long VerticesOf(Fn&& draw) {
+        BeginTextureMode(target);
+        ResetRenderStats();
+        draw();
+        EndTextureMode();
+        return GetRenderStats().vertices;
+    }
+
+    std::unique_ptr<Game> game;
+    RenderTexture2D target{};
+};
+
+TEST_F(WorldDrawTest, EveryFrameTakesExactlyThreeShakeNumbers) {
+    for (float shake : {0.0f, 0.8f}) {
+        game->fx.shake = shake;
+        SharedRng().seed(5);
+        Rng expected = SharedRng();
+        for (int i = 0; i < 3; ++i) expected.next();
+        BeginTextureMode(target);
+        DrawFrame(*game);
+        EndTextureMode();
+        EXPECT_EQ(SharedRng().s0, expected.s0) << shake;
+        EXPECT_EQ(SharedRng().s1, expected.s1) << shake;
+    }
+}
+
+TEST_F(WorldDrawTest, ShipsAreDrawnOnlyOutsideTheMenu) {
+    Player& p = game->players[0];
+    p.active = p.alive = true;
+    p.pos = {300, 300};
+    game->screen = Screen::Menu;
+    EXPECT_EQ(VerticesOf([&] { DrawPlayers(*game); }), 0);
+    game->screen = Screen::Playing;
+    EXPECT_GT(VerticesOf([&] { DrawPlayers(*game); }), 0);
+    p.alive = false;
+    EXPECT_EQ(VerticesOf([&] { DrawPlayers(*game); }), 0);
+}
+
+TEST_F(WorldDrawTest, AGuestDrawsNoHostCopyOfItsOwnShots) {
+    game->screen = Screen::Playing;
+    game->localSlot = 1;
+    PlayerShot own;
+    own.pos = {400, 400};
+    own.vel = {950, 0};
+    own.owner = 1;
+    auto frameVertices = [&] {
+        SharedRng().seed(1);
+        return VerticesOf([&] { DrawFrame(*game); });
+    };
+    for (NetRole role : {NetRole::Host, NetRole::Guest}) {
+        game->netRole = role;
+        game->shots.clear();
+        const int without = frameVertices();
+        game->shots.push_back(own);
+        const int with = frameVertices();
+        if (role == NetRole::Guest) {
+            EXPECT_EQ(with, without);
+        } else {
+            EXPECT_GT(with, without);
+        }
+    }
+}
+
+TEST_F(WorldDrawTest, SpawningEnemyGrowsFromNothingInsideItsOwnColouredRing) {
+    Enemy e;
+    e.kind = EnemyKind::Wanderer;
+    e.pos = {500, 300};
+    e.radius = 15;
+    e.color = {185, 85, 255, 255};
+    e.age = 0;
+    e.hitFlash = 0.05f;  // hit while appearing: the shape flashes, the ring does not
+    BeginTextureMode(target);
+    DrawEnemy(e, 0);
+    // The ring's three bands come first: 2 x 49 vertices each.
+    ASSERT_GE(platform::batch.vertexCount, 3 * 98);
+    const platform::Vertex* v = platform::batch.vertices;
+    const Color body = Unpack(v[98].color);
+    EXPECT_EQ(body.r, 185);
+    EXPECT_EQ(body.g, 85);
+    EXPECT_EQ(body.a, 204);  // alpha 0.8 at age 0
+    EXPECT_NEAR(std::hypot(v[98].x - 500, v[98].y - 300), 2.4f * 15 + 0.5f, 1e-3);
+    // Then the square at size 0: its fill has every corner on the centre, white from the hit.
+    ASSERT_GE(platform::batch.vertexCount, 3 * 98 + 5);
+    EXPECT_EQ(v[3 * 98 + 1].x, 500);
+    EXPECT_EQ(v[3 * 98 + 1].y, 300);
+    const Color fill = Unpack(v[3 * 98].color);
+    EXPECT_EQ(fill.r, 255);
+    EXPECT_EQ(fill.g, 255);
+    EXPECT_EQ(fill.a, static_cast<unsigned char>(0.35f * 0.1f * 255));
+    EndTextureMode();
+}
+
+}  // namespace

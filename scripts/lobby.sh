@@ -42,7 +42,9 @@ postgres_cmd() {
         local initdb pg_ctl
         initdb="$(pg_bin initdb || true)"
         pg_ctl="$(pg_bin pg_ctl || true)"
-        if [ -z "$initdb" ] || [ -z "$pg_ctl" ] || ! php -m 2>/dev/null | grep -qx pdo_pgsql; then
+        local modules
+        modules="$(php -m 2>/dev/null || true)"
+        if [ -z "$initdb" ] || [ -z "$pg_ctl" ] || ! grep -qx pdo_pgsql <<<"$modules"; then
             echo "lobby: PostgreSQL or pdo_pgsql not installed" >&2
             exit 77
         fi

@@ -48,6 +48,8 @@ final class LobbyStore
             PDO::ATTR_DEFAULT_FETCH_MODE => PDO::FETCH_ASSOC,
             PDO::ATTR_EMULATE_PREPARES => false,
             PDO::ATTR_TIMEOUT => 5,
+            // A database server charges for every new connection; a worker keeps its own.
+            PDO::ATTR_PERSISTENT => !$sqlite,
         ]);
         if ($sqlite) {
             // Concurrent workers: readers never wait for the writer, writers queue for the lock.

@@ -1,0 +1,215 @@
+// Starts the real lobby service for tests and benchmarks: PHP's built-in server on a free
+// loopback port through scripts/lobby.sh, with its own SQLite file or a PostgreSQL database in a
+// throwaway cluster. Everything it starts it stops again, by process id.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace lobbytest {
+
+inline int FreeLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+inline bool PortAnswers(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+// Runs a shell command, returns its exit code and fills out with its standard output.
+inline int RunCommand(const std::string& command, std::string& out) {
+    out.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    int status = pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+inline std::string MakeTempDir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    char* made = mkdtemp(buffer.data());
+    return made ? std::string(made) : std::string();
+}
+
+// PHP with SQLite support is all the lobby needs.
+inline bool PhpAvailable() {
+    std::string out;
+    return RunCommand("php -m 2>/dev/null", out) == 0 && out.find("pdo_sqlite") != std::string::npos;
+}
+
+// A PostgreSQL cluster of its own, started once and handing out one fresh database per test.
+class LocalPostgres {
+public:
+    LocalPostgres(std::string sourceDir) : script(std::move(sourceDir) + "/scripts/lobby.sh") {}
+    ~LocalPostgres() { stop(); }
+
+    // Empty string when PostgreSQL can be used; otherwise why not.
+    std::string start() {
+        dir = MakeTempDir("lumivex-pg-");
+        // The cluster may have to belong to another user (PostgreSQL will not run as root).
+        std::filesystem::permissions(dir, std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                     std::filesystem::perm_options::add);
+        port = FreeLoopbackPort();
+        std::string out;
+        int rc = RunCommand("bash " + ShellQuote(script) + " postgres start " + ShellQuote(dir + "/cluster") + " " +
+                                std::to_string(port) + " 2>&1",
+                            out);
+        if (rc != 0) {
+            std::filesystem::remove_all(dir);
+            dir.clear();
+            return rc == 77 ? "PostgreSQL or PHP's pdo_pgsql is not installed" : "PostgreSQL did not start: " + out;
+        }
+        return {};
+    }
+
+    std::string createDatabase() {
+        std::string out;
+        std::string name = "lobby_t" + std::to_string(++databases);
+        RunCommand("bash " + ShellQuote(script) + " postgres createdb " + ShellQuote(dir + "/cluster") + " " +
+                       std::to_string(port) + " " + name,
+                   out);
+        return out;
+    }
+
+    void stop() {
+        if (dir.empty()) return;
+        std::string out;
+        RunCommand("bash " + ShellQuote(script) + " postgres stop " + ShellQuote(dir + "/cluster"), out);
+        std::filesystem::remove_all(dir);
+        dir.clear();
+    }
+
+private:
+    std::string script;
+    std::string dir;
+    int port = 0;
+    int databases = 0;
+};
+
+class LocalLobby {
+public:
+    explicit LocalLobby(std::string sourceDir) : sourceDir(std::move(sourceDir)) {}
+    ~LocalLobby() { stop(); }
+    LocalLobby(const LocalLobby&) = delete;
+    LocalLobby& operator=(const LocalLobby&) = delete;
+
+    // settings are LUMIVEX_LOBBY_* variables; without LUMIVEX_LOBBY_DSN a fresh SQLite file is used.
+    bool start(std::map<std::string, std::string> settings, int workers = 4) {
+        dir = MakeTempDir("lumivex-lobby-");
+        if (dir.empty()) return false;
+        if (!settings.count("LUMIVEX_LOBBY_DSN")) settings["LUMIVEX_LOBBY_DSN"] = "sqlite:" + dir + "/lobby.sqlite";
+        settings["LUMIVEX_LOBBY_CONFIG"] = dir + "/none.ini";
+        port = FreeLoopbackPort();
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("LUMIVEX_LOBBY_", 0) != 0) env.push_back(entry);
+        }
+        for (const auto& [key, value] : settings) env.push_back(key + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        std::string script = sourceDir + "/scripts/lobby.sh";
+        std::string portText = std::to_string(port);
+        std::string workersText = std::to_string(workers);
+        std::vector<std::string> args = {"bash", script, "--port", portText, "--workers", workersText};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        std::string log = dir + "/server.log";
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        // Its own process group, so stopping takes the PHP workers along.
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+        int rc = posix_spawnp(&pid, "bash", &files, &attr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attr);
+        if (rc != 0) {
+            pid = -1;
+            return false;
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (PortAnswers(port)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        stop();
+        return false;
+    }
+
+    void stop() {
+        if (pid > 0) {
+            kill(-pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            pid = -1;
+        }
+        if (!dir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+            dir.clear();
+        }
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/lumivex/lobby/api.php"; }
+    std::string logPath() const { return dir + "/server.log"; }
+
+private:
+    std::string sourceDir;
+    std::string dir;
+    int port = 0;
+    pid_t pid = -1;
+};
+
+}  // namespace lobbytest

@@ -5,12 +5,8 @@
 #include "game/game.h"
 
 // net/
-std::string Game::NetStatusText() const { return {}; }
-void Game::NetTick(float) {}
-void Game::HostOnlineGame(GameMode) {}
-void Game::JoinOnlineGame(const std::string&) {}
-void Game::CloseOnlineSession(bool) {}
-void Game::LeaveOnlineMatch() {}
+void NetLinkWork(Game&, float) {}
+void ResetConnectedState(Game&) {}
 void Game::GuestStep(float, const PlayerInput&, const MenuKeys&) {}
 void Game::HostSendStep(float) {}
 void Game::ClearGuestSnapshots() {}

@@ -1,6 +1,7 @@
 // Renderer checks: draw into a render texture, read the pixels back, compare with
 // the geometry and colours raylib would produce. Needs a display (Xvfb is fine);
 // without one every test here is skipped.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -335,6 +336,33 @@ TEST_F(RenderTest, ShapesShareOneDrawCallUntilTheStateChanges) {
     EndBlendMode();
     EndTextureMode();
     EXPECT_EQ(GetRenderStats().drawCalls, 2);
+}
+
+TEST_F(RenderTest, WindowDrawingFollowsTheWindowSize) {
+    SDL_ShowWindow(SDL_GL_GetCurrentWindow());  // a hidden window owns no pixels to read back
+    SetWindowSize(100, 80);
+    EXPECT_EQ(GetScreenWidth(), 100);
+    EXPECT_EQ(GetScreenHeight(), 80);
+    // The X server resizes the drawable asynchronously; give it a few frames.
+    for (int i = 0; i < 5; i++) {
+        BeginDrawing();
+        EndDrawing();
+        SDL_Delay(10);
+    }
+    BeginDrawing();
+    ClearBackground(BLACK);
+    DrawRectangle(0, 0, 10, 10, RED);     // top left of the window
+    DrawRectangle(90, 70, 10, 10, GREEN);  // bottom right, only visible if the projection followed
+    Image screen = LoadImageFromScreen();
+    EndDrawing();
+    ASSERT_EQ(screen.width, 100);
+    ASSERT_EQ(screen.height, 80);
+    ExpectColorNear(GetImageColor(screen, 2, 2), RED, 0);
+    ExpectColorNear(GetImageColor(screen, 95, 75), GREEN, 0);
+    ExpectColorNear(GetImageColor(screen, 50, 40), BLACK, 0);
+    UnloadImage(screen);
+    SetWindowSize(kSize, kSize);
+    SDL_HideWindow(SDL_GL_GetCurrentWindow());
 }
 
 TEST_F(RenderTest, ExportImageWritesAPng) {

@@ -139,12 +139,22 @@ TEST(SoundBank, DumpToWavFilesWhenAsked) {
 
 class AudioDeviceTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        const char* was = std::getenv("SDL_AUDIODRIVER");
+        hadDriver = was != nullptr;
+        if (was != nullptr) oldDriver = was;
+    }
     void useDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
     void TearDown() override {
         shutdownAudio(audio);
-        unsetenv("SDL_AUDIODRIVER");
+        if (hadDriver)
+            setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
     }
     Audio audio;
+    bool hadDriver = false;
+    std::string oldDriver;
 };
 
 TEST_F(AudioDeviceTest, PlaySoundBeforeInitDoesNothing) {

@@ -50,11 +50,26 @@ std::vector<unsigned char> sineWav(int frames, float hz, float amplitude) {
 
 class AudioDevice : public ::testing::Test {
 protected:
+    void SetUp() override {
+        for (int i = 0; i < 2; ++i) {
+            const char* was = std::getenv(kVars[i]);
+            had[i] = was != nullptr;
+            if (was != nullptr) old[i] = was;
+        }
+    }
+    // The environment goes back as it was, for whatever runs next in this process.
     void TearDown() override {
         CloseAudioDevice();
-        unsetenv("SDL_AUDIODRIVER");
-        unsetenv("SDL_DISKAUDIOFILE");
+        for (int i = 0; i < 2; ++i) {
+            if (had[i])
+                setenv(kVars[i], old[i].c_str(), 1);
+            else
+                unsetenv(kVars[i]);
+        }
     }
+    static constexpr const char* kVars[2] = {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE"};
+    bool had[2] = {};
+    std::string old[2];
 };
 
 TEST_F(AudioDevice, DiskDriverPlaysSoundsAndMusicIntoItsFile) {

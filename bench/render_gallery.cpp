@@ -179,7 +179,7 @@ void BossScene(const RenderTexture2D& capture, const std::string& prefix, int le
     startLevel(*game, level);
     Simulate(*game, seconds, Duel);
     // A moment without firing, so the boss shows its own colour rather than its hit flash.
-    Simulate(*game, 0.15f, Idle);
+    Simulate(*game, 0.6f, Idle);
     Save(*game, capture, prefix, name);
 }
 

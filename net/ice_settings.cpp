@@ -28,6 +28,30 @@ uint16_t ParsePort(const std::string& text) {
 
 }  // namespace
 
+void ParseIceSettings(const std::string& text, IceSettings& settings) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        if (key == "stun") settings.stun = Trim(line.substr(eq + 1));
+        if (key == "iceaddr") settings.iceAddrs = Trim(line.substr(eq + 1));
+    }
+}
+
+std::string FormatIceSettings(const IceSettings& settings) {
+    IceSettings defaults;
+    std::string text;
+    if (settings.stun != defaults.stun) text += "stun=" + settings.stun + "\n";
+    if (settings.iceAddrs != defaults.iceAddrs) text += "iceaddr=" + settings.iceAddrs + "\n";
+    return text;
+}
+
 IceSettings ApplyIceEnvironment(IceSettings settings) {
     if (const char* stun = std::getenv("LUMIVEX_STUN")) settings.stun = stun;
     if (const char* addrs = std::getenv("LUMIVEX_ICE_ADDRS")) settings.iceAddrs = addrs;

@@ -22,6 +22,13 @@ struct StunServer {
     uint16_t port = kDefaultStunPort;
 };
 
+// Applies the "stun" and "iceaddr" lines of settings.txt (LF or CR LF; other keys are left
+// to their owners). An empty "stun" value is kept: it switches STUN off.
+void ParseIceSettings(const std::string& text, IceSettings& settings);
+
+// The settings.txt lines for the values that differ from the defaults ("" when none do).
+std::string FormatIceSettings(const IceSettings& settings);
+
 // The settings with LUMIVEX_STUN / LUMIVEX_ICE_ADDRS applied. A variable that is set but
 // empty still overrides (that is how tests switch STUN off).
 IceSettings ApplyIceEnvironment(IceSettings settings);

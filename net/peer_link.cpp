@@ -100,30 +100,31 @@ bool PeerLink::open(const std::string& remoteDescription) {
         return false;
     }
 
+    StunServer stun = ParseStunServer(settings.stun);
+    stunPort = stun.port;
+    bool lookUp = !stun.host.empty() && !IsNumericHost(stun.host);
+    if (lookUp) {
+        // A STUN name is looked up by GLib's resolver threads; gathering starts on the agent
+        // thread once the answer is in, so the frame loop never waits for DNS. The lookup is
+        // bound to the link's context before its thread owns it.
+        GCancellable* cancel = g_cancellable_new();
+        stunLookup = cancel;
+        g_main_context_push_thread_default(context);
+        GResolver* resolver = g_resolver_get_default();
+        g_resolver_lookup_by_name_async(resolver, stun.host.c_str(), cancel, OnStunResolved, this);
+        g_object_unref(resolver);
+        g_main_context_pop_thread_default(context);
+    }
+
     stopThread.store(false);
     agentThread = std::thread([this] {
         while (!stopThread.load()) g_main_context_iteration(context, TRUE);
     });
-
-    StunServer stun = ParseStunServer(settings.stun);
-    stunPort = stun.port;
-    if (stun.host.empty() || IsNumericHost(stun.host)) {
-        if (!startGathering(stun.host, stun.port)) {
-            stopAgent();
-            state.exchange(LinkState::Failed);
-            return false;
-        }
-        return true;
+    if (!lookUp && !startGathering(stun.host, stun.port)) {
+        stopAgent();
+        state.exchange(LinkState::Failed);
+        return false;
     }
-    // A STUN name is looked up by GLib's resolver threads; gathering starts on the agent
-    // thread once the answer is in, so the frame loop never waits for DNS.
-    GCancellable* cancel = g_cancellable_new();
-    stunLookup = cancel;
-    g_main_context_push_thread_default(context);
-    GResolver* resolver = g_resolver_get_default();
-    g_resolver_lookup_by_name_async(resolver, stun.host.c_str(), cancel, OnStunResolved, this);
-    g_object_unref(resolver);
-    g_main_context_pop_thread_default(context);
     return true;
 }
 

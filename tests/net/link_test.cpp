@@ -6,6 +6,14 @@
 #include <regex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
 #include "net/peer_link.h"
 
 namespace {
@@ -156,6 +164,73 @@ TEST(PeerLink, AddressListWithNothingUsableFails) {
     PeerLink link(IceSettings{"", "not-an-address"});
     EXPECT_FALSE(link.open(""));
     EXPECT_EQ(link.state.load(), LinkState::Failed);
+}
+
+// A bare STUN binding responder on 127.0.0.1: answers each request with the sender's
+// address (XOR-MAPPED-ADDRESS) and counts the requests.
+class LocalStunServer {
+public:
+    LocalStunServer() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        timeval timeout{0, 50000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        worker = std::thread([this] { Serve(); });
+    }
+    ~LocalStunServer() {
+        stop = true;
+        worker.join();
+        ::close(fd);
+    }
+    uint16_t port = 0;
+    std::atomic<int> requests{0};
+
+private:
+    void Serve() {
+        uint8_t in[1500];
+        while (!stop) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 20 || in[0] != 0x00 || in[1] != 0x01) continue;
+            ++requests;
+            uint8_t out[32] = {0x01, 0x01, 0x00, 12};
+            std::memcpy(out + 4, in + 4, 16);  // magic cookie and transaction id
+            uint8_t* attr = out + 20;
+            attr[1] = 0x20;  // XOR-MAPPED-ADDRESS
+            attr[3] = 8;
+            attr[5] = 0x01;  // IPv4
+            uint16_t xport = ntohs(from.sin_port) ^ 0x2112;
+            attr[6] = uint8_t(xport >> 8);
+            attr[7] = uint8_t(xport);
+            uint32_t xaddr = ntohl(from.sin_addr.s_addr) ^ 0x2112A442u;
+            for (int i = 0; i < 4; ++i) attr[8 + i] = uint8_t(xaddr >> (24 - 8 * i));
+            sendto(fd, out, sizeof out, 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    }
+    int fd = -1;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
+TEST(PeerLink, StunServerGivenByNameIsLookedUpAndAsked) {
+    LocalStunServer stun;
+    PeerLink host(IceSettings{"localhost:" + std::to_string(stun.port), "127.0.0.1"});
+    PeerLink guest(IceSettings{"127.0.0.1:" + std::to_string(stun.port), "127.0.0.1"});
+    ASSERT_TRUE(host.open(""));
+    ASSERT_TRUE(WaitFor([&] { return host.gatheringDone.load(); }));
+    EXPECT_GE(stun.requests.load(), 1);
+    ASSERT_TRUE(guest.open(host.localDescription()));
+    ASSERT_TRUE(WaitFor([&] { return guest.gatheringDone.load(); }));
+    EXPECT_GE(stun.requests.load(), 2);
+    ASSERT_TRUE(host.setRemoteDescription(guest.localDescription()));
+    EXPECT_TRUE(WaitFor([&] { return host.state.load() == LinkState::Connected; }));
 }
 
 }  // namespace

@@ -139,6 +139,8 @@ void CloseWindow() {
     core.window = nullptr;
     core.ready = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+    // The last one out releases SDL's global state (its D-Bus connection among it).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     TraceLog(LOG_INFO, "Window closed successfully");
 }
 

@@ -16,6 +16,7 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/shots.h"
+#include "net/ice_settings.h"
 #include "net/session.h"
 #include "persist/highscores.h"
 #include "platform/raylib.h"
@@ -111,6 +112,7 @@ struct Game {
 
     MenuState menu;
     NetSession net;
+    IceSettings ice;  // "stun" and "iceaddr" of settings.txt; the environment applies on use
     Feedback fx;
     AutotestState autotest;
     PostFx postfx;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "game/game.h"
+#include "net/ice_settings.h"
 #include "persist/atomic_file.h"
 #include "persist/data_path.h"
 
@@ -50,6 +51,7 @@ void LoadSettings(Game& game) {
     if (FileExists(path.c_str())) {
         if (char* text = LoadFileText(path.c_str())) {
             ParseSettings(text, game.menu.playerName, game.menu.lobbyUrl);
+            ParseIceSettings(text, game.ice);
             UnloadFileText(text);
         }
     }
@@ -65,5 +67,6 @@ void LoadSettings(Game& game) {
 void SaveSettings(const Game& game) {
     if (game.options.autotest) return;
     // A failed write keeps the old file and the in-memory values; the next edit tries again.
-    WriteFileAtomic(DataPath("settings.txt"), FormatSettings(game.menu.playerName, game.menu.lobbyUrl));
+    std::string text = FormatSettings(game.menu.playerName, game.menu.lobbyUrl) + FormatIceSettings(game.ice);
+    WriteFileAtomic(DataPath("settings.txt"), text);
 }

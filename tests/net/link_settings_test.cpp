@@ -4,7 +4,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/game.h"
 #include "net/ice_settings.h"
+#include "persist/settings.h"
 
 namespace {
 
@@ -89,6 +95,42 @@ TEST(IceSettings, EnvironmentWinsWhenSetEvenIfEmpty) {
         EXPECT_EQ(s.stun, "");
         EXPECT_EQ(s.iceAddrs, "127.0.0.1");
     }
+}
+
+TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("lumivex_ice_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    {
+        ScopedEnv data("XDG_DATA_HOME", root.c_str());
+        Game game;
+        game.menu.playerName = "ACE";
+        game.ice = IceSettings{"", "10.0.0.5"};
+        SaveSettings(game);
+
+        Game loaded;
+        LoadSettings(loaded);
+        EXPECT_EQ(loaded.ice.stun, "");
+        EXPECT_EQ(loaded.ice.iceAddrs, "10.0.0.5");
+        loaded.menu.playerName = "BEA";
+        SaveSettings(loaded);
+
+        Game again;
+        LoadSettings(again);
+        EXPECT_EQ(again.menu.playerName, "BEA");
+        EXPECT_EQ(again.ice.stun, "");
+        EXPECT_EQ(again.ice.iceAddrs, "10.0.0.5");
+
+        Game defaults;
+        defaults.menu.playerName = "CY";
+        SaveSettings(defaults);
+        Game plain;
+        LoadSettings(plain);
+        EXPECT_EQ(plain.ice.stun, kDefaultStunServer);
+        EXPECT_EQ(plain.ice.iceAddrs, "");
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

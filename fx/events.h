@@ -77,7 +77,7 @@ struct Feedback {
     float slowMo = 0;              // seconds of slow motion left
     float multiplierFlash[2] = {};  // per-slot HUD highlight, 0..1
     std::vector<FloatingText> floatingTexts;  // creation order
-    uint32_t nextEventSeq = 0;     // host: seq of the next queued event; never reset
+    uint32_t nextEventSeq = 1;     // host: seq of the next queued event; never reset; 0 means "none acknowledged"
     std::deque<QueuedEvent> eventQueue;  // host: events not yet acknowledged, oldest first
 };
 

@@ -55,9 +55,9 @@ struct Game {
     void HostSendStep(float dt);
     void SendSnapshot();
     void GuestStep(float dt, const PlayerInput& input, const MenuKeys& keys);
-    void ApplySnapshots();
+    void ApplySnapshots(float dt);
     void PredictOwnShip(float dt, const PlayerInput& input);
-    // Empties the guest's snapshot buffers (at every match start).
+    // The guest's marks of a match start: its ship snaps to the host's once, old predictions go.
     void ClearGuestSnapshots();
 
     // Visual effects and audio.

@@ -2,9 +2,104 @@
 // frame, messages, snapshots, the guest's interpolation and prediction.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "fx/events.h"
+#include "net/wire.h"
+#include "platform/raylib.h"
+
 struct Game;
 
+// A guest volley the host may not have taken yet; repeated in every input.
+struct PendingVolley {
+    uint16_t number = 0;
+    Vector2 origin{};     // the ship position when fired
+    Vector2 direction{};  // unit
+};
+
+// The guest's own shot as shown before (or instead of) the host's copy.
+struct PredictedShot {
+    Vector2 pos{};
+    Vector2 vel{};
+    float age = 0;
+    bool alive = true;
+    uint8_t owner = 0;
+    uint16_t number = 0;  // volley number
+};
+
+// A snapshot still arriving in fragments.
+struct PartialSnapshot {
+    uint8_t count = 0;  // 0 until the first fragment fixes it
+    uint8_t received = 0;
+    std::vector<std::vector<uint8_t>> slots;  // one per fragment index
+    std::vector<bool> filled;                  // per index; a fragment may carry no bytes
+};
+
+// A complete snapshot, decoded, with the guest's clock when it completed.
+struct DecodedSnapshot {
+    float hostTime = 0;
+    float recvTime = 0;
+    SnapshotPayload payload;
+};
+
+// Where datagrams go and come from. Empty hooks mean the session's PeerLink; tests join two
+// games by setting them.
+struct LinkPort {
+    std::function<void(const std::vector<uint8_t>&)> send;
+    std::function<bool(std::vector<uint8_t>&)> receive;
+};
+
+inline constexpr int kMaxDatagramsPerFrame = 4000;
+inline constexpr float kSilenceTimeout = 6.0f;
+inline constexpr float kSnapshotPeriod = 1.0f / 30.0f;
+inline constexpr float kInputPeriod = 1.0f / 60.0f;
+inline constexpr size_t kMaxQueuedEvents = 1500;
+inline constexpr float kRenderDelay = 0.085f;
+inline constexpr size_t kMaxSnapshots = 40;
+inline constexpr size_t kMaxHeldEvents = 3000;
+inline constexpr size_t kMaxPendingVolleys = 8;
+
 struct SyncState {
+    LinkPort port;  // survives closing: it is wiring, not session state
+
+    // Host. The event queue and its numbering live with the events (game.fx).
+    float snapshotTimer = 0;
+    uint32_t snapshotSeq = 0;
+    uint32_t eventAck = 0;
+    bool inputSeen = false;
+    uint32_t inputSeq = 0;  // host: last input taken; guest: last input sent
+    uint16_t lastGuestVolley = 0;
+    bool volleySeen = false;
+    uint8_t lastBombCounter = 0;
+    bool bombSeen = false;
+
+    // Guest.
+    float inputTimer = 0;
+    uint16_t volleyCounter = 0;  // never reset
+    uint8_t bombCounter = 0;     // never reset
+    std::deque<PendingVolley> pendingVolleys;
+    std::vector<PredictedShot> predictedShots;
+    int32_t ownSpawnCount = -1;
+    std::map<uint32_t, PartialSnapshot> fragments;
+    uint32_t lastSnapshotSeq = 0;
+    std::deque<DecodedSnapshot> snapshots;
+    float renderClock = 0;  // never reset
+    bool renderClockStarted = false;
+    std::deque<QueuedEvent> events;
+    uint32_t lastAppliedEvent = 0;
+
+    // Reused buffers, so the steady state does not allocate.
+    NetWriter writer;
+    NetWriter scratch;
+    std::vector<uint8_t> received;
+    std::vector<uint8_t> joined;
+    SnapshotPayload outgoing;
+    GuestInputMsg input;
+    DecodedSnapshot spare;
 };
 
 // Receives and handles the datagrams waiting on the link; while connected, pings
@@ -12,3 +107,18 @@ struct SyncState {
 void NetLinkWork(Game& game, float dt);
 // Back to the values of no match: sequence numbers, queues, buffers and marks.
 void ResetConnectedState(Game& game);
+
+// True when datagrams can go out: the link is connected (or a test port is attached).
+bool LinkConnected(const Game& game);
+// True when there is a link at all (or a test port).
+bool LinkExists(const Game& game);
+void SendDatagram(Game& game, const std::vector<uint8_t>& bytes);
+
+// Host: one GuestInput datagram.
+void TakeGuestInput(Game& game, const uint8_t* data, size_t size);
+// Guest: one Snapshot fragment into reassembly, and the snapshot when it completes.
+void TakeSnapshotFragment(Game& game, const SnapshotFragment& fragment);
+// Guest: empties the fragment and snapshot buffers (the end of a session).
+void ForgetSnapshots(SyncState& sync);
+// Guest: the 60 Hz GuestInput with the ship, the last volleys and the bomb counter.
+void SendGuestInput(Game& game, float dt);

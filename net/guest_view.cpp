@@ -1,0 +1,345 @@
+// The guest's view of the host's world: snapshot reassembly, event intake, and the
+// interpolated world 85 ms in the host's past with the events replayed at host time.
+#include <algorithm>
+#include <cmath>
+
+#include "fx/emitters.h"
+#include "game/game.h"
+#include "net/sync.h"
+
+namespace {
+
+constexpr uint32_t kFragmentWindow = 60;
+constexpr float kClockJump = 0.3f;
+constexpr float kEventLead = 0.01f;
+constexpr float kPi = 3.14159265f;
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+Vector2 Lerp(Vector2 a, Vector2 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)}; }
+
+// From a towards b the short way round, the difference taken within (-pi, pi].
+float LerpAngle(float a, float b, float t) {
+    float d = std::fmod(b - a, 2 * kPi);
+    if (d > kPi) d -= 2 * kPi;
+    if (d <= -kPi) d += 2 * kPi;
+    return a + d * t;
+}
+
+// Events of a snapshot are taken in sequence; ones already held are skipped, and a gap the
+// host will never fill (it dropped them) is jumped.
+void TakeEvents(SyncState& s, const SnapshotPayload& snap) {
+    uint32_t expected = s.events.empty() ? s.lastAppliedEvent : s.events.back().seq;
+    if (expected + 1 < snap.firstSeq) expected = snap.firstSeq - 1;
+    for (const QueuedEvent& e : snap.events) {
+        if (e.seq != expected + 1) continue;
+        s.events.push_back(e);
+        expected = e.seq;
+    }
+}
+
+void CompleteSnapshot(Game& game, uint32_t seq, PartialSnapshot& partial) {
+    SyncState& s = game.net.sync;
+    s.joined.clear();
+    for (const std::vector<uint8_t>& slot : partial.slots) s.joined.insert(s.joined.end(), slot.begin(), slot.end());
+    s.fragments.erase(s.fragments.begin(), s.fragments.upper_bound(seq));
+    s.lastSnapshotSeq = seq;
+
+    // Dropped snapshots come back as the decoding target, so their arrays are reused.
+    DecodedSnapshot& decoded = s.spare;
+    const SnapshotReadResult result = ReadSnapshotPayload(s.joined.data(), s.joined.size(), decoded.payload);
+    if (result.eventsOk) TakeEvents(s, decoded.payload);
+    if (!result.ok) return;
+    decoded.hostTime = decoded.payload.header.hostTime;
+    decoded.recvTime = game.net.netClock;
+    if (!s.renderClockStarted) {
+        s.renderClock = decoded.hostTime - kRenderDelay;
+        s.renderClockStarted = true;
+    }
+    s.snapshots.push_back(std::move(decoded));
+    while (s.snapshots.size() > kMaxSnapshots) {
+        s.spare = std::move(s.snapshots.front());
+        s.snapshots.pop_front();
+    }
+}
+
+void AdvanceRenderClock(Game& game, float dt) {
+    SyncState& s = game.net.sync;
+    const DecodedSnapshot& n = s.snapshots.back();
+    const float target = game.net.netClock - n.recvTime + n.hostTime - kRenderDelay;
+    const float ahead = s.renderClock + dt;
+    const float next = ahead + std::min(2 * dt, 1.0f) * (target - ahead);
+    s.renderClock = std::fabs(target - next) > kClockJump ? target : next;
+}
+
+void CopyHeader(Game& game, const SnapHeader& h, float renderClock, float hostTime) {
+    game.mode = static_cast<GameMode>(h.mode);
+    game.level = h.level;
+    game.levelPhase = static_cast<LevelPhase>(h.levelPhase);
+    game.phaseTimer = h.phaseTimer;
+    game.phaseElapsed = h.phaseElapsed + (renderClock - hostTime);
+    game.plan.stage = h.stage;
+    game.plan.hue = h.hue;
+    game.plan.modifiers = h.modifiers;
+    game.plan.name = h.levelName;
+    game.world.bossPlan.name = h.levelName;
+    WaveSpec filler;
+    filler.count = 6;
+    filler.interval = 0.08f;
+    game.plan.waves.resize(static_cast<size_t>(h.waveCount), filler);
+    game.world.waveIndex = h.waveIndex;
+    game.roundWinner = h.roundWinner;
+    game.matchWinner = h.matchWinner;
+    game.world.bossPlan.number = game.level / 4;
+}
+
+void CopyPlayers(Game& game, const DecodedSnapshot& a, const DecodedSnapshot& b, float t) {
+    for (int slot = 0; slot < 2; ++slot) {
+        const SnapPlayer& pb = b.payload.players[slot];
+        const SnapPlayer& pa = a.payload.players[slot];
+        Player& p = game.players[slot];
+        p.active = pb.active;
+        p.out = pb.out;
+        p.respawnTimer = pb.respawnTimer;
+        p.lives = pb.lives;
+        p.bombs = pb.bombs;
+        p.multiplier = pb.multiplier;
+        p.roundWins = pb.roundWins;
+        p.score = pb.score;
+        p.name = pb.name;
+        if (slot == game.localSlot) continue;
+        p.alive = pb.alive;
+        p.invulnerable = pb.invulnerable;
+        p.vel = pb.vel;
+        if (pa.spawnCount == pb.spawnCount && pa.alive) {
+            p.pos = Lerp(pa.pos, pb.pos, t);
+            p.aim = AngleDirection(LerpAngle(DirectionAngle(pa.aim), DirectionAngle(pb.aim), t));
+        } else {
+            p.pos = pb.pos;
+            p.aim = pb.aim;
+        }
+    }
+}
+
+// Both lists keep the host's creation order, so a match usually sits at or just after the last one.
+const SnapEnemy* FindEnemy(const std::vector<SnapEnemy>& list, uint16_t id, size_t& cursor) {
+    for (size_t n = 0; n < list.size(); ++n) {
+        const size_t i = (cursor + n) % list.size();
+        if (list[i].id == id) {
+            cursor = i + 1;
+            return &list[i];
+        }
+    }
+    return nullptr;
+}
+
+void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b, float t) {
+    game.enemies.resize(b.enemies.size());
+    size_t cursor = 0;
+    for (size_t i = 0; i < b.enemies.size(); ++i) {
+        const SnapEnemy& eb = b.enemies[i];
+        Enemy& e = game.enemies[i];
+        e = Enemy{};
+        e.id = eb.id;
+        e.kind = static_cast<EnemyKind>(eb.kind);
+        e.isChild = eb.isChild;
+        e.radius = eb.radius;
+        e.hitFlash = eb.hitFlash;
+        e.state = eb.state;
+        e.aim = eb.aim;
+        e.color = EnemyKindColor(eb.kind);
+        e.clock = eb.id * 0.37f + game.clock;
+        if (const SnapEnemy* ea = FindEnemy(a.enemies, eb.id, cursor)) {
+            e.pos = Lerp(ea->pos, eb.pos, t);
+            e.age = Lerp(ea->age, eb.age, t);
+            e.angle = LerpAngle(ea->angle, eb.angle, t);
+        } else {
+            e.pos = eb.pos;
+            e.age = eb.age;
+            e.angle = eb.angle;
+        }
+    }
+}
+
+void CopyProjectiles(Game& game, const SnapshotPayload& b, float ahead) {
+    game.shots.resize(b.shots.size());
+    for (size_t i = 0; i < b.shots.size(); ++i) {
+        const SnapShot& s = b.shots[i];
+        game.shots[i] = PlayerShot{s.id, {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead}, s.vel, 0, true,
+                                   s.owner, static_cast<int16_t>(s.tag)};
+    }
+    game.bullets.resize(b.bullets.size());
+    for (size_t i = 0; i < b.bullets.size(); ++i) {
+        const SnapBullet& s = b.bullets[i];
+        EnemyBullet& e = game.bullets[i];
+        e = EnemyBullet{};
+        e.pos = {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead};
+        e.vel = s.vel;
+        e.radius = s.radius;
+        e.age = std::max(0.0f, s.age + ahead);
+        e.kind = s.kind;
+    }
+}
+
+void CopyBoss(Game& game, const SnapBoss& a, const SnapBoss& b, float t) {
+    Boss& boss = game.boss;
+    boss.active = b.active;
+    if (!b.active) {
+        boss.parts.clear();
+        return;
+    }
+    boss.kind = b.kind;
+    boss.number = b.number;
+    boss.planNumber = b.planNumber;
+    boss.name = b.name;
+    boss.color = b.color;
+    boss.pos = b.pos;
+    boss.vel = b.vel;
+    boss.angle = b.angle;
+    boss.radius = b.radius;
+    boss.hp = b.hp;
+    boss.maxHp = b.maxHp;
+    boss.phase = b.phase;
+    boss.phaseCount = b.phaseCount;
+    boss.hitFlash = b.hitFlash;
+    boss.stagger = b.stagger ? 1.0f : 0.0f;
+    boss.deathTimer = b.deathTimer;
+    boss.clock = b.clock;
+    boss.pattern = b.pattern;
+    boss.beamState = b.beamState;
+    boss.centre = b.centre;
+    boss.ringAngle = b.ringAngle;
+    boss.dashState = b.dashState;
+    boss.dashDir = b.dashDir;
+    boss.parts.resize(b.parts.size());
+    for (size_t i = 0; i < b.parts.size(); ++i) {
+        const SnapBossPart& q = b.parts[i];
+        BossPart& p = boss.parts[i];
+        p = BossPart{};
+        p.pos = q.pos;
+        p.angle = q.angle;
+        p.radius = q.radius;
+        p.hp = q.hp;
+        p.maxHp = q.maxHp;
+        p.alive = q.alive;
+        p.hitFlash = q.hitFlash;
+        p.flag = q.flag;
+        p.aim = q.aim;
+    }
+    if (!a.active || a.kind != b.kind) return;
+    boss.pos = Lerp(a.pos, b.pos, t);
+    boss.centre = Lerp(a.centre, b.centre, t);
+    boss.clock = Lerp(a.clock, b.clock, t);
+    boss.angle = LerpAngle(a.angle, b.angle, t);
+    boss.ringAngle = LerpAngle(a.ringAngle, b.ringAngle, t);
+    if (a.parts.size() != b.parts.size()) return;
+    for (size_t i = 0; i < b.parts.size(); ++i) {
+        boss.parts[i].pos = Lerp(a.parts[i].pos, b.parts[i].pos, t);
+        boss.parts[i].angle = LerpAngle(a.parts[i].angle, b.parts[i].angle, t);
+    }
+}
+
+// The host's events reach the screen when the shown time gets to them; the guest's own
+// volleys and shot ends were already shown by its prediction.
+void ReplayEvents(Game& game) {
+    SyncState& s = game.net.sync;
+    while (!s.events.empty() && s.events.front().time <= s.renderClock + kEventLead) {
+        const QueuedEvent q = std::move(s.events.front());
+        s.events.pop_front();
+        s.lastAppliedEvent = q.seq;
+        const bool own = q.event.type == game.localSlot &&
+                         (q.event.op == EventOp::ShotExpired || q.event.op == EventOp::PlayerFired);
+        if (!own) applyEvent(game, q.event);
+    }
+    while (s.events.size() > kMaxHeldEvents) {
+        s.lastAppliedEvent = s.events.front().seq;
+        s.events.pop_front();
+    }
+}
+
+}  // namespace
+
+void TakeSnapshotFragment(Game& game, const SnapshotFragment& f) {
+    SyncState& s = game.net.sync;
+    if (f.index >= f.count || f.seq <= s.lastSnapshotSeq) return;
+    PartialSnapshot& partial = s.fragments[f.seq];
+    if (partial.count == 0) {
+        partial.count = f.count;
+        partial.slots.assign(f.count, {});
+        partial.filled.assign(f.count, false);
+    }
+    if (partial.count != f.count || partial.filled[f.index]) return;
+    partial.slots[f.index].assign(f.payload, f.payload + f.payloadSize);
+    partial.filled[f.index] = true;
+    partial.received += 1;
+    if (partial.received < partial.count) {
+        std::erase_if(s.fragments, [&](const auto& entry) { return entry.first + kFragmentWindow < f.seq; });
+        return;
+    }
+    CompleteSnapshot(game, f.seq, partial);
+}
+
+void ForgetSnapshots(SyncState& s) {
+    s.fragments.clear();
+    s.snapshots.clear();
+    s.lastSnapshotSeq = 0;
+    s.renderClockStarted = false;
+}
+
+void Game::ClearGuestSnapshots() {
+    net.sync.ownSpawnCount = -1;
+    net.sync.predictedShots.clear();
+}
+
+void Game::ApplySnapshots(float dt) {
+    SyncState& s = net.sync;
+    if (s.snapshots.empty()) return;
+    AdvanceRenderClock(*this, dt);
+
+    size_t bi = s.snapshots.size() - 1;
+    for (size_t i = 0; i < s.snapshots.size(); ++i) {
+        if (s.snapshots[i].hostTime >= s.renderClock) {
+            bi = i;
+            break;
+        }
+    }
+    const size_t ai = bi == 0 ? 0 : bi - 1;
+    s.snapshots.erase(s.snapshots.begin(), s.snapshots.begin() + static_cast<std::ptrdiff_t>(ai));
+    const DecodedSnapshot& a = s.snapshots[0];
+    const DecodedSnapshot& b = s.snapshots[bi - ai];
+    float t = 1;
+    if (std::fabs(b.hostTime - a.hostTime) > 1e-4f)
+        t = std::clamp((s.renderClock - a.hostTime) / (b.hostTime - a.hostTime), 0.0f, 1.0f);
+
+    const Screen shown = static_cast<Screen>(b.payload.header.screen);
+    if (screen != Screen::GameOver) {
+        if (shown == Screen::GameOver) {
+            screen = Screen::GameOver;
+            gameOverTimer = 1.2f;
+            newRecord = false;
+        } else if (shown == Screen::Playing) {
+            screen = Screen::Playing;
+        }
+    } else if (shown == Screen::Playing) {
+        // The host started a rematch.
+        StartGame(mode, NetRole::Guest);
+        if (netRole != NetRole::Guest) return;
+        screen = Screen::Playing;
+    }
+
+    CopyHeader(*this, b.payload.header, s.renderClock, b.hostTime);
+    CopyPlayers(*this, a, b, t);
+    CopyEnemies(*this, a.payload, b.payload, t);
+    CopyProjectiles(*this, b.payload, s.renderClock - b.hostTime);
+    CopyBoss(*this, a.payload.boss, b.payload.boss, t);
+    ReplayEvents(*this);
+}
+
+void Game::GuestStep(float dt, const PlayerInput& input, const MenuKeys&) {
+    ApplySnapshots(dt);
+    if (netRole != NetRole::Guest) return;
+    PredictOwnShip(dt, input);
+    EmitterStep(*this, dt);
+    ParticleStep(*this, dt);
+    updateFloatingTexts(*this, dt);
+    SendGuestInput(*this, dt);
+}

@@ -1,0 +1,218 @@
+// The host's side of a match: the 30 Hz snapshot with the unacknowledged events,
+// and taking over the guest's ship, volleys and bombs from its inputs.
+#include <algorithm>
+#include <cmath>
+
+#include "game/game.h"
+#include "net/sync.h"
+
+namespace {
+
+constexpr size_t kEventsPerSnapshot = 120;
+constexpr float kGuestMaxSpeed = 1025.0f;
+
+SnapHeader& FillHeader(const Game& game, SnapHeader& h) {
+    h.hostTime = game.net.netClock;
+    h.screen = static_cast<uint8_t>(game.screen);
+    h.mode = static_cast<uint8_t>(game.mode);
+    h.levelPhase = static_cast<uint8_t>(game.levelPhase);
+    h.paused = game.paused;
+    h.level = game.level;
+    h.phaseTimer = game.phaseTimer;
+    h.phaseElapsed = game.phaseElapsed;
+    h.stage = game.plan.stage;
+    h.hue = game.plan.hue;
+    h.modifiers = game.plan.modifiers;
+    h.levelName = game.plan.name;
+    h.waveIndex = std::clamp(game.world.waveIndex, 0, 255);
+    h.waveCount = static_cast<int32_t>(std::min<size_t>(game.plan.waves.size(), 255));
+    h.roundWinner = game.roundWinner;
+    h.matchWinner = game.matchWinner;
+    h.lastGuestShot = game.net.sync.lastGuestVolley;
+    h.bestScore = game.BestScore();
+    return h;
+}
+
+void FillPlayer(const Player& p, SnapPlayer& s) {
+    s.active = p.active;
+    s.alive = p.alive;
+    s.out = p.out;
+    s.pos = p.pos;
+    s.vel = p.vel;
+    s.aim = p.aim;
+    s.invulnerable = p.invulnerable;
+    s.respawnTimer = p.respawnTimer;
+    s.lives = p.lives;
+    s.bombs = p.bombs;
+    s.multiplier = p.multiplier;
+    s.roundWins = p.roundWins;
+    s.score = p.score;
+    s.spawnCount = p.spawnCount;
+    s.name = p.name;
+}
+
+void FillBoss(const Boss& b, SnapBoss& s) {
+    s.active = b.active;
+    s.parts.clear();
+    if (!b.active) return;
+    s.kind = b.kind;
+    s.number = b.number;
+    s.planNumber = b.planNumber;
+    s.name = b.name;
+    s.color = b.color;
+    s.pos = b.pos;
+    s.vel = b.vel;
+    s.angle = b.angle;
+    s.radius = b.radius;
+    s.hp = b.hp;
+    s.maxHp = b.maxHp;
+    s.phase = b.phase;
+    s.phaseCount = b.phaseCount;
+    s.hitFlash = b.hitFlash;
+    s.stagger = b.stagger > 0;
+    s.deathTimer = b.deathTimer;
+    s.clock = b.clock;
+    s.pattern = b.pattern;
+    s.beamState = b.beamState;
+    s.centre = b.centre;
+    s.ringAngle = b.ringAngle;
+    s.dashState = b.dashState;
+    s.dashDir = b.dashDir;
+    for (const BossPart& p : b.parts) {
+        SnapBossPart& q = s.parts.emplace_back();
+        q.pos = p.pos;
+        q.angle = p.angle;
+        q.radius = p.radius;
+        q.hp = p.hp;
+        q.maxHp = p.maxHp;
+        q.alive = p.alive;
+        q.hitFlash = p.hitFlash;
+        q.flag = p.flag;
+        q.aim = p.aim;
+    }
+}
+
+// Drops what the guest has acknowledged and, past the cap, the oldest; the guest skips the gap.
+void TrimEventQueue(Game& game) {
+    std::deque<QueuedEvent>& queue = game.fx.eventQueue;
+    while (!queue.empty() && queue.front().seq <= game.net.sync.eventAck) queue.pop_front();
+    while (queue.size() > kMaxQueuedEvents) queue.pop_front();
+}
+
+void FillPayload(Game& game, SnapshotPayload& snap) {
+    FillHeader(game, snap.header);
+    for (int slot = 0; slot < 2; ++slot) FillPlayer(game.players[slot], snap.players[slot]);
+
+    TrimEventQueue(game);
+    const std::deque<QueuedEvent>& queue = game.fx.eventQueue;
+    snap.firstSeq = queue.empty() ? game.fx.nextEventSeq : queue.front().seq;
+    snap.events.clear();
+    const size_t count = std::min(kEventsPerSnapshot, queue.size());
+    for (size_t i = 0; i < count; ++i) snap.events.push_back(queue[i]);
+
+    snap.enemies.clear();
+    for (const Enemy& e : game.enemies) {
+        if (!e.alive) continue;
+        SnapEnemy& s = snap.enemies.emplace_back();
+        s.id = e.id;
+        s.kind = static_cast<uint8_t>(e.kind);
+        s.isChild = e.isChild;
+        s.pos = e.pos;
+        s.angle = e.angle;
+        s.radius = e.radius;
+        s.age = e.age;
+        s.hitFlash = e.hitFlash;
+        s.state = e.state;
+        s.aim = e.aim;
+    }
+    snap.shots.clear();
+    for (const PlayerShot& p : game.shots) {
+        if (!p.alive) continue;
+        snap.shots.push_back({p.id, p.owner, static_cast<uint16_t>(p.tag), p.pos, p.vel});
+    }
+    snap.bullets.clear();
+    for (const EnemyBullet& b : game.bullets) {
+        if (!b.alive) continue;
+        snap.bullets.push_back({b.pos, b.vel, b.kind, b.radius, b.age});
+    }
+    FillBoss(game.boss, snap.boss);
+}
+
+// The guest's volleys oldest first on the wrapping number circle (at most eight, so an insertion sort).
+void SortVolleys(std::vector<VolleyEntry>& volleys) {
+    for (size_t i = 1; i < volleys.size(); ++i) {
+        for (size_t j = i; j > 0 && VolleyNewer(volleys[j - 1].number, volleys[j].number); --j)
+            std::swap(volleys[j - 1], volleys[j]);
+    }
+}
+
+void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
+    SyncState& s = game.net.sync;
+    Player& ship = game.players[g];
+    if (ship.alive) {
+        ship.pos = {std::clamp(msg.pos.x, 18.0f, 1262.0f), std::clamp(msg.pos.y, 18.0f, 702.0f)};
+        Vector2 vel = msg.vel;
+        const float speed = std::sqrt(vel.x * vel.x + vel.y * vel.y);
+        if (speed > kGuestMaxSpeed) vel = {vel.x * kGuestMaxSpeed / speed, vel.y * kGuestMaxSpeed / speed};
+        ship.vel = vel;
+        ship.aim = AngleDirection(msg.aim);
+    }
+
+    if (!s.volleySeen) {
+        s.lastGuestVolley = msg.volleys.empty() ? msg.lastShot : static_cast<uint16_t>(msg.volleys.front().number - 1);
+        s.volleySeen = true;
+    }
+    std::vector<VolleyEntry>& volleys = s.input.volleys;
+    SortVolleys(volleys);
+    for (const VolleyEntry& v : volleys) {
+        if (!VolleyNewer(v.number, s.lastGuestVolley)) continue;
+        s.lastGuestVolley = v.number;
+        if (game.players[g].alive && game.levelPhase != LevelPhase::Cleared)
+            FireVolley(game, g, AngleDirection(v.direction), v.origin, static_cast<int16_t>(v.number));
+    }
+    // Volleys that fell out of the guest's window are gone; later ones count from its newest.
+    if (VolleyNewer(msg.lastShot, s.lastGuestVolley)) s.lastGuestVolley = msg.lastShot;
+
+    if (s.bombSeen) {
+        while (s.lastBombCounter != msg.bombCounter) {
+            ++s.lastBombCounter;
+            UseBomb(game, g);
+        }
+    } else {
+        s.lastBombCounter = msg.bombCounter;
+        s.bombSeen = true;
+    }
+}
+
+}  // namespace
+
+void TakeGuestInput(Game& game, const uint8_t* data, size_t size) {
+    SyncState& s = game.net.sync;
+    GuestInputMsg& msg = s.input;
+    if (!DecodeGuestInput(data, size, msg)) return;
+    if (s.inputSeen && s.inputSeq >= msg.inputSeq) return;
+    s.inputSeen = true;
+    s.inputSeq = msg.inputSeq;
+    s.eventAck = std::max(s.eventAck, msg.eventAck);
+    if (game.screen == Screen::Playing) TakeGuestShip(game, 1 - game.localSlot, msg);
+}
+
+void Game::HostSendStep(float dt) {
+    SyncState& s = net.sync;
+    s.snapshotTimer += dt;
+    if (s.snapshotTimer >= kSnapshotPeriod) {
+        s.snapshotTimer = std::min(kSnapshotPeriod, s.snapshotTimer - kSnapshotPeriod);
+        SendSnapshot();
+    }
+}
+
+void Game::SendSnapshot() {
+    if (!LinkConnected(*this)) return;
+    SyncState& s = net.sync;
+    FillPayload(*this, s.outgoing);
+    s.writer.clear();
+    WriteSnapshotPayload(s.writer, s.outgoing);
+    s.snapshotSeq += 1;
+    SendSnapshotFragments(s.snapshotSeq, s.writer.bytes, s.scratch,
+                          [this](const std::vector<uint8_t>& datagram) { SendDatagram(*this, datagram); });
+}

@@ -50,7 +50,7 @@ void Game::HostOnlineGame(GameMode onlineMode) {
     CloseOnlineSession(false);
     net.onlineMode = onlineMode;
     net.isHost = true;
-    net.peerLink = std::make_unique<PeerLink>();
+    net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
     screen = Screen::Menu;
     menu.page = kPageHosting;
     if (net.peerLink->open("")) {
@@ -121,7 +121,7 @@ void Game::UpdateLobbyFlow(float dt) {
         net.onlineMode = Field(reply, "mode") == "versus" ? GameMode::Versus : GameMode::Coop;
         net.peerName = Field(reply, "name");
         if (net.peerName.empty()) net.peerName = "P1";
-        net.peerLink = std::make_unique<PeerLink>();
+        net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
         if (!net.peerLink->open(Field(reply, "desc")))
             return SessionError(*this, "CONNECTION ERROR", "THE GAME HAS AN INVALID ADDRESS");
         SetState(net, NetState::GuestPreparing);

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "fx/emitters.h"
-#include "platform/render_stats.h"
 #include "game/game.h"
 #include "game/rng.h"
+#include "platform/render_stats.h"
 #include "render/draw_frame.h"
 #include "world/level.h"
 
@@ -82,8 +82,8 @@ void BuildScene(Game& game) {
     }
     clearParticles(game.particles);
     while (game.particles.items.size() < static_cast<size_t>(kMaxParticles)) {
-        burst(game.particles, {rng.range(100, 1180), rng.range(100, 620)}, 500, Color{255, 120, 60, 255}, 90, 900,
-              1.6f, 1.3f);
+        burst(game.particles, {rng.range(100, 1180), rng.range(100, 620)}, 500, Color{255, 120, 60, 255}, 90, 900, 1.6f,
+              1.3f);
     }
     for (Particle& p : game.particles.items) p.life = p.maxLife * 0.7f;
     gridImpulse(game.grid, {640, 360}, 2600, 900);
@@ -167,10 +167,11 @@ int main(int argc, char** argv) {
     }
     SetRenderCountingSink(false);
     const RenderStats stats = GetRenderStats();
-    std::printf("DrawFrame alone (counting sink): median %.2f ms, p90 %.2f ms, min %.2f ms, %lld vertices per frame, "
-                "%.2f allocations per frame\n",
-                Percentile(drawMs, 0.5), Percentile(drawMs, 0.9), Percentile(drawMs, 0.0), stats.vertices / frames,
-                static_cast<double>(drawAllocations) / measured);
+    std::printf(
+        "DrawFrame alone (counting sink): median %.2f ms, p90 %.2f ms, min %.2f ms, %lld vertices per frame, "
+        "%.2f allocations per frame\n",
+        Percentile(drawMs, 0.5), Percentile(drawMs, 0.9), Percentile(drawMs, 0.0), stats.vertices / frames,
+        static_cast<double>(drawAllocations) / measured);
     game->postfx.Unload();
     CloseWindow();
     return 0;

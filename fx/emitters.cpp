@@ -52,8 +52,8 @@ void ThrusterFlames(Game& game, int slot, float dt) {
         p.drag = 3.5f;
         const float r = rng.uniform();
         if (slot == 0) {
-            p.color = {255, static_cast<unsigned char>(230.0f - 140.0f * r), static_cast<unsigned char>(90.0f - 60.0f * r),
-                       255};
+            p.color = {255, static_cast<unsigned char>(230.0f - 140.0f * r),
+                       static_cast<unsigned char>(90.0f - 60.0f * r), 255};
         } else {
             p.color = {static_cast<unsigned char>(200.0f - 160.0f * r), static_cast<unsigned char>(255.0f - 35.0f * r),
                        static_cast<unsigned char>(120.0f + 50.0f * r), 255};
@@ -148,7 +148,8 @@ void GridDisturbances(Game& game, float dt) {
         if (shot.alive) gridImpulse(grid, shot.pos, 180.0f * dt, 55.0f);
     }
     for (const Enemy& e : game.enemies) {
-        if (IsBlackHole(e) && e.age >= kMaterialiseTime) gridImpulse(grid, e.pos, -(6.0f * e.radius + 420.0f) * dt, 300.0f);
+        if (IsBlackHole(e) && e.age >= kMaterialiseTime)
+            gridImpulse(grid, e.pos, -(6.0f * e.radius + 420.0f) * dt, 300.0f);
     }
     const Boss& boss = game.boss;
     if (!boss.active) return;

@@ -41,7 +41,7 @@ void buildGrid(Grid& grid, float width, float height, float spacing) {
     for (int i = 0; i < grid.rows; ++i) {
         for (int j = 0; j < grid.cols; ++j) {
             grid.nodes[static_cast<size_t>(i * grid.cols + j)].rest = {static_cast<float>(j) * spacing,
-                                                                      static_cast<float>(i) * spacing};
+                                                                       static_cast<float>(i) * spacing};
         }
     }
 }

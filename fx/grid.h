@@ -22,7 +22,7 @@ struct Grid {
     int32_t cols = 0;
     int32_t rows = 0;
     float spacing = 40;
-    std::vector<GridNode> nodes;  // row-major: node (row i, column j) at i * cols + j
+    std::vector<GridNode> nodes;         // row-major: node (row i, column j) at i * cols + j
     Color baseColor = kGridBaseDefault;  // an unstretched line
     Color hotColor = kGridHotDefault;    // a fully stretched line
     float hue = kGridHueDefault;         // displayed hue, eased toward the level's

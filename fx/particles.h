@@ -9,14 +9,14 @@
 #include "platform/raylib.h"
 
 struct Particle {
-    Vector2 pos{};    // canvas units
-    Vector2 vel{};    // units per second
-    Color color{};    // the alpha byte is replaced when drawing
-    float life = 0;   // seconds left
+    Vector2 pos{};   // canvas units
+    Vector2 vel{};   // units per second
+    Color color{};   // the alpha byte is replaced when drawing
+    float life = 0;  // seconds left
     float maxLife = 0;
-    float size = 1;   // thickness / length scale
-    float drag = 0;   // exponential velocity decay rate, 1/s
-    uint8_t kind = 0; // 0 streak, 2 streak with a white core
+    float size = 1;    // thickness / length scale
+    float drag = 0;    // exponential velocity decay rate, 1/s
+    uint8_t kind = 0;  // 0 streak, 2 streak with a white core
 };
 
 inline constexpr int kMaxParticles = 30000;

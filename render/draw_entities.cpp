@@ -193,8 +193,9 @@ void DrawPlayers(const Game& game) {
         }
         DrawShip(pl.pos, std::atan2(pl.aim.y, pl.aim.x), 1.0f, color, PlayerCoreColor(slot), alpha);
         if (game.mode != GameMode::Solo) {
-            const std::string label =
-                game.netRole != NetRole::None && slot == game.localSlot ? std::string("YOU") : PlayerDisplayName(game, slot);
+            const std::string label = game.netRole != NetRole::None && slot == game.localSlot
+                                          ? std::string("YOU")
+                                          : PlayerDisplayName(game, slot);
             DrawStrokeText(label.c_str(), {pl.pos.x, pl.pos.y - 36.0f}, 10.0f, Rgb(color, 191), 0.5f, 1.0f);
         }
     }
@@ -202,20 +203,21 @@ void DrawPlayers(const Game& game) {
 
 // ---- Shots and bullets --------------------------------------------------------------------
 
-void DrawPlayerShot(const PlayerShot& shot) {
+void DrawShotStreak(Vector2 pos, Vector2 vel, int owner) {
     static constexpr Color kOuter[2] = {{255, 240, 120, 255}, {150, 255, 170, 255}};
     static constexpr Color kInner[2] = {{255, 255, 220, 255}, {230, 255, 235, 255}};
-    const int slot = shot.owner == 1 ? 1 : 0;
-    const float speed = std::sqrt(shot.vel.x * shot.vel.x + shot.vel.y * shot.vel.y);
-    const Vector2 d = speed > 1e-6f ? Vector2{shot.vel.x / speed, shot.vel.y / speed} : Vector2{0.0f, 0.0f};
-    const Vector2 p = shot.pos;
-    const Vector2 tip{p.x + 4.0f * d.x, p.y + 4.0f * d.y};
-    auto back = [&](float k) { return Vector2{p.x - k * d.x, p.y - k * d.y}; };
+    const int slot = owner == 1 ? 1 : 0;
+    const float speed = std::sqrt(vel.x * vel.x + vel.y * vel.y);
+    const Vector2 d = speed > 1e-6f ? Vector2{vel.x / speed, vel.y / speed} : Vector2{0.0f, 0.0f};
+    const Vector2 tip{pos.x + 4.0f * d.x, pos.y + 4.0f * d.y};
+    auto back = [&](float k) { return Vector2{pos.x - k * d.x, pos.y - k * d.y}; };
     DrawLineEx(back(24.0f), tip, 5.5f, Rgb(kOuter[slot], 71));
     DrawLineEx(back(16.0f), tip, 2.4f, kOuter[slot]);
     DrawLineEx(back(8.0f), tip, 1.2f, kInner[slot]);
     DrawCircleV(tip, 2.4f, Rgb(kInner[slot], 229));
 }
+
+void DrawPlayerShot(const PlayerShot& shot) { DrawShotStreak(shot.pos, shot.vel, shot.owner); }
 
 void DrawEnemyBullet(const EnemyBullet& b, float clock) {
     const float r = b.radius;
@@ -248,7 +250,8 @@ void DrawEnemy(const Enemy& e, float clock) {
         f = 0.35f + 0.65f * d;
     }
     const Color c = e.hitFlash > 0.0f ? WHITE : e.color;
-    if (d < 1.0f && e.kind != EnemyKind::BlackHole) DrawGlowRing(p, r * (2.4f - 1.4f * d), e.color, 1.0f, 0.8f * (1.0f - d));
+    if (d < 1.0f && e.kind != EnemyKind::BlackHole)
+        DrawGlowRing(p, r * (2.4f - 1.4f * d), e.color, 1.0f, 0.8f * (1.0f - d));
 
     switch (e.kind) {
         case EnemyKind::Wanderer:
@@ -257,8 +260,8 @@ void DrawEnemy(const Enemy& e, float clock) {
             break;
         case EnemyKind::Chaser:
             DrawGlowTriangle(p, 1.15f * s, a, c, 2.2f, f, 0.1f);
-            DrawGlowLine({p.x - 0.5f * s * dir.x, p.y - 0.5f * s * dir.y}, {p.x - 1.7f * s * dir.x, p.y - 1.7f * s * dir.y},
-                         c, 1.4f, 0.7f * f);
+            DrawGlowLine({p.x - 0.5f * s * dir.x, p.y - 0.5f * s * dir.y},
+                         {p.x - 1.7f * s * dir.x, p.y - 1.7f * s * dir.y}, c, 1.4f, 0.7f * f);
             break;
         case EnemyKind::Dodger:
             DrawGlowTriangle(p, s, a, c, 2.0f, f, 0.06f);
@@ -273,8 +276,8 @@ void DrawEnemy(const Enemy& e, float clock) {
             break;
         case EnemyKind::Gunner: {
             DrawGlowSquare(p, s, a + kPi / 4.0f, c, 2.2f, f, 0.1f);
-            DrawGlowLine({p.x + 0.3f * s * dir.x, p.y + 0.3f * s * dir.y}, {p.x + 1.45f * s * dir.x, p.y + 1.45f * s * dir.y},
-                         c, 2.4f, f);
+            DrawGlowLine({p.x + 0.3f * s * dir.x, p.y + 0.3f * s * dir.y},
+                         {p.x + 1.45f * s * dir.x, p.y + 1.45f * s * dir.y}, c, 2.4f, f);
             const float b = e.state == 1 ? 0.5f + 0.5f * std::sin(40.0f * clock) : 0.0f;
             DrawCircleV(p, 0.32f * s + 3.0f * b, WithAlpha(Whiten(c, b), f));
             break;
@@ -283,8 +286,8 @@ void DrawEnemy(const Enemy& e, float clock) {
             if (e.state == 0 && e.age >= kMaterialiseTime) {
                 DrawMovingDashes(p, e.aim, 260.0f, c.r, c.g, c.b, 0.25f + 0.25f * std::sin(20.0f * clock), clock);
             }
-            const Vector2 dart[4] = {Local(p, a, s, 1.4f, 0.0f), Local(p, a, s, -1.0f, 1.0f), Local(p, a, s, -0.35f, 0.0f),
-                                     Local(p, a, s, -1.0f, -1.0f)};
+            const Vector2 dart[4] = {Local(p, a, s, 1.4f, 0.0f), Local(p, a, s, -1.0f, 1.0f),
+                                     Local(p, a, s, -0.35f, 0.0f), Local(p, a, s, -1.0f, -1.0f)};
             DrawGlowPolyline(dart, 4, true, c, 2.2f, f);
             break;
         }

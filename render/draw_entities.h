@@ -11,6 +11,8 @@ struct FloatingText;
 struct PlayerShot;
 
 void DrawPlayerShot(const PlayerShot& shot);
+// A shot streak from its position, velocity and owner slot (also the guest's predicted shots).
+void DrawShotStreak(Vector2 pos, Vector2 vel, int owner);
 void DrawEnemyBullet(const EnemyBullet& bullet, float clock);
 void DrawEnemy(const Enemy& enemy, float clock);
 void DrawBoss(const Boss& boss, float clock);

@@ -67,15 +67,14 @@ void DrawGlowHexagon(Vector2 center, float radius, float angle, Color color, flo
 }
 
 void DrawGlowRing(Vector2 center, float radius, Color color, float width, float alpha) {
-    DrawRing(center, radius - 1.4f * width, radius + 1.4f * width, 0.0f, 360.0f, 48,
-             WithAlpha(color, 0.22f * alpha));
+    DrawRing(center, radius - 1.4f * width, radius + 1.4f * width, 0.0f, 360.0f, 48, WithAlpha(color, 0.22f * alpha));
     DrawRing(center, radius - 0.5f * width, radius + 0.5f * width, 0.0f, 360.0f, 48, WithAlpha(color, alpha));
     DrawRing(center, radius - 0.2f * width, radius + 0.2f * width, 0.0f, 360.0f, 48,
              WithAlpha(Whiten(color, 0.7f), 0.9f * alpha));
 }
 
-void DrawMovingDashes(Vector2 start, Vector2 direction, float length, unsigned char r, unsigned char g,
-                      unsigned char b, float alpha, float time) {
+void DrawMovingDashes(Vector2 start, Vector2 direction, float length, unsigned char r, unsigned char g, unsigned char b,
+                      float alpha, float time) {
     constexpr float kDash = 18.0f, kPeriod = 30.0f, kSpeed = 120.0f, kWidth = 2.5f;
     const float phase = std::fmod(kSpeed * time, kPeriod);
     if (!(length > -phase)) return;

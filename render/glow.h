@@ -22,5 +22,5 @@ void DrawGlowHexagon(Vector2 center, float radius, float angle, Color color, flo
 void DrawGlowRing(Vector2 center, float radius, Color color, float width, float alpha);
 // A dashed line from start along unit direction whose dashes slide back toward the start
 // at 120 units/s and fade with distance; time in seconds drives the motion.
-void DrawMovingDashes(Vector2 start, Vector2 direction, float length, unsigned char r, unsigned char g,
-                      unsigned char b, float alpha, float time);
+void DrawMovingDashes(Vector2 start, Vector2 direction, float length, unsigned char r, unsigned char g, unsigned char b,
+                      float alpha, float time);

@@ -151,4 +151,6 @@ Vector2 PostFx::ScreenToCanvas(Vector2 point, int screenWidth, int screenHeight)
     return {(point.x - box.x) / scale, (point.y - box.y) / scale};
 }
 
-Vector2 PostFx::ScreenToCanvas(Vector2 point) const { return ScreenToCanvas(point, GetScreenWidth(), GetScreenHeight()); }
+Vector2 PostFx::ScreenToCanvas(Vector2 point) const {
+    return ScreenToCanvas(point, GetScreenWidth(), GetScreenHeight());
+}

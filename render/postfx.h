@@ -19,8 +19,8 @@ struct PostFx {
     Shader thresholdShader{}, blurShader{}, compositeShader{};
     int thresholdLoc = -1;
     int dirLoc = -1;
-    int bloomTexLoc = -1, bloomTex2Loc = -1, bloomIntensityLoc = -1, aberrationLoc = -1, flashLoc = -1,
-        timeLoc = -1, resolutionLoc = -1;
+    int bloomTexLoc = -1, bloomTex2Loc = -1, bloomIntensityLoc = -1, aberrationLoc = -1, flashLoc = -1, timeLoc = -1,
+        resolutionLoc = -1;
 
     // Once, after the window exists: six render textures and three shaders.
     void Load(int canvasWidth, int canvasHeight);

@@ -76,7 +76,8 @@ constexpr GlyphSource kGlyphTable[] = {
 
 StrokeFont BuildFont() {
     StrokeFont font;
-    for (const GlyphSource& g : kGlyphTable) DefineStrokeGlyph(font.glyphs[static_cast<unsigned char>(g.code)], g.strokes);
+    for (const GlyphSource& g : kGlyphTable)
+        DefineStrokeGlyph(font.glyphs[static_cast<unsigned char>(g.code)], g.strokes);
     return font;
 }
 

@@ -1,11 +1,12 @@
 // The per-frame effect steps: thruster rate, black-hole attractors and inflow,
 // per-frame grid disturbances and the menu ripples.
+#include "fx/emitters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "fx/emitters.h"
 #include "game/game.h"
 #include "game/rng.h"
 

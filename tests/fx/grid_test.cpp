@@ -1,9 +1,9 @@
 // The spring grid: layout, kicks, sub-stepping, the displacement cap and the hue easing.
+#include "fx/grid.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "fx/grid.h"
 
 namespace {
 

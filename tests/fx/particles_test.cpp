@@ -1,10 +1,11 @@
 // The particle pool: recycling when full, swap removal, border bounce, spawn shapes.
+#include "fx/particles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
-#include "fx/particles.h"
 #include "game/rng.h"
 
 namespace {
@@ -35,8 +36,10 @@ TEST(ParticlePool, AddingToAFullPoolReplacesExactlyOneParticle) {
     ASSERT_EQ(pool.items.size(), static_cast<size_t>(kMaxParticles));
     int replaced = 0, changedOthers = 0;
     for (int i = 0; i < kMaxParticles; ++i) {
-        if (pool.items[i].pos.x == -5) ++replaced;
-        else if (pool.items[i].pos.x != static_cast<float>(i)) ++changedOthers;
+        if (pool.items[i].pos.x == -5)
+            ++replaced;
+        else if (pool.items[i].pos.x != static_cast<float>(i))
+            ++changedOthers;
     }
     EXPECT_EQ(replaced, 1);
     EXPECT_EQ(changedOthers, 0);

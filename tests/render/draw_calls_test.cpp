@@ -36,10 +36,14 @@ Color Unpack(uint32_t packed) {
 
 int VertexCount(Kind kind, float radius) {
     switch (kind) {
-        case Kind::Line: return 4;
-        case Kind::Circle: return platform::CircleSegmentsForRadius(radius) + 1;
-        case Kind::Ring48: return 2 * 49;
-        case Kind::Poly4: return 5;
+        case Kind::Line:
+            return 4;
+        case Kind::Circle:
+            return platform::CircleSegmentsForRadius(radius) + 1;
+        case Kind::Ring48:
+            return 2 * 49;
+        case Kind::Poly4:
+            return 5;
     }
     return 0;
 }
@@ -145,7 +149,8 @@ TEST_F(DrawCallsTest, LayerAlphaBytesFollowTheAlphaFactor) {
         float alpha;
         unsigned char halo, body, core;
     };
-    const Case cases[] = {{1, 56, 255, 229}, {0, 0, 0, 0}, {0.5f, 28, 127, 114}, {1.2f, 67, 255, 255}, {5, 255, 255, 255}};
+    const Case cases[] = {
+        {1, 56, 255, 229}, {0, 0, 0, 0}, {0.5f, 28, 127, 114}, {1.2f, 67, 255, 255}, {5, 255, 255, 255}};
     const Vector2 pts[2] = {{10, 10}, {60, 10}};
     for (const Case& c : cases) {
         BeginTextureMode(target);
@@ -221,7 +226,7 @@ TEST_F(DrawCallsTest, MovingDashesSlideTowardTheStartAndFade) {
 TEST_F(DrawCallsTest, StrokeTextAlignsAndDrawsLowerCaseAsCapitals) {
     // "-" is one stroke of two points: per pass a cap, a segment and a cap.
     const std::vector<std::pair<Kind, float>> dash = {
-        {Kind::Circle, 1.8f}, {Kind::Line, 0}, {Kind::Circle, 1.8f},  // halo: width 2.4 x 1.5
+        {Kind::Circle, 1.8f},  {Kind::Line, 0}, {Kind::Circle, 1.8f},  // halo: width 2.4 x 1.5
         {Kind::Circle, 0.75f}, {Kind::Line, 0}, {Kind::Circle, 0.75f}};
     // Size 12: scale 2, advance 10; "&-" measures 18 and, centred on 100, starts at 91;
     // the ampersand has no glyph and only advances.

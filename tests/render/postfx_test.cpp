@@ -1,9 +1,9 @@
 // The post-processing chain: letterbox arithmetic, and a known scene rendered
 // through every pass (bloom spreads light, flash whitens, bars stay black).
 // The windowed cases need a display (Xvfb is fine) and are skipped without one.
-#include <gtest/gtest.h>
-
 #include "render/postfx.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,11 +13,8 @@ TEST(Letterbox, CanvasFitsTheWindowKeepingItsShape) {
         Rectangle want;
     };
     const Case cases[] = {
-        {1280, 720, {0, 0, 1280, 720}},
-        {1920, 1080, {0, 0, 1920, 1080}},
-        {1280, 1024, {0, 152, 1280, 720}},
-        {2560, 720, {640, 0, 1280, 720}},
-        {640, 720, {0, 180, 640, 360}},
+        {1280, 720, {0, 0, 1280, 720}},   {1920, 1080, {0, 0, 1920, 1080}}, {1280, 1024, {0, 152, 1280, 720}},
+        {2560, 720, {640, 0, 1280, 720}}, {640, 720, {0, 180, 640, 360}},
     };
     const PostFx fx;
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // The stroke font's measuring and its glyph notation.
-#include <gtest/gtest.h>
-
 #include "render/stroke_font.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -12,10 +12,10 @@ TEST(StrokeFont, MeasureFollowsLengthSizeAndSpacing) {
     };
     const Case cases[] = {
         {"", 12, 1, 0},
-        {"AB", 12, 1, 18},            // (10 - 1) x 2
-        {"A", 30, 1, 20},             // a single glyph is 4 units wide
-        {"HELLO", 6, 1.2f, 28.8f},    // spacing stretches the whole width, last glyph included
-        {"a&\x80", 6, 1, 14},         // every byte counts, drawn or not
+        {"AB", 12, 1, 18},          // (10 - 1) x 2
+        {"A", 30, 1, 20},           // a single glyph is 4 units wide
+        {"HELLO", 6, 1.2f, 28.8f},  // spacing stretches the whole width, last glyph included
+        {"a&\x80", 6, 1, 14},       // every byte counts, drawn or not
     };
     for (const Case& c : cases) EXPECT_NEAR(MeasureStrokeText(c.text, c.size, c.spacing), c.want, 1e-4) << c.text;
 }

@@ -102,7 +102,7 @@ TEST_F(WorldDrawTest, ShipsAreDrawnOnlyOutsideTheMenu) {
     EXPECT_EQ(VerticesOf([&] { DrawPlayers(*game); }), 0);
 }
 
-TEST_F(WorldDrawTest, AGuestDrawsNoHostCopyOfItsOwnShots) {
+TEST_F(WorldDrawTest, AGuestDrawsItsPredictedShotsNotTheHostCopies) {
     game->screen = Screen::Playing;
     game->localSlot = 1;
     PlayerShot own;
@@ -125,6 +125,14 @@ TEST_F(WorldDrawTest, AGuestDrawsNoHostCopyOfItsOwnShots) {
             EXPECT_GT(with, without);
         }
     }
+    // Its own shots come from its prediction instead.
+    PredictedShot predicted;
+    predicted.pos = {400, 400};
+    predicted.vel = {950, 0};
+    predicted.owner = 1;
+    const long long before = frameVertices();
+    game->net.sync.predictedShots.push_back(predicted);
+    EXPECT_GT(frameVertices(), before);
 }
 
 TEST_F(WorldDrawTest, SpawningEnemyGrowsFromNothingInsideItsOwnColouredRing) {

@@ -17,6 +17,8 @@ struct CoreState {
     int screenWidth = 0, screenHeight = 0;
     int renderWidth = 0, renderHeight = 0;  // drawable size in pixels
     int exitKey = 256;                      // KEY_ESCAPE
+    bool borderless = false;                // ToggleBorderlessWindowed is covering the monitor
+    int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;  // place to return to
     int logLevel = 3;                       // LOG_INFO
 
     double timeOrigin = 0;  // seconds of the monotonic clock at InitWindow

@@ -122,6 +122,7 @@ void InitWindow(int width, int height, const char* title) {
     }
     InitInput();
     core.ready = true;
+    core.borderless = false;
     core.shouldClose = false;
     core.previousTime = GetTime();
     TraceLog(LOG_INFO, "DISPLAY: window created: %d x %d", core.screenWidth, core.screenHeight);
@@ -204,11 +205,28 @@ void SetWindowTitle(const char* title) {
     if (core.window) SDL_SetWindowTitle(core.window, title ? title : "");
 }
 
-// SDL's desktop fullscreen is a borderless window covering the monitor at its own mode.
+// Like raylib: remember the window's place, then cover the monitor with an undecorated
+// window; the second call puts the decorated window back. This needs no window manager.
 void ToggleBorderlessWindowed() {
     if (!core.window) return;
-    bool borderless = (SDL_GetWindowFlags(core.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(core.window, borderless ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!core.borderless) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(GetCurrentMonitor(), &bounds) != 0) {
+            TraceLog(LOG_WARNING, "DISPLAY: cannot read the monitor's bounds: %s", SDL_GetError());
+            return;
+        }
+        SDL_GetWindowPosition(core.window, &core.windowedX, &core.windowedY);
+        SDL_GetWindowSize(core.window, &core.windowedWidth, &core.windowedHeight);
+        SDL_SetWindowBordered(core.window, SDL_FALSE);
+        SDL_SetWindowPosition(core.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(core.window, bounds.w, bounds.h);
+        core.borderless = true;
+    } else {
+        SDL_SetWindowBordered(core.window, SDL_TRUE);
+        SDL_SetWindowSize(core.window, core.windowedWidth, core.windowedHeight);
+        SDL_SetWindowPosition(core.window, core.windowedX, core.windowedY);
+        core.borderless = false;
+    }
     UpdateDrawableSize();
     WindowResized();
 }
@@ -238,7 +256,7 @@ namespace {
 
 bool MonitorMode(int monitor, SDL_DisplayMode* mode) {
     if (monitor < 0 || monitor >= SDL_GetNumVideoDisplays() || SDL_GetCurrentDisplayMode(monitor, mode) != 0) {
-        TraceLog(LOG_WARNING, "GLFW: Failed to find selected monitor");
+        TraceLog(LOG_WARNING, "DISPLAY: failed to find selected monitor");
         return false;
     }
     return true;

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
                 game->grid.rows);
 
     std::vector<double> submitMs, frameMs;
-    long long allocations = 0, worstFrameAllocations = 0;
+    ResetRenderStats();
+    long long allocations = 0, worstFrameAllocations = 0, sceneTotal = 0;
     for (int i = 0; i < frames; ++i) {
         game->clock += kStep;
         const long long before = allocationCount;
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
         game->postfx.BeginScene();
         DrawFrame(*game);
         game->postfx.EndScene();
+        const long long sceneAllocations = allocationCount - before;
         game->postfx.Composite(0.0015f, 0, game->clock, nullptr);
         const auto t1 = std::chrono::steady_clock::now();
         const long long submitAllocations = allocationCount - before;
@@ -136,15 +138,20 @@ int main(int argc, char** argv) {
         submitMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         frameMs.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
         allocations += submitAllocations;
+        sceneTotal += sceneAllocations;
         worstFrameAllocations = std::max(worstFrameAllocations, submitAllocations);
     }
     const int measured = frames - kWarmUp;
+    std::printf("draw calls per frame (scene and post-processing): %lld\n", GetRenderStats().drawCalls / frames);
     std::printf("submission (DrawFrame + post-processing, CPU): median %.2f ms, p90 %.2f ms\n",
                 Percentile(submitMs, 0.5), Percentile(submitMs, 0.9));
     std::printf("whole frame with buffer swap: median %.2f ms, p90 %.2f ms\n", Percentile(frameMs, 0.5),
                 Percentile(frameMs, 0.9));
-    std::printf("allocations during submission after warm-up: %.2f per frame (worst frame %lld), %d frames\n",
-                static_cast<double>(allocations) / measured, worstFrameAllocations, measured);
+    std::printf(
+        "allocations during submission after warm-up: %.2f per frame (worst frame %lld; %.2f of them while drawing the "
+        "scene, the rest in the post-processing passes), %d frames\n",
+        static_cast<double>(allocations) / measured, worstFrameAllocations, static_cast<double>(sceneTotal) / measured,
+        measured);
 
     // The same frames with the batch flushes replaced by a counting sink: the cost of
     // DrawFrame's own work and vertex generation, without the GL driver.

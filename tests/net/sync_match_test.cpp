@@ -1,0 +1,250 @@
+// Whole online matches between two headless games over a faulty in-memory link.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "tests/net/sync_link.h"
+
+namespace {
+
+struct HostFrame {
+    float time = 0;
+    std::map<uint16_t, Vector2> enemies;
+    Vector2 ship{};
+    bool shipSteady = false;  // alive, same spawn as the frame before
+};
+
+float Dist(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+float Percentile(std::vector<float> v, float q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(q * static_cast<float>(v.size() - 1))];
+}
+
+// The host's world at host time t, between the two recorded frames around it; false when
+// the record does not reach that far back.
+bool HostAt(const std::vector<HostFrame>& history, float t, const HostFrame*& a, const HostFrame*& b, float& k) {
+    auto it = std::lower_bound(history.begin(), history.end(), t,
+                               [](const HostFrame& f, float time) { return f.time < time; });
+    if (it == history.begin() || it == history.end()) return false;
+    b = &*it;
+    a = &*(it - 1);
+    k = (t - a->time) / (b->time - a->time);
+    return true;
+}
+
+struct MatchCase {
+    const char* name;
+    GameMode mode;
+    LinkFaults faults;
+    float tolerance;  // 95th percentile of position errors, units
+};
+
+class OnlineMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
+    const MatchCase& c = GetParam();
+    LinkedGames link;
+    link.Open(c.mode);
+    link.toGuest.faults = c.faults;
+    link.toHost.faults = c.faults;
+
+    std::vector<HostFrame> history;
+    std::map<uint32_t, EventOp> hostEvents;
+    std::vector<float> enemyErrors;
+    std::vector<float> shipErrors;
+    uint32_t guestNewest = 0;
+    uint32_t lastApplied = 0;
+    bool eventsInOrder = true;
+    bool opsMatch = true;
+    size_t guestShotsOnHost = 0;
+    size_t maxSnapshots = 0, maxHeld = 0, maxQueue = 0;
+    int frame = 0;
+    int32_t lastSpawn = -1;
+
+    // Every event the guest takes is seen here before it can be replayed: after each datagram
+    // (the receive hook runs between them) and after each frame.
+    auto audit = [&] {
+        for (const QueuedEvent& q : link.host.fx.eventQueue) hostEvents.emplace(q.seq, q.event.op);
+        const SyncState& s = link.guest.net.sync;
+        for (const QueuedEvent& q : s.events) {
+            if (q.seq <= guestNewest) continue;
+            eventsInOrder &= guestNewest == 0 || q.seq == guestNewest + 1;
+            opsMatch &= hostEvents.count(q.seq) && hostEvents[q.seq] == q.event.op;
+            guestNewest = q.seq;
+        }
+        eventsInOrder &= s.lastAppliedEvent >= lastApplied && s.lastAppliedEvent <= guestNewest;
+        lastApplied = s.lastAppliedEvent;
+    };
+    auto receive = link.guest.net.sync.port.receive;
+    link.guest.net.sync.port.receive = [&, receive](std::vector<uint8_t>& b) {
+        audit();
+        return receive(b);
+    };
+
+    link.Run(120.0f, [&] {
+        ++frame;
+        Game& host = link.host;
+        Game& guest = link.guest;
+        // Wander, aim round and keep firing, on both sides.
+        const float a = 0.7f * link.now;
+        link.hostInput = {{std::cos(a), std::sin(1.3f * a)}, {std::cos(2 * a), std::sin(2 * a)}, true, frame % 900 == 0};
+        link.guestInput = {{std::sin(a), std::cos(0.9f * a)}, {std::sin(3 * a), std::cos(3 * a)}, true, frame % 700 == 0};
+
+        HostFrame h;
+        h.time = host.net.netClock;
+        for (const Enemy& e : host.enemies) {
+            if (e.alive) h.enemies[e.id] = e.pos;
+        }
+        h.ship = host.players[0].pos;
+        h.shipSteady = host.players[0].alive && host.players[0].spawnCount == lastSpawn;
+        lastSpawn = host.players[0].spawnCount;
+        history.push_back(std::move(h));
+        for (const PlayerShot& s : host.shots) guestShotsOnHost += s.owner == 1 && s.tag != 0;
+        maxQueue = std::max(maxQueue, host.fx.eventQueue.size());
+
+        const SyncState& s = guest.net.sync;
+        maxSnapshots = std::max(maxSnapshots, s.snapshots.size());
+        maxHeld = std::max(maxHeld, s.events.size());
+        audit();
+
+        if (guest.screen != Screen::Playing || host.screen != Screen::Playing) return;
+        const HostFrame* fa;
+        const HostFrame* fb;
+        float k;
+        if (!HostAt(history, s.renderClock, fa, fb, k)) return;
+        for (const Enemy& e : guest.enemies) {
+            auto ia = fa->enemies.find(e.id);
+            auto ib = fb->enemies.find(e.id);
+            if (ia == fa->enemies.end() || ib == fb->enemies.end()) continue;
+            const Vector2 want{ia->second.x + (ib->second.x - ia->second.x) * k,
+                               ia->second.y + (ib->second.y - ia->second.y) * k};
+            enemyErrors.push_back(Dist(e.pos, want));
+        }
+        if (fa->shipSteady && fb->shipSteady && guest.players[0].alive) {
+            const Vector2 want{fa->ship.x + (fb->ship.x - fa->ship.x) * k, fa->ship.y + (fb->ship.y - fa->ship.y) * k};
+            shipErrors.push_back(Dist(guest.players[0].pos, want));
+        }
+    });
+
+    EXPECT_EQ(link.host.net.netState, NetState::Connected);
+    EXPECT_EQ(link.guest.net.netState, NetState::Connected);
+    EXPECT_EQ(link.guest.netRole, NetRole::Guest);
+    EXPECT_EQ(link.guest.mode, c.mode);
+    EXPECT_GT(link.host.net.smoothedRtt, 2 * c.faults.delay - 0.02f);
+    EXPECT_LT(link.host.net.smoothedRtt, 2 * (c.faults.delay + c.faults.jitter) + 0.05f);
+
+    ASSERT_GT(enemyErrors.size(), 1000u);
+    ASSERT_GT(shipErrors.size(), 1000u);
+    EXPECT_LT(Percentile(enemyErrors, 0.95f), c.tolerance);
+    EXPECT_LT(Percentile(shipErrors, 0.95f), c.tolerance);
+
+    std::printf("%s: level %d, errors p95 enemies %.2f ship %.2f, events %u, rtt %.3f\n", c.name, link.host.level,
+                Percentile(enemyErrors, 0.95f), Percentile(shipErrors, 0.95f), guestNewest, link.host.net.smoothedRtt);
+    EXPECT_TRUE(eventsInOrder);
+    EXPECT_TRUE(opsMatch);
+    EXPECT_GT(guestNewest, 500u);
+    EXPECT_GT(lastApplied + 200, hostEvents.rbegin()->first);
+    EXPECT_GT(guestShotsOnHost, 100u);
+
+    EXPECT_LE(maxSnapshots, kMaxSnapshots);
+    EXPECT_LE(maxHeld, kMaxHeldEvents);
+    EXPECT_LE(maxQueue, kMaxQueuedEvents + 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OnlineMatch,
+                         ::testing::Values(MatchCase{"CoopClean", GameMode::Coop, {}, 1.0f},
+                                           MatchCase{"CoopLossy", GameMode::Coop, {0.1, 0.04f, 0.02f, 0.05}, 3.0f},
+                                           MatchCase{"VersusLossy", GameMode::Versus, {0.1, 0.04f, 0.02f, 0.05},
+                                                     3.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OnlineSession, LostWelcomeIsRecoveredByTheFirstSnapshot) {
+    LinkedGames link;
+    link.Open(GameMode::Versus);
+    link.toGuest.drop = [](const std::vector<uint8_t>& b) { return IsType(b, MsgType::Welcome); };
+    link.Run(0.5f);
+    EXPECT_EQ(link.host.net.netState, NetState::Connected);
+    EXPECT_EQ(link.guest.net.netState, NetState::Connected);
+    EXPECT_EQ(link.guest.netRole, NetRole::Guest);
+    EXPECT_EQ(link.guest.mode, GameMode::Versus);
+    EXPECT_EQ(link.guest.localSlot, 1);
+    EXPECT_FALSE(link.guest.net.sync.snapshots.empty());
+}
+
+TEST(OnlineSession, RematchRestartsBothSides) {
+    LinkedGames link;
+    link.Open(GameMode::Coop);
+    link.Run(2.0f);
+    ASSERT_EQ(link.guest.screen, Screen::Playing);
+    const int32_t spawns = link.host.players[1].spawnCount;
+
+    link.host.EndGame();
+    bool guestSawGameOver = false;
+    link.Run(6.0f, [&] { guestSawGameOver |= link.guest.screen == Screen::GameOver; });
+
+    EXPECT_TRUE(guestSawGameOver);
+    EXPECT_EQ(link.host.screen, Screen::Playing);
+    EXPECT_EQ(link.guest.screen, Screen::Playing);
+    EXPECT_EQ(link.guest.netRole, NetRole::Guest);
+    EXPECT_EQ(link.host.level, 1);
+    EXPECT_EQ(link.guest.level, 1);
+    // Both ships start over, and the guest's ship took the host's new start position.
+    EXPECT_EQ(link.guest.net.sync.ownSpawnCount, link.host.players[1].spawnCount);
+    EXPECT_NE(link.host.players[1].spawnCount, spawns);
+    EXPECT_LT(Dist(link.guest.players[1].pos, link.host.players[1].pos), 2.0f);
+}
+
+TEST(OnlineSession, ByeEndsTheMatchForTheOtherPlayer) {
+    LinkedGames link;
+    link.Open(GameMode::Coop);
+    link.Run(1.0f);
+    NetWriter w;
+    EncodeBye(w);
+    link.host.net.sync.port.send(w.bytes);
+    link.Run(0.1f);
+    EXPECT_EQ(link.guest.net.netState, NetState::Idle);
+    EXPECT_EQ(link.guest.screen, Screen::Menu);
+    EXPECT_EQ(link.guest.netRole, NetRole::None);
+    EXPECT_EQ(link.guest.menu.messageTitle, "THE OTHER PLAYER LEFT");
+    EXPECT_EQ(link.guest.menu.messageText, "");
+    EXPECT_EQ(link.host.net.netState, NetState::Connected);
+}
+
+TEST(OnlineSession, SilenceEndsTheMatchAfterSixSeconds) {
+    LinkedGames link;
+    link.Open(GameMode::Coop);
+    link.Run(1.0f);
+    link.toHost.cut = true;
+    link.Run(5.8f);
+    EXPECT_EQ(link.host.net.netState, NetState::Connected);
+    link.Run(0.4f);
+    EXPECT_EQ(link.host.net.netState, NetState::Idle);
+    EXPECT_EQ(link.host.screen, Screen::Menu);
+    EXPECT_EQ(link.host.menu.messageTitle, "CONNECTION LOST");
+    EXPECT_EQ(link.host.menu.messageText, "NOTHING HEARD FROM THE OTHER PLAYER");
+    // Closing forgets the match but keeps the numbering that runs for the whole program.
+    EXPECT_TRUE(link.host.fx.eventQueue.empty());
+    EXPECT_GT(link.host.fx.nextEventSeq, 1u);
+}
+
+TEST(OnlineSession, PingIsAnsweredBeforeTheMatchStarts) {
+    LinkedGames link;
+    link.Open(GameMode::Coop);
+    std::vector<std::vector<uint8_t>> sent;
+    link.guest.net.sync.port.send = [&](const std::vector<uint8_t>& b) { sent.push_back(b); };
+    NetWriter w;
+    EncodePing(w, 12.5f);
+    link.guest.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    ASSERT_EQ(sent.size(), 1u);
+    float clock = 0;
+    ASSERT_TRUE(DecodeClockProbe(sent[0].data(), sent[0].size(), MsgType::Pong, clock));
+    EXPECT_EQ(clock, 12.5f);
+    EXPECT_EQ(link.guest.net.netState, NetState::Handshake);
+}
+
+}  // namespace

@@ -302,6 +302,8 @@ const Scenario kScenarios[] = {
     {"CommasInNamesDoNotShiftRoomItems", CommasInNamesDoNotShiftRoomItems},
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 class LobbySqlite : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(LobbySqlite, Scenario) {

@@ -263,13 +263,15 @@ TEST_F(PlayerTest, SpawnPointOnAnEmptyFieldIsTheCentreAndAvoidsTheVersusRival) {
     EXPECT_GT(std::hypot(v.x - 640, v.y - 360), 300);
 }
 
-TEST_F(PlayerTest, OutPlayersReturnWithOneLife) {
+TEST_F(PlayerTest, CoopPlayerWhoIsOutReturnsWithOneLifeWhenTheLevelIsCleared) {
     Start(GameMode::Coop);
-    game.players[1].alive = false;
-    game.players[1].out = true;
-    game.players[1].lives = 0;
+    game.players[1].lives = 1;
+    DestroyPlayer(game, 1, -1);
+    ASSERT_TRUE(game.players[1].out);
+    game.markers.clear();  // the partner clears the level
     RecordEvents();
-    ReturnOutPlayers(game);
+    Step(0.01f);
+    EXPECT_EQ(game.levelPhase, LevelPhase::Cleared);
     EXPECT_TRUE(game.players[1].alive);
     EXPECT_FALSE(game.players[1].out);
     EXPECT_EQ(game.players[1].lives, 1);

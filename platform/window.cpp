@@ -281,7 +281,12 @@ void HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 
 void SetTargetFPS(int fps) { core.targetFrameTime = fps > 0 ? 1.0 / fps : 0.0; }
 
-float GetFrameTime() { return (float)core.frameTime; }
+// Before the first frame has ended, the time since the window opened, so a first
+// frame's step is not empty (a run of zero seconds still ends after one frame).
+float GetFrameTime() {
+    if (core.frameTime == 0 && core.ready) return (float)(GetTime() - core.previousTime);
+    return (float)core.frameTime;
+}
 
 double GetTime() { return MonotonicSeconds() - core.timeOrigin; }
 

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config ninja-build ccache
   libsdl2-dev libepoxy-dev libpng-dev libnice-dev libglib2.0-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  php-cli php-sqlite3 php-pgsql
+  php-cli php-sqlite3 php-pgsql postgresql
   xvfb xauth libgl1-mesa-dri mesa-utils
   clang libclang-rt-14-dev sox imagemagick valgrind
 )

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "persist/key_value.h"
+
 namespace {
 
 std::string Trim(const std::string& text) {
@@ -29,19 +31,10 @@ uint16_t ParsePort(const std::string& text) {
 }  // namespace
 
 void ParseIceSettings(const std::string& text, IceSettings& settings) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = line.substr(0, eq);
-        if (key == "stun") settings.stun = Trim(line.substr(eq + 1));
-        if (key == "iceaddr") settings.iceAddrs = Trim(line.substr(eq + 1));
-    }
+    ForEachKeyValueLine(text, [&](const std::string& key, const std::string& value) {
+        if (key == "stun") settings.stun = Trim(value);
+        if (key == "iceaddr") settings.iceAddrs = Trim(value);
+    });
 }
 
 std::string FormatIceSettings(const IceSettings& settings) {

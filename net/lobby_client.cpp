@@ -1,6 +1,8 @@
 // Lobby reply parsing: lines of key=value with URL-encoded values, in any order.
 #include "net/lobby_client.h"
 
+#include "persist/key_value.h"
+
 namespace {
 
 // A room line needs code, mode, name and a fourth item; later items are ignored.
@@ -29,23 +31,14 @@ LobbyReply ParseLobbyReply(int status, const std::string& body) {
         reply.error = "http" + std::to_string(status);
         return reply;
     }
-    size_t start = 0;
-    while (start <= body.size()) {
-        size_t end = body.find('\n', start);
-        if (end == std::string::npos) end = body.size();
-        std::string line = body.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        std::string key = line.substr(0, equals);
-        std::string value = UrlDecode(line.substr(equals + 1));
+    ForEachKeyValueLine(body, [&](const std::string& key, const std::string& raw) {
+        std::string value = UrlDecode(raw);
         if (key == "room") {
             AddRoom(reply, value);
         } else {
             reply.fields[key] = std::move(value);
         }
-    }
+    });
     auto ok = reply.fields.find("ok");
     reply.ok = ok != reply.fields.end() && ok->second == "1";
     if (!reply.ok) {

@@ -7,6 +7,7 @@
 #include "net/ice_settings.h"
 #include "persist/atomic_file.h"
 #include "persist/data_path.h"
+#include "persist/key_value.h"
 
 std::string SanitizeName(const std::string& text) {
     std::string out;
@@ -21,23 +22,13 @@ std::string SanitizeName(const std::string& text) {
 }
 
 void ParseSettings(const std::string& text, std::string& playerName, std::string& lobbyUrl) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = line.substr(0, eq);
-        std::string value = line.substr(eq + 1);
+    ForEachKeyValueLine(text, [&](const std::string& key, const std::string& value) {
         if (key == "name") {
             playerName = SanitizeName(value);
         } else if (key == "lobby" && !value.empty()) {
             lobbyUrl = value;
         }
-    }
+    });
 }
 
 std::string FormatSettings(const std::string& playerName, const std::string& lobbyUrl) {

@@ -11,6 +11,16 @@ unsigned char AlphaByte(float alpha) {
     return (unsigned char)(255.0f * alpha);
 }
 
+// One channel of the HSV -> RGB conversion; n is 5 for red, 3 for green and 1 for blue.
+unsigned char HsvChannel(float n, float hue, float saturation, float value) {
+    float k = std::fmod(n + hue / 60.0f, 6.0f);
+    float t = 4.0f - k;
+    k = (t < k) ? t : k;
+    k = (k < 1) ? k : 1;
+    k = (k > 0) ? k : 0;
+    return (unsigned char)((value - value * saturation * k) * 255.0f);
+}
+
 }  // namespace
 
 // Hue in degrees 0..360, saturation and value 0..1.
@@ -37,28 +47,8 @@ Vector3 ColorToHSV(Color color) {
 }
 
 Color ColorFromHSV(float hue, float saturation, float value) {
-    Color color{0, 0, 0, 255};
-    float k = std::fmod(5.0f + hue / 60.0f, 6.0f);
-    float t = 4.0f - k;
-    k = (t < k) ? t : k;
-    k = (k < 1) ? k : 1;
-    k = (k > 0) ? k : 0;
-    color.r = (unsigned char)((value - value * saturation * k) * 255.0f);
-
-    k = std::fmod(3.0f + hue / 60.0f, 6.0f);
-    t = 4.0f - k;
-    k = (t < k) ? t : k;
-    k = (k < 1) ? k : 1;
-    k = (k > 0) ? k : 0;
-    color.g = (unsigned char)((value - value * saturation * k) * 255.0f);
-
-    k = std::fmod(1.0f + hue / 60.0f, 6.0f);
-    t = 4.0f - k;
-    k = (t < k) ? t : k;
-    k = (k < 1) ? k : 1;
-    k = (k > 0) ? k : 0;
-    color.b = (unsigned char)((value - value * saturation * k) * 255.0f);
-    return color;
+    return Color{HsvChannel(5.0f, hue, saturation, value), HsvChannel(3.0f, hue, saturation, value),
+                 HsvChannel(1.0f, hue, saturation, value), 255};
 }
 
 Color Fade(Color color, float alpha) { return ColorAlpha(color, alpha); }

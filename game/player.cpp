@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "world/world_math.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ constexpr float kRecoil = 9.0f;
 constexpr float kSpawnInvulnerable = 2.6f;
 constexpr float kVersusBombRadius = 330.0f;
 constexpr float kUnlimited = std::numeric_limits<float>::infinity();
-
-float LengthSq(Vector2 v) { return v.x * v.x + v.y * v.y; }
-float DistSq(Vector2 a, Vector2 b) { return LengthSq({a.x - b.x, a.y - b.y}); }
-float Dist(Vector2 a, Vector2 b) { return std::sqrt(DistSq(a, b)); }
 
 void EmitSlotEvent(Game& game, EventOp op, int slot, Vector2 pos) {
     GameEvent e;
@@ -45,14 +42,14 @@ void ClearEnemy(Game& game, Enemy& enemy, uint8_t aux) {
 void ClearEnemiesWithin(Game& game, Vector2 centre, float radius, bool byDeath) {
     const float r2 = radius * radius;
     for (Enemy& enemy : game.enemies) {
-        if (!enemy.alive || DistSq(enemy.pos, centre) > r2) continue;
+        if (!enemy.alive || wm::DistanceSq(enemy.pos, centre) > r2) continue;
         ClearEnemy(game, enemy, byDeath ? 2 : (enemy.isChild ? 1 : 0));
     }
 }
 
 void RemoveBulletsWithin(Game& game, Vector2 centre, float radius) {
     const float r2 = radius * radius;
-    std::erase_if(game.bullets, [&](const EnemyBullet& b) { return DistSq(b.pos, centre) <= r2; });
+    std::erase_if(game.bullets, [&](const EnemyBullet& b) { return wm::DistanceSq(b.pos, centre) <= r2; });
 }
 
 }  // namespace
@@ -102,11 +99,11 @@ void PlayerStep(Game& game, int slot, float dt, const PlayerInput& input) {
     p.pos.x = std::clamp(p.pos.x, kShipMargin, kArenaWidth - kShipMargin);
     p.pos.y = std::clamp(p.pos.y, kShipMargin, kArenaHeight - kShipMargin);
 
-    const bool aiming = LengthSq(input.aim) > 0.01f;
+    const bool aiming = wm::LengthSq(input.aim) > 0.01f;
     if (aiming) {
         p.aim = input.aim;
-    } else if (LengthSq(input.move) > 0.01f) {
-        const float len = std::sqrt(LengthSq(input.move));
+    } else if (wm::LengthSq(input.move) > 0.01f) {
+        const float len = std::sqrt(wm::LengthSq(input.move));
         p.aim = len > 1e-6f ? Vector2{input.move.x / len, input.move.y / len} : Vector2{};
     }
 
@@ -213,18 +210,18 @@ Vector2 ChooseSpawnPoint(const Game& game, int slot) {
             const Vector2 c{128.0f * (col + 1), 120.0f * (row + 1)};
             float t = 1e9f;
             for (const Enemy& e : game.enemies) {
-                if (e.alive) t = std::min(t, Dist(c, e.pos));
+                if (e.alive) t = std::min(t, wm::Distance(c, e.pos));
             }
             for (const EnemyBullet& b : game.bullets) {
-                if (b.alive) t = std::min(t, 1.3f * Dist(c, b.pos));
+                if (b.alive) t = std::min(t, 1.3f * wm::Distance(c, b.pos));
             }
-            if (game.boss.active) t = std::min(t, Dist(c, game.boss.pos) - game.boss.radius - 60.0f);
+            if (game.boss.active) t = std::min(t, wm::Distance(c, game.boss.pos) - game.boss.radius - 60.0f);
             float v = std::min(t, 400.0f);
             if (game.mode == GameMode::Versus && otherAlive) {
-                v = std::min(400.0f, std::min(t, 0.6f * Dist(c, other.pos)));
+                v = std::min(400.0f, std::min(t, 0.6f * wm::Distance(c, other.pos)));
             }
-            if (game.mode == GameMode::Coop && otherAlive) v -= 0.15f * Dist(c, other.pos);
-            v -= 0.05f * Dist(c, kArenaCentre);
+            if (game.mode == GameMode::Coop && otherAlive) v -= 0.15f * wm::Distance(c, other.pos);
+            v -= 0.05f * wm::Distance(c, kArenaCentre);
             if (v > bestValue) {
                 bestValue = v;
                 best = c;
@@ -240,7 +237,7 @@ int nearestPlayer(const Game& game, Vector2 point, float* distance) {
     for (int slot = 0; slot < 2; ++slot) {
         const Player& p = game.players[slot];
         if (!p.active || !p.alive) continue;
-        const float d2 = DistSq(p.pos, point);
+        const float d2 = wm::DistanceSq(p.pos, point);
         if (best < 0 || d2 < bestSq) {
             best = slot;
             bestSq = d2;

@@ -7,18 +7,15 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "world/world_math.h"
 
 namespace {
 
 constexpr float kShotSpeed = 950.0f;
 constexpr float kShotLifetime = 3.0f;
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr int32_t kMaxMultiplier = 30;
 constexpr int32_t kKillsPerMultiplier = 12;
 constexpr size_t kMaxPopupTexts = 69;  // popups only while at most this many texts exist
-
-float LengthSq(Vector2 v) { return v.x * v.x + v.y * v.y; }
-float DistSq(Vector2 a, Vector2 b) { return LengthSq({a.x - b.x, a.y - b.y}); }
 
 bool Appeared(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime; }
 
@@ -26,7 +23,7 @@ void ShotsAgainstEnemies(Game& game, PlayerShot& shot) {
     for (Enemy& enemy : game.enemies) {
         if (!Appeared(enemy)) continue;
         const float limit = enemy.radius + 4.0f;
-        if (!(DistSq(shot.pos, enemy.pos) < limit * limit)) continue;
+        if (!(wm::DistanceSq(shot.pos, enemy.pos) < limit * limit)) continue;
         shot.alive = false;
         enemy.hitFlash = 0.08f;
         enemy.hp -= 1;
@@ -38,7 +35,7 @@ void ShotsAgainstEnemies(Game& game, PlayerShot& shot) {
             e.type = static_cast<uint8_t>(enemy.kind);
             e.pos = shot.pos;
             emitEvent(game, e);
-            const float speed = std::sqrt(LengthSq(shot.vel));
+            const float speed = std::sqrt(wm::LengthSq(shot.vel));
             if (speed > 1e-6f) {
                 enemy.vel.x += 40.0f * shot.vel.x / speed;
                 enemy.vel.y += 40.0f * shot.vel.y / speed;
@@ -54,7 +51,7 @@ void ShipCollisions(Game& game, int slot) {
     for (const Enemy& enemy : game.enemies) {
         if (!Appeared(enemy)) continue;
         const float limit = enemy.radius * 0.85f + 8.8f;
-        if (DistSq(pos, enemy.pos) < limit * limit) {
+        if (wm::DistanceSq(pos, enemy.pos) < limit * limit) {
             DestroyPlayer(game, slot, -1);
             return;
         }
@@ -62,7 +59,7 @@ void ShipCollisions(Game& game, int slot) {
     for (EnemyBullet& b : game.bullets) {
         if (!b.alive) continue;
         const float limit = b.radius * 0.85f + 7.7f;
-        if (DistSq(pos, b.pos) < limit * limit) {
+        if (wm::DistanceSq(pos, b.pos) < limit * limit) {
             // With the god option the bullet still disappears; only the hit is refused.
             b.alive = false;
             DestroyPlayer(game, slot, -1);
@@ -154,7 +151,7 @@ void ResolveCollisions(Game& game) {
         if (game.mode != GameMode::Versus) continue;
         const int rival = 1 - shot.owner;
         const Player& r = game.players[rival];
-        if (r.alive && r.invulnerable <= 0 && DistSq(shot.pos, r.pos) < 225.0f) {
+        if (r.alive && r.invulnerable <= 0 && wm::DistanceSq(shot.pos, r.pos) < 225.0f) {
             shot.alive = false;
             DestroyPlayer(game, rival, shot.owner);
         }
@@ -183,11 +180,11 @@ void killEnemy(Game& game, Enemy& enemy, int slot, bool allowSplit) {
 
     if (kind == EnemyKind::Splitter && !isChild && allowSplit) {
         Vector2 g;
-        const float speed = std::sqrt(LengthSq(vel));
+        const float speed = std::sqrt(wm::LengthSq(vel));
         if (speed > 1e-6f) {
             g = {vel.x / speed, vel.y / speed};
         } else {
-            const float a = kTwoPi * SharedRng().uniform();
+            const float a = wm::kTau * SharedRng().uniform();
             g = {std::cos(a), std::sin(a)};
         }
         const Vector2 m{-g.y, g.x};

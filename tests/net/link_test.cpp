@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "net/peer_link.h"
+#include "tests/net/loopback.h"
 
 namespace {
 
@@ -172,13 +173,7 @@ class LocalStunServer {
 public:
     LocalStunServer() {
         fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
+        port = BindLoopbackPort(fd);
         timeval timeout{0, 50000};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         worker = std::thread([this] { Serve(); });

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/net/loopback.h"
+
 struct FakeRequest {
     std::string method;
     std::string path;
@@ -39,14 +41,8 @@ public:
         listener = socket(AF_INET, SOCK_STREAM, 0);
         int yes = 1;
         setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        boundPort = BindLoopbackPort(listener);
         listen(listener, 64);
-        socklen_t len = sizeof addr;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        boundPort = ntohs(addr.sin_port);
         acceptor = std::thread([this] { acceptLoop(); });
     }
 

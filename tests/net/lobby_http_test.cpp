@@ -7,6 +7,7 @@
 #include "net/http.h"
 #include "net/lobby_client.h"
 #include "tests/net/lobby_fake_http.h"
+#include "tests/net/loopback.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ struct ClosedPort {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     int port = 0;
     ClosedPort() {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
+        port = BindLoopbackPort(fd);
     }
     ~ClosedPort() { close(fd); }
 };

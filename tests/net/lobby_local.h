@@ -21,20 +21,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/net/loopback.h"
+
 extern char** environ;
 
 namespace lobbytest {
 
 inline int FreeLoopbackPort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = BindLoopbackPort(fd);
     close(fd);
-    return ntohs(addr.sin_port);
+    return port;
 }
 
 inline bool PortAnswers(int port) {

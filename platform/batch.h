@@ -64,15 +64,10 @@ inline void PutVertex(Vertex* v, float x, float y, float u, float tv, uint32_t c
     v->color = color;
 }
 
-// A quad a-b-c-d (in order around its edge) with one colour; the caller has reserved 4 + 6.
-inline void PutQuad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, uint32_t color) {
-    Vertex* v = batch.vertices + batch.vertexCount;
+// Adds the 4 vertices just written past the batch's end as a quad (two triangles 0-1-2, 0-2-3).
+inline void CommitQuad() {
     uint32_t* i = batch.indices + batch.indexCount;
     uint32_t base = (uint32_t)batch.vertexCount;
-    PutVertex(v + 0, ax, ay, 0, 0, color);
-    PutVertex(v + 1, bx, by, 0, 1, color);
-    PutVertex(v + 2, cx, cy, 1, 1, color);
-    PutVertex(v + 3, dx, dy, 1, 0, color);
     i[0] = base;
     i[1] = base + 1;
     i[2] = base + 2;
@@ -81,6 +76,16 @@ inline void PutQuad(float ax, float ay, float bx, float by, float cx, float cy, 
     i[5] = base + 3;
     batch.vertexCount += 4;
     batch.indexCount += 6;
+}
+
+// A quad a-b-c-d (in order around its edge) with one colour; the caller has reserved 4 + 6.
+inline void PutQuad(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy, uint32_t color) {
+    Vertex* v = batch.vertices + batch.vertexCount;
+    PutVertex(v + 0, ax, ay, 0, 0, color);
+    PutVertex(v + 1, bx, by, 0, 1, color);
+    PutVertex(v + 2, cx, cy, 1, 1, color);
+    PutVertex(v + 3, dx, dy, 1, 0, color);
+    CommitQuad();
 }
 
 }  // namespace platform

@@ -186,19 +186,10 @@ void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2
     UseTexture(texture.id);
     if (!Reserve(4, 6)) return;
     uint32_t color = PackColor(tint);
-    uint32_t base = (uint32_t)batch.vertexCount;
     Vertex* v = batch.vertices + batch.vertexCount;
     PutVertex(v + 0, tlx, tly, u0, v0, color);
     PutVertex(v + 1, blx, bly, u0, v1, color);
     PutVertex(v + 2, brx, bry, u1, v1, color);
     PutVertex(v + 3, trx, try_, u1, v0, color);
-    uint32_t* idx = batch.indices + batch.indexCount;
-    idx[0] = base;
-    idx[1] = base + 1;
-    idx[2] = base + 2;
-    idx[3] = base;
-    idx[4] = base + 2;
-    idx[5] = base + 3;
-    batch.vertexCount += 4;
-    batch.indexCount += 6;
+    CommitQuad();
 }

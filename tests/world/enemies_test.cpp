@@ -265,8 +265,12 @@ TEST_F(EnemiesTest, MarkersComeDueAndMoveAwayFromShips) {
     EXPECT_FLOAT_EQ(game.markers[0].delay, 0.4f);
     ASSERT_EQ(game.spawnBuffer.size(), 2u);
     for (const Enemy& e : game.spawnBuffer) {
-        if (e.kind == EnemyKind::Chaser) EXPECT_GE(Dist(e.pos, game.players[0].pos), 220);
-        if (e.kind == EnemyKind::Dodger) EXPECT_EQ(e.pos.x, 1000);
+        if (e.kind == EnemyKind::Chaser) {
+            EXPECT_GE(Dist(e.pos, game.players[0].pos), 220);
+        }
+        if (e.kind == EnemyKind::Dodger) {
+            EXPECT_EQ(e.pos.x, 1000);
+        }
     }
     RemoveShips();
     updateSpawnMarkers(game, 1.0f);

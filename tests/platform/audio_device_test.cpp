@@ -14,38 +14,29 @@
 #include <vector>
 
 #include "platform/raylib.h"
+#include "tests/platform/wav_bytes.h"
 
 namespace {
 
 // A mono PCM16 WAV image of a sine.
 std::vector<unsigned char> sineWav(int frames, float hz, float amplitude) {
-    std::vector<unsigned char> b;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    };
-    auto tag = [&](const char* s) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(s[i]));
-    };
-    tag("RIFF");
-    u32(36 + 2 * uint32_t(frames));
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(44100);
-    u32(88200);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(2 * uint32_t(frames));
+    WavBytes w;
+    w.tag("RIFF");
+    w.u32(36 + 2 * uint32_t(frames));
+    w.tag("WAVE");
+    w.tag("fmt ");
+    w.u32(16);
+    w.u16(1);
+    w.u16(1);
+    w.u32(44100);
+    w.u32(88200);
+    w.u16(2);
+    w.u16(16);
+    w.tag("data");
+    w.u32(2 * uint32_t(frames));
     for (int i = 0; i < frames; ++i)
-        u16(uint16_t(int16_t(amplitude * 32767.0f * std::sin(2.0f * float(M_PI) * hz * float(i) / 44100.0f))));
-    return b;
+        w.u16(uint16_t(int16_t(amplitude * 32767.0f * std::sin(2.0f * float(M_PI) * hz * float(i) / 44100.0f))));
+    return w.b;
 }
 
 class AudioDevice : public ::testing::Test {

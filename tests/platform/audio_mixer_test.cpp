@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio_mixer.h"
+#include "tests/platform/wav_bytes.h"
 
 namespace {
 
@@ -216,37 +217,27 @@ TEST(AudioMixer, MusicLoopSeam) {
 
 std::vector<unsigned char> wav(uint16_t format, uint16_t channels, uint16_t bits, uint32_t dataBytes,
                                bool junkChunk = false) {
-    std::vector<unsigned char> b;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    };
-    auto tag = [&](const char* s) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(s[i]));
-    };
-    tag("RIFF");
-    u32(0);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(format);
-    u16(channels);
-    u32(44100);
-    u32(44100u * channels * bits / 8);
-    u16(uint16_t(channels * bits / 8));
-    u16(bits);
+    WavBytes w;
+    w.tag("RIFF");
+    w.u32(0);
+    w.tag("WAVE");
+    w.tag("fmt ");
+    w.u32(16);
+    w.u16(format);
+    w.u16(channels);
+    w.u32(44100);
+    w.u32(44100u * channels * bits / 8);
+    w.u16(uint16_t(channels * bits / 8));
+    w.u16(bits);
     if (junkChunk) {
-        tag("LIST");
-        u32(3);
-        b.insert(b.end(), {1, 2, 3, 0});  // odd size plus its pad byte
+        w.tag("LIST");
+        w.u32(3);
+        w.b.insert(w.b.end(), {1, 2, 3, 0});  // odd size plus its pad byte
     }
-    tag("data");
-    u32(dataBytes);
-    for (uint32_t i = 0; i < dataBytes; ++i) b.push_back(uint8_t(i));
-    return b;
+    w.tag("data");
+    w.u32(dataBytes);
+    for (uint32_t i = 0; i < dataBytes; ++i) w.b.push_back(uint8_t(i));
+    return w.b;
 }
 
 TEST(WavParser, AcceptsPcm16AndRejectsTheRest) {

@@ -191,6 +191,15 @@ const Gamepad* Pad(int gamepad) {
     return &input.gamepads[gamepad];
 }
 
+// Takes the oldest entry off a frame queue; 0 when it is empty.
+int PopQueue(int* queue, int& count) {
+    if (count == 0) return 0;
+    int first = queue[0];
+    std::memmove(queue, queue + 1, (size_t)(count - 1) * sizeof(int));
+    count--;
+    return first;
+}
+
 }  // namespace
 
 // ---- Keyboard -----------------------------------------------------------------------------
@@ -202,21 +211,9 @@ bool IsKeyReleased(int key) { return ValidKey(key) && !input.keys[key] && input.
 bool IsKeyUp(int key) { return !IsKeyDown(key); }
 
 // Keys pressed this frame in order, one per call; 0 when none is left.
-int GetKeyPressed() {
-    if (input.keyQueueCount == 0) return 0;
-    int key = input.keyQueue[0];
-    std::memmove(input.keyQueue, input.keyQueue + 1, (size_t)(input.keyQueueCount - 1) * sizeof(int));
-    input.keyQueueCount--;
-    return key;
-}
+int GetKeyPressed() { return PopQueue(input.keyQueue, input.keyQueueCount); }
 
-int GetCharPressed() {
-    if (input.charQueueCount == 0) return 0;
-    int cp = input.charQueue[0];
-    std::memmove(input.charQueue, input.charQueue + 1, (size_t)(input.charQueueCount - 1) * sizeof(int));
-    input.charQueueCount--;
-    return cp;
-}
+int GetCharPressed() { return PopQueue(input.charQueue, input.charQueueCount); }
 
 // ---- Mouse ------------------------------------------------------------------------------------
 

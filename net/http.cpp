@@ -7,6 +7,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "persist/key_value.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -42,13 +44,6 @@ std::string LowerScheme(const std::string& url) {
 
 bool IsRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::string Trim(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return {};
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
 }
 
 struct Transfer {
@@ -90,7 +85,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     }
     size_t colon = line.find(':');
     if (colon != std::string::npos && curl_strnequal(line.c_str(), "location", 8) && colon == 8) {
-        std::string value = Trim(line.substr(colon + 1));
+        std::string value = TrimBlanks(line.substr(colon + 1));
         transfer.location = value.size() <= kMaxLocation ? value : std::string();
     }
     return bytes;

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::string Trim(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 uint16_t ParsePort(const std::string& text) {
     unsigned value = 0;
     auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -32,8 +24,8 @@ uint16_t ParsePort(const std::string& text) {
 
 void ParseIceSettings(const std::string& text, IceSettings& settings) {
     ForEachKeyValueLine(text, [&](const std::string& key, const std::string& value) {
-        if (key == "stun") settings.stun = Trim(value);
-        if (key == "iceaddr") settings.iceAddrs = Trim(value);
+        if (key == "stun") settings.stun = TrimBlanks(value);
+        if (key == "iceaddr") settings.iceAddrs = TrimBlanks(value);
     });
 }
 
@@ -53,7 +45,7 @@ IceSettings ApplyIceEnvironment(IceSettings settings) {
 
 StunServer ParseStunServer(const std::string& raw) {
     StunServer server;
-    std::string text = Trim(raw);
+    std::string text = TrimBlanks(raw);
     if (text.empty()) return server;
     if (text.front() == '[') {
         size_t close = text.find(']');
@@ -78,7 +70,7 @@ std::vector<std::string> SplitIceAddrs(const std::string& text) {
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
         if (comma == std::string::npos) comma = text.size();
-        std::string entry = Trim(text.substr(start, comma - start));
+        std::string entry = TrimBlanks(text.substr(start, comma - start));
         if (!entry.empty()) out.push_back(entry);
         start = comma + 1;
     }

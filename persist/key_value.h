@@ -1,4 +1,5 @@
-// Reading "key=value" lines, the form of settings.txt and of the lobby's replies.
+// Reading "key=value" lines, the form of settings.txt and of the lobby's replies, and the
+// blank trimming their values (and HTTP header values) need.
 #pragma once
 
 #include <string>
@@ -18,4 +19,12 @@ void ForEachKeyValueLine(const std::string& text, Visit&& visit) {
         if (eq == std::string::npos) continue;
         visit(line.substr(0, eq), line.substr(eq + 1));
     }
+}
+
+// The text without its leading and trailing spaces, tabs and line ends.
+inline std::string TrimBlanks(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) return {};
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
 }

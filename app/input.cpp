@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/game.h"
+#include "world/world_math.h"
 
 namespace {
 
@@ -13,19 +14,17 @@ constexpr float kMenuStickThreshold = 0.6f;
 constexpr float kFirstRepeat = 0.4f;
 constexpr float kNextRepeat = 0.12f;
 
-float Length(Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
 // Radial dead zone: below deadZone nothing; the remaining travel maps to 0..1.
 Vector2 StickWithDeadZone(const DeviceState::Pad& pad, int axisX, int axisY, float deadZone) {
     const Vector2 raw{pad.axes[axisX], pad.axes[axisY]};
-    const float m = Length(raw);
+    const float m = wm::Length(raw);
     if (m < deadZone) return {};
     const float scaled = std::min((m - deadZone) / (1.0f - deadZone), 1.0f);
     return {raw.x / m * scaled, raw.y / m * scaled};
 }
 
 Vector2 DirectionOrZero(Vector2 v) {
-    const float len = Length(v);
+    const float len = wm::Length(v);
     if (!(len > 1e-6f)) return {};
     return {v.x / len, v.y / len};
 }
@@ -189,13 +188,13 @@ PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& sch
     bool stickAim = false;
     if (padOk) {
         Vector2 left = StickWithDeadZone(pad, GAMEPAD_AXIS_LEFT_X, GAMEPAD_AXIS_LEFT_Y, 0.2f);
-        const float ll = Length(left);
+        const float ll = wm::Length(left);
         if (ll > 0.0f) {
             if (ll > 1.0f) left = {left.x / ll, left.y / ll};
             in.move = left;
         }
         const Vector2 right = StickWithDeadZone(pad, GAMEPAD_AXIS_RIGHT_X, GAMEPAD_AXIS_RIGHT_Y, 0.3f);
-        if (Length(right) > 0.0f) {
+        if (wm::Length(right) > 0.0f) {
             in.aim = DirectionOrZero(right);
             in.fire = true;
             if (scheme.keyboardMouse) latch = false;

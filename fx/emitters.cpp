@@ -8,17 +8,15 @@
 #include "game/game.h"
 #include "game/rng.h"
 #include "render/palette.h"
+#include "world/world_math.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr Rectangle kArenaBounds{0, 0, 1280, 720};
-
-float Length(Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 // A random direction scaled by maxLen x sqrt(rand): uniform over a disc.
 Vector2 RandomInDisc(Rng& rng, float maxLen) {
-    const float a = rng.uniform() * kTwoPi;
+    const float a = rng.uniform() * wm::kTau;
     const float len = maxLen * std::sqrt(rng.uniform());
     return {std::cos(a) * len, std::sin(a) * len};
 }
@@ -33,7 +31,7 @@ bool BeamFiring(const Boss& boss) {
 
 void ThrusterFlames(Game& game, int slot, float dt) {
     Player& ship = game.players[slot];
-    const float s = Length(ship.vel);
+    const float s = wm::Length(ship.vel);
     if (!ship.active || !ship.alive || !(s > 30.0f)) return;
     Rng& rng = SharedRng();
     const Vector2 n{ship.vel.x / s, ship.vel.y / s};
@@ -68,7 +66,7 @@ void BlackHoleInflow(Game& game, const Enemy& hole) {
     for (int i = 0; i < 2; ++i) {
         Particle p;
         const float dist = hole.radius + 60.0f + 100.0f * rng.uniform();
-        const float a = rng.uniform() * kTwoPi;
+        const float a = rng.uniform() * wm::kTau;
         p.pos = {hole.pos.x + dist * std::cos(a), hole.pos.y + dist * std::sin(a)};
         const float speed = 120.0f + 100.0f * rng.uniform();
         p.vel = {-std::sin(a) * speed, std::cos(a) * speed};
@@ -104,7 +102,7 @@ void BeamSparks(Game& game) {
     Rng& rng = SharedRng();
     const Vector2 a = boss.parts[0].pos, b = boss.parts[1].pos;
     const Vector2 d{b.x - a.x, b.y - a.y};
-    const float len = Length(d);
+    const float len = wm::Length(d);
     const Vector2 normal = len > 0.0f ? Vector2{-d.y / len, d.x / len} : Vector2{0.0f, 1.0f};
     Color color = Whiten(boss.color, 0.4f);
     color.a = 255;
@@ -139,7 +137,7 @@ void AmbientEmitters(Game& game, float dt) {
 void GridDisturbances(Game& game, float dt) {
     Grid& grid = game.grid;
     for (const Player& ship : game.players) {
-        const float speed = Length(ship.vel);
+        const float speed = wm::Length(ship.vel);
         if (!ship.active || !ship.alive || !(speed > 30.0f)) continue;
         gridPush(grid, ship.pos, {0.45f * dt * ship.vel.x, 0.45f * dt * ship.vel.y}, 70.0f);
         gridImpulse(grid, ship.pos, -0.35f * speed * dt, 90.0f);

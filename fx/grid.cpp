@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "world/world_math.h"
 
-float Length(Vector2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+namespace {
 
 // Visits the interior nodes within radius of p (border nodes never move).
 template <typename Fn>
@@ -84,7 +84,7 @@ int updateGrid(Grid& grid, float dt) {
                 n->vel.x = (n->vel.x + ax * h) * damping;
                 n->vel.y = (n->vel.y + ay * h) * damping;
                 Vector2 nd{d.x + n->vel.x * h, d.y + n->vel.y * h};
-                const float len = Length(nd);
+                const float len = wm::Length(nd);
                 if (len > limit) {
                     nd.x *= limit / len;
                     nd.y *= limit / len;
@@ -100,7 +100,7 @@ void drawGrid(const Grid& grid) {
     const int cols = grid.cols, rows = grid.rows;
     const Color base = grid.baseColor, hot = grid.hotColor;
     auto line = [&](const GridNode& a, const GridNode& b) {
-        const float e = (Length(a.disp) + Length(b.disp)) * 0.5f / 28.0f;
+        const float e = (wm::Length(a.disp) + wm::Length(b.disp)) * 0.5f / 28.0f;
         const float t = std::clamp(e, 0.0f, 1.0f);
         const float t2 = t * t;
         const Color c{Lerp(base.r, hot.r, t2), Lerp(base.g, hot.g, t2), Lerp(base.b, hot.b, t2),

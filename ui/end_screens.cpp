@@ -9,23 +9,15 @@
 #include "render/stroke_font.h"
 #include "ui/hud.h"
 
-namespace {
-
-void Centred(const std::string& text, float y, float size, Color color, float spacing = 1) {
-    DrawStrokeText(text.c_str(), {640, y}, size, color, 0.5f, spacing);
-}
-
-}  // namespace
-
 void DrawPauseOverlay(const Game& game) {
     DrawRectangle(0, 0, 1280, 720, Color{0, 0, 0, 150});
     if (game.netRole != NetRole::None) {
-        Centred("LEAVE THE MATCH?", 288, 44, kCyan, 1.2f);
-        Centred("Q LEAVE    ESC STAY", 388.8f, 18, kMuted);
-        Centred("THE GAME KEEPS RUNNING", 432, 12, kMuted);
+        DrawCentredText("LEAVE THE MATCH?", 288, 44, kCyan, 1.2f);
+        DrawCentredText("Q LEAVE    ESC STAY", 388.8f, 18, kMuted);
+        DrawCentredText("THE GAME KEEPS RUNNING", 432, 12, kMuted);
     } else {
-        Centred("PAUSED", 288, 64, kCyan, 1.2f);
-        Centred("ESC RESUME    Q QUIT TO MENU", 403.2f, 18, kMuted);
+        DrawCentredText("PAUSED", 288, 64, kCyan, 1.2f);
+        DrawCentredText("ESC RESUME    Q QUIT TO MENU", 403.2f, 18, kMuted);
     }
 }
 
@@ -35,15 +27,15 @@ void DrawGameOverScreen(const Game& game) {
     if (game.mode == GameMode::Versus) {
         int winner = game.matchWinner;
         if (winner < 0) winner = game.players[1].roundWins >= game.players[0].roundWins ? 1 : 0;
-        Centred(PlayerDisplayName(game, winner) + " WINS", 216, 64, PlayerColor(winner), 1.15f);
-        Centred(TextFormat("%d - %d", game.players[0].roundWins, game.players[1].roundWins), 331.2f, 36, kGold);
+        DrawCentredText(PlayerDisplayName(game, winner) + " WINS", 216, 64, PlayerColor(winner), 1.15f);
+        DrawCentredText(TextFormat("%d - %d", game.players[0].roundWins, game.players[1].roundWins), 331.2f, 36, kGold);
     } else {
         const int32_t L = game.level;
         const bool coop = game.mode == GameMode::Coop;
-        Centred("GAME OVER", 187.2f, 70, Color{255, 50, 190, 255}, 1.15f);
-        Centred(L >= 1 && L % 4 == 0 ? TextFormat("REACHED BOSS %d", L / 4) : TextFormat("REACHED LEVEL %d", L - L / 4),
+        DrawCentredText("GAME OVER", 187.2f, 70, Color{255, 50, 190, 255}, 1.15f);
+        DrawCentredText(L >= 1 && L % 4 == 0 ? TextFormat("REACHED BOSS %d", L / 4) : TextFormat("REACHED LEVEL %d", L - L / 4),
                 280.8f, 18, kMuted);
-        Centred(std::string(coop ? "TEAM SCORE " : "SCORE ") + FormatScore(game.TotalScore()), 338.4f, 32, kTextWhite);
+        DrawCentredText(std::string(coop ? "TEAM SCORE " : "SCORE ") + FormatScore(game.TotalScore()), 338.4f, 32, kTextWhite);
         if (coop) {
             std::string left = PlayerDisplayName(game, 0) + " " + FormatScore(game.players[0].score);
             std::string right = PlayerDisplayName(game, 1) + " " + FormatScore(game.players[1].score);
@@ -51,9 +43,9 @@ void DrawGameOverScreen(const Game& game) {
             DrawStrokeText(right.c_str(), {660, 396}, 16, kLime, 0, 1);
         }
         if (game.newRecord) {
-            Centred("NEW HIGH SCORE!", 446.4f, 26, WithAlpha(kGold, 0.6f + 0.4f * std::sin(6 * game.clock)));
+            DrawCentredText("NEW HIGH SCORE!", 446.4f, 26, WithAlpha(kGold, 0.6f + 0.4f * std::sin(6 * game.clock)));
         } else {
-            Centred("HIGH SCORE " + FormatScore(std::max(game.BestScore(), game.TotalScore())), 446.4f, 18, kMuted);
+            DrawCentredText("HIGH SCORE " + FormatScore(std::max(game.BestScore(), game.TotalScore())), 446.4f, 18, kMuted);
         }
     }
 
@@ -61,6 +53,6 @@ void DrawGameOverScreen(const Game& game) {
         const char* prompt = game.netRole == NetRole::Guest  ? "WAITING FOR THE HOST    ESC LEAVE"
                              : game.netRole == NetRole::Host ? "ENTER REMATCH    ESC LEAVE"
                                                              : "ENTER TO RETRY   ESC FOR MENU";
-        Centred(prompt, 532.8f, 18, kMuted);
+        DrawCentredText(prompt, 532.8f, 18, kMuted);
     }
 }

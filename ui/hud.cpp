@@ -38,6 +38,10 @@ std::string LevelLabel(int32_t level) {
     return "LEVEL " + std::to_string(level - level / 4);
 }
 
+void DrawCentredText(const std::string& text, float y, float size, Color color, float spacing) {
+    DrawStrokeText(text.c_str(), {640, y}, size, color, 0.5f, spacing);
+}
+
 void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor) {
     // Local ship coordinates point along +x; the icon points up, so (x, y) maps to (y, -x).
     auto at = [&](float x, float y) { return Vector2{position.x + y * scale, position.y - x * scale}; };

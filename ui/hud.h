@@ -19,6 +19,9 @@ std::string LevelLabel(int32_t level);
 // The ship of the world drawing pointing up, every length times scale: a life icon.
 void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor);
 
+// A stroke-font line centred on the canvas's middle column (x = 640) at height y.
+void DrawCentredText(const std::string& text, float y, float size, Color color, float spacing = 1);
+
 void DrawHud(const Game& game);
 // One player's corner panel in co-op and versus; icons grow inward from the corner.
 void DrawPlayerPanel(const Game& game, int slot, bool rightSide);

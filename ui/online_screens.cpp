@@ -7,14 +7,11 @@
 #include "render/glow.h"
 #include "render/palette.h"
 #include "render/stroke_font.h"
+#include "ui/hud.h"
 #include "ui/menu.h"
 #include "ui/title_menu.h"
 
 namespace {
-
-void Centred(const std::string& text, float y, float size, Color color, float spacing = 1) {
-    DrawStrokeText(text.c_str(), {640, y}, size, color, 0.5f, spacing);
-}
 
 // A regular outline of `sides` corners at radius around centre, the first corner at angle.
 void SpinnerOutline(Vector2 centre, int sides, float radius, float angle, Color color) {
@@ -39,7 +36,7 @@ void DrawOnlineMenu(const Game& game) {
     const bool editingName = game.textEntryActive && menu.textEntryTarget == kEntryName;
     const bool editingCode = game.textEntryActive && menu.textEntryTarget == kEntryCode;
 
-    Centred("ONLINE", 57.6f, 52, kLime, 1.2f);
+    DrawCentredText("ONLINE", 57.6f, 52, kLime, 1.2f);
 
     std::string nameItem = "NAME  " + menu.playerName + (editingName ? caret(kEntryName) : "");
     DrawMenuItem(nameItem.c_str(), MenuItemY(game, 0), sel == 0, clock, kGold);
@@ -58,23 +55,23 @@ void DrawOnlineMenu(const Game& game) {
     }
     if (k == 0) {
         if (!menu.listReceived)
-            Centred("SEARCHING...", 402.4f, 14, kMuted);
+            DrawCentredText("SEARCHING...", 402.4f, 14, kMuted);
         else if (menu.listOk)
-            Centred("NO OPEN GAMES - HOST ONE!", 402.4f, 14, kMuted);
+            DrawCentredText("NO OPEN GAMES - HOST ONE!", 402.4f, 14, kMuted);
         else
-            Centred("LOBBY UNREACHABLE", 402.4f, 14, kAlarmRed);
+            DrawCentredText("LOBBY UNREACHABLE", 402.4f, 14, kAlarmRed);
     }
     DrawMenuItem("BACK", MenuItemY(game, 4 + k), sel == 4 + k, clock, kTextWhite);
 
-    Centred(game.textEntryActive ? "TYPE, THEN ENTER" : "ENTER SELECT   ESC BACK", 676.8f, 12, kMuted);
+    DrawCentredText(game.textEntryActive ? "TYPE, THEN ENTER" : "ENTER SELECT   ESC BACK", 676.8f, 12, kMuted);
 }
 
 void DrawOnlineStatusScreen(const Game& game) {
     const MenuState& menu = game.menu;
     if (menu.page == kPageMessage) {
-        Centred(menu.messageTitle, 273.6f, 34, kAlarmRed, 1.15f);
-        if (!menu.messageText.empty()) Centred(menu.messageText, 360, 15, kTextWhite);
-        Centred("ENTER OK", 460.8f, 18, kMuted);
+        DrawCentredText(menu.messageTitle, 273.6f, 34, kAlarmRed, 1.15f);
+        if (!menu.messageText.empty()) DrawCentredText(menu.messageText, 360, 15, kTextWhite);
+        DrawCentredText("ENTER OK", 460.8f, 18, kMuted);
         return;
     }
 
@@ -87,17 +84,17 @@ void DrawOnlineStatusScreen(const Game& game) {
     const std::string& gameCode = game.net.gameCode;
     const bool hosting = menu.page == kPageHosting;
     if (hosting) {
-        Centred(game.net.onlineMode == GameMode::Versus ? "HOSTING A VERSUS GAME" : "HOSTING A CO-OP GAME", 86.4f, 26,
+        DrawCentredText(game.net.onlineMode == GameMode::Versus ? "HOSTING A VERSUS GAME" : "HOSTING A CO-OP GAME", 86.4f, 26,
                 kLime, 1.15f);
         if (!gameCode.empty()) {
-            Centred("GAME CODE", 172.8f, 14, kMuted, 1.3f);
-            Centred(gameCode, 208.8f, 64, kGold, 1.4f);
-            Centred("TELL IT TO A FRIEND, OR WAIT FOR SOMEONE FROM THE LIST", 302.4f, 13, kTextWhite);
+            DrawCentredText("GAME CODE", 172.8f, 14, kMuted, 1.3f);
+            DrawCentredText(gameCode, 208.8f, 64, kGold, 1.4f);
+            DrawCentredText("TELL IT TO A FRIEND, OR WAIT FOR SOMEONE FROM THE LIST", 302.4f, 13, kTextWhite);
         }
     } else {
-        Centred("JOINING", 86.4f, 26, kLime, 1.15f);
-        if (!gameCode.empty()) Centred(gameCode, 208.8f, 64, kGold, 1.4f);
+        DrawCentredText("JOINING", 86.4f, 26, kLime, 1.15f);
+        if (!gameCode.empty()) DrawCentredText(gameCode, 208.8f, 64, kGold, 1.4f);
     }
-    Centred(game.NetStatusText(), 360, 16, kTextWhite);
-    Centred(hosting && !gameCode.empty() ? "C COPY CODE    ESC CANCEL" : "ESC CANCEL", 619.2f, 14, kMuted);
+    DrawCentredText(game.NetStatusText(), 360, 16, kTextWhite);
+    DrawCentredText(hosting && !gameCode.empty() ? "C COPY CODE    ESC CANCEL" : "ESC CANCEL", 619.2f, 14, kMuted);
 }

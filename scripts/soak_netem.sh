@@ -146,7 +146,8 @@ guest_pid=${pids[-1]}
 # Whichever ends first wrote its statistics mid-match; the other one only sees it leave.
 first=""
 host_rc="" guest_rc=""
-deadline=$((SECONDS + seconds + 90))
+# --seconds counts game time, whose frame step is capped: a busy machine plays slower than the clock.
+deadline=$((SECONDS + 3 * (seconds + 20) + 60))
 while [ -z "$host_rc" ] || [ -z "$guest_rc" ]; do
     if [ "$SECONDS" -gt "$deadline" ]; then echo "FAIL: an instance did not end in time"; exit 1; fi
     if [ -z "$host_rc" ] && ! kill -0 "$host_pid" 2>/dev/null; then

@@ -3,13 +3,15 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
-CC=clang CXX=clang++ bash "$root/scripts/build.sh" "$root/build/fuzz" -DCMAKE_BUILD_TYPE=Debug \
-  -DLUMIVEX_FUZZ=ON -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF
-shopt -s nullglob
-for target in "$root"/build/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  echo "fuzz: $(basename "$target") for ${seconds}s"
-  corpus="$root/build/fuzz/corpus-$(basename "$target")"
+dir="$root/build/fuzz"
+targets=()
+for src in "$root"/fuzz/*.cpp; do targets+=("fuzz_$(basename "$src" .cpp)"); done
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DLUMIVEX_FUZZ=ON -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF >/dev/null
+cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
+for target in "${targets[@]}"; do
+  echo "fuzz: $target for ${seconds}s"
+  corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
-  "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
+  "$dir/$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
 done

@@ -11,11 +11,6 @@
 
 namespace {
 
-constexpr float kShipSpeed = 410.0f;
-constexpr float kShipResponse = 13.0f;
-constexpr float kShipMargin = 18.0f;
-constexpr float kFireInterval = 0.1f;
-constexpr float kRecoil = 9.0f;
 constexpr float kSpawnInvulnerable = 2.6f;
 constexpr float kVersusBombRadius = 330.0f;
 constexpr float kUnlimited = std::numeric_limits<float>::infinity();
@@ -90,33 +85,50 @@ void PlayerStep(Game& game, int slot, float dt, const PlayerInput& input) {
     p.fireCooldown -= dt;
     p.invulnerable = std::max(0.0f, p.invulnerable - dt);
 
+    SteerShip(p, input.move, dt);
+    MoveShip(p, dt);
+    const bool aiming = AimShip(p, input);
+
+    if (input.fire && p.fireCooldown <= 0 && game.levelPhase != LevelPhase::Cleared) {
+        p.fireCooldown = kFireInterval;
+        const Vector2 d = VolleyDirection(p, input, aiming);
+        FireVolley(game, slot, d, p.pos, 0);
+        p.vel.x -= d.x * kRecoil;
+        p.vel.y -= d.y * kRecoil;
+    }
+}
+
+void SteerShip(Player& p, Vector2 move, float dt) {
     const float k = 1.0f - std::exp(-kShipResponse * dt);
-    p.vel.x += (input.move.x * kShipSpeed - p.vel.x) * k;
-    p.vel.y += (input.move.y * kShipSpeed - p.vel.y) * k;
+    p.vel.x += (move.x * kShipSpeed - p.vel.x) * k;
+    p.vel.y += (move.y * kShipSpeed - p.vel.y) * k;
+}
+
+void MoveShip(Player& p, float dt) {
     p.pos.x += p.vel.x * dt;
     p.pos.y += p.vel.y * dt;
     // Only the position is clamped: a ship pressed into a wall keeps pushing.
     p.pos.x = std::clamp(p.pos.x, kShipMargin, kArenaWidth - kShipMargin);
     p.pos.y = std::clamp(p.pos.y, kShipMargin, kArenaHeight - kShipMargin);
+}
 
-    const bool aiming = wm::LengthSq(input.aim) > 0.01f;
-    if (aiming) {
+bool AimShip(Player& p, const PlayerInput& input) {
+    if (wm::LengthSq(input.aim) > 0.01f) {
         p.aim = input.aim;
-    } else if (wm::LengthSq(input.move) > 0.01f) {
+        return true;
+    }
+    if (wm::LengthSq(input.move) > 0.01f) {
         const float len = std::sqrt(wm::LengthSq(input.move));
         p.aim = len > 1e-6f ? Vector2{input.move.x / len, input.move.y / len} : Vector2{};
     }
+    return false;
+}
 
-    if (input.fire && p.fireCooldown <= 0 && game.levelPhase != LevelPhase::Cleared) {
-        p.fireCooldown = kFireInterval;
-        const Vector2 d0 = aiming ? input.aim : p.aim;
-        const float a = SharedRng().uniform() * 0.05f - 0.025f;
-        const float c = std::cos(a), s = std::sin(a);
-        const Vector2 d{d0.x * c - d0.y * s, d0.x * s + d0.y * c};
-        FireVolley(game, slot, d, p.pos, 0);
-        p.vel.x -= d.x * kRecoil;
-        p.vel.y -= d.y * kRecoil;
-    }
+Vector2 VolleyDirection(const Player& p, const PlayerInput& input, bool aiming) {
+    const Vector2 d0 = aiming ? input.aim : p.aim;
+    const float a = SharedRng().uniform() * (2 * kFireSpread) - kFireSpread;
+    const float c = std::cos(a), s = std::sin(a);
+    return {d0.x * c - d0.y * s, d0.x * s + d0.y * c};
 }
 
 void UseBomb(Game& game, int slot) {

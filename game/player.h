@@ -32,9 +32,27 @@ struct Player {
     std::string name;
 };
 
+// The ship's movement rule, shared by the host's step and the guest's prediction.
+inline constexpr float kShipSpeed = 410.0f;    // units per second at full stick
+inline constexpr float kShipResponse = 13.0f;  // per second, easing of the velocity toward the stick
+inline constexpr float kShipMargin = 18.0f;    // ship centres stay this far inside the walls
+inline constexpr float kFireInterval = 0.1f;   // seconds between volleys
+inline constexpr float kFireSpread = 0.025f;   // radians either way, random per volley
+inline constexpr float kRecoil = 9.0f;         // units per second lost against each volley
+
 inline constexpr float kArenaWidth = 1280.0f;
 inline constexpr float kArenaHeight = 720.0f;
 inline constexpr Vector2 kArenaCentre{640.0f, 360.0f};
+
+// Velocity eases toward move x kShipSpeed.
+void SteerShip(Player& p, Vector2 move, float dt);
+// Position advances by the velocity and is clamped to the arena; the velocity is kept.
+void MoveShip(Player& p, float dt);
+// The aim follows the input's aim, else the direction of movement; true when the input aims.
+bool AimShip(Player& p, const PlayerInput& input);
+// A volley's direction: the input's aim when it aims, else the ship's, turned by a random
+// spread drawn from the shared generator.
+Vector2 VolleyDirection(const Player& p, const PlayerInput& input, bool aiming);
 
 // One step of a ship steered on this machine: respawn countdown, movement, aim, fire.
 void PlayerStep(Game& game, int slot, float dt, const PlayerInput& input);

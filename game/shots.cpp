@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float kShotSpeed = 950.0f;
-constexpr float kShotLifetime = 3.0f;
 constexpr int32_t kMaxMultiplier = 30;
 constexpr int32_t kKillsPerMultiplier = 12;
 constexpr size_t kMaxPopupTexts = 69;  // popups only while at most this many texts exist

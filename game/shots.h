@@ -30,6 +30,8 @@ struct EnemyBullet {
 };
 
 inline constexpr size_t kMaxEnemyBullets = 700;
+inline constexpr float kShotSpeed = 950.0f;    // player shots, units per second
+inline constexpr float kShotLifetime = 3.0f;   // seconds before a player shot expires
 inline constexpr int32_t kExtraLifeThresholds[8] = {20000, 60000, 150000, 300000, 600000, 1000000, 1500000, 2500000};
 
 // Two shots side by side along unit direction d from ship position p, then a PlayerFired event.

@@ -4,27 +4,14 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game/rng.h"
 #include "net/sync.h"
 
 namespace {
 
-constexpr float kShipSpeed = 410.0f;
-constexpr float kShipResponse = 13.0f;
-constexpr float kFireCooldown = 0.1f;
-constexpr float kShotSpeed = 950.0f;
-constexpr float kFireSpread = 0.025f;
-constexpr float kRecoil = 9.0f;
-constexpr float kShotLife = 3.0f;
 constexpr float kUntakenGrace = 0.05f;
 
 float LengthSq(Vector2 v) { return v.x * v.x + v.y * v.y; }
 float Distance(Vector2 a, Vector2 b) { return std::sqrt(LengthSq({a.x - b.x, a.y - b.y})); }
-
-Vector2 Normalised(Vector2 v) {
-    const float len = std::sqrt(LengthSq(v));
-    return len > 0 ? Vector2{v.x / len, v.y / len} : v;
-}
 
 Vector2 ClampToArena(Vector2 p, float margin) {
     return {std::clamp(p.x, margin, kArenaWidth - margin), std::clamp(p.y, margin, kArenaHeight - margin)};
@@ -45,12 +32,8 @@ void PullIntoBlackHoles(const Game& game, Player& ship, float dt) {
 void FirePredicted(Game& game, int slot, const PlayerInput& input) {
     SyncState& s = game.net.sync;
     Player& ship = game.players[slot];
-    ship.fireCooldown = kFireCooldown;
-    Vector2 dir = LengthSq(input.aim) > 0.01f ? input.aim : ship.aim;
-    const float turn = SharedRng().range(-kFireSpread, kFireSpread);
-    const float c = std::cos(turn);
-    const float sn = std::sin(turn);
-    dir = {dir.x * c - dir.y * sn, dir.x * sn + dir.y * c};
+    ship.fireCooldown = kFireInterval;
+    const Vector2 dir = VolleyDirection(ship, input, LengthSq(input.aim) > 0.01f);
     s.volleyCounter = s.volleyCounter == 65535 ? 1 : static_cast<uint16_t>(s.volleyCounter + 1);
     const Vector2 side{-dir.y, dir.x};
     for (float k : {-1.0f, 1.0f}) {
@@ -112,7 +95,7 @@ void StepPredictedShots(Game& game, float dt) {
         shot.pos.y += shot.vel.y * dt;
         const bool outside = shot.pos.x < -10 || shot.pos.x > kArenaWidth + 10 || shot.pos.y < -10 ||
                              shot.pos.y > kArenaHeight + 10;
-        if (outside || shot.age > kShotLife) {
+        if (outside || shot.age > kShotLifetime) {
             shot.alive = false;
             GameEvent expired;
             expired.op = EventOp::ShotExpired;
@@ -150,16 +133,10 @@ void Game::PredictOwnShip(float dt, const PlayerInput& input) {
 
     if (ship.alive && screen == Screen::Playing) {
         ship.fireCooldown -= dt;
-        const float k = 1 - std::exp(-kShipResponse * dt);
-        ship.vel.x += (input.move.x * kShipSpeed - ship.vel.x) * k;
-        ship.vel.y += (input.move.y * kShipSpeed - ship.vel.y) * k;
+        SteerShip(ship, input.move, dt);
         PullIntoBlackHoles(*this, ship, dt);
-        ship.pos = ClampToArena({ship.pos.x + ship.vel.x * dt, ship.pos.y + ship.vel.y * dt}, 18);
-        if (LengthSq(input.aim) > 0.01f) {
-            ship.aim = input.aim;
-        } else if (LengthSq(input.move) > 0.01f) {
-            ship.aim = Normalised(input.move);
-        }
+        MoveShip(ship, dt);
+        AimShip(ship, input);
         if (input.fire && ship.fireCooldown <= 0 && levelPhase != LevelPhase::Cleared) FirePredicted(*this, slot, input);
         if (input.bomb) {
             const int32_t bombs = mine ? mine->bombs : ship.bombs;

@@ -17,7 +17,7 @@ final class LobbyConfig
      * windows of W seconds; 0 turns that limit off.
      */
     /** Requests of any kind: a waiting host polls once a second, the open-games list every 3 s. */
-    public int $requestLimit = 100;
+    public int $requestLimit = 200;
     public int $requestWindowSeconds = 10;
     /** "peek" requests: each one is a guess at a game code. */
     public int $peekLimit = 20;

@@ -39,6 +39,7 @@ bool RedirectAllowed(const std::string& fromUrl, const std::string& toUrl);
 
 // POSTs body as a URL-encoded form to url and returns the response body. status is the HTTP
 // status of the last response, or 0 when no complete response was obtained (bad URL, no
-// network, timeout or kHttpDeadline passed, TLS failure, connection lost mid-body, https->http redirect). Redirects
-// (301/302/303/307/308) re-POST the same body, at most kHttpMaxRedirects deep. Callers pass depth 0.
+// network, timeout, kHttpDeadline passed, TLS failure, connection lost mid-body, https->http
+// redirect). Redirects (301/302/303/307/308) re-POST the same body, at most kHttpMaxRedirects
+// deep. Callers pass depth 0.
 std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth);

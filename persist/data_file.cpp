@@ -55,12 +55,14 @@ std::optional<std::string> ReadFileHead(const std::string& path, size_t limit, c
 SaveLock::SaveLock() {
     fd_ = ::open(DataPath("save.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd_);
-            fd_ = -1;
+    // Saves take milliseconds; a stopped instance must not freeze this one's frame loop.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
             return;
         }
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        ::usleep(10000);
     }
 }
 
@@ -82,5 +84,6 @@ void RemoveStaleTemporaries(const std::string& path) {
 
 void RemoveInterruptedSaves() {
     SaveLock lock;
+    if (!lock.held()) return;
     for (const char* file : {kSettingsFile, kSoloScoresFile, kCoopScoresFile}) RemoveStaleTemporaries(DataPath(file));
 }

@@ -13,23 +13,25 @@
 std::optional<std::string> ReadFileHead(const std::string& path, size_t limit, const char* cutAfter);
 
 // Holds the data folder's save lock ("save.lock") from construction to destruction, so two
-// running instances never save at once. Blocks while the other instance saves; when the
-// lock file cannot be used the save goes ahead unlocked.
+// running instances never save at once. Waits up to a second for another instance's save;
+// after that, or when the lock file cannot be used, the save goes ahead without the lock.
 class SaveLock {
 public:
     SaveLock();
     ~SaveLock();
     SaveLock(const SaveLock&) = delete;
     SaveLock& operator=(const SaveLock&) = delete;
+    bool held() const { return held_; }
 
 private:
     int fd_ = -1;
+    bool held_ = false;
 };
 
 // Removes the temporaries of WriteFileAtomic ("<path>.tmpXXXXXX") left next to `path` by
-// saves that were interrupted. Call under a SaveLock: a live save's temporary only exists
-// while its writer holds the lock.
+// saves that were interrupted. Call only while a SaveLock is held: a live save's temporary
+// only exists while its writer holds the lock.
 void RemoveStaleTemporaries(const std::string& path);
 
-// Start-up sweep of the temporaries of settings.txt and both high-score tables.
+// Start-up sweep of the temporaries of settings.txt and both high-score tables (under the lock).
 void RemoveInterruptedSaves();

@@ -55,7 +55,8 @@ namespace {
 
 // Re-reads the file, adds the scores `table` holds beyond `onDisk` (multiset difference:
 // this run's new ones) and writes the best five back; both vectors then describe the file.
-void MergeAndSave(const char* fileName, std::vector<int32_t>& table, std::vector<int32_t>& onDisk) {
+// `locked`: the save lock is held, so a failed write may sweep stale temporaries.
+void MergeAndSave(const char* fileName, std::vector<int32_t>& table, std::vector<int32_t>& onDisk, bool locked) {
     std::vector<int32_t> added;
     std::set_difference(table.begin(), table.end(), onDisk.begin(), onDisk.end(), std::back_inserter(added),
                         std::greater<int32_t>());
@@ -69,7 +70,7 @@ void MergeAndSave(const char* fileName, std::vector<int32_t>& table, std::vector
     // A failed write leaves onDisk as the file is, so the new scores are tried again next time.
     if (WriteFileAtomic(path, FormatHighScores(merged))) {
         onDisk = std::move(merged);
-    } else {
+    } else if (locked) {
         RemoveStaleTemporaries(path);
     }
 }
@@ -79,6 +80,6 @@ void MergeAndSave(const char* fileName, std::vector<int32_t>& table, std::vector
 void SaveHighScores(Game& game) {
     if (game.options.autotest) return;
     SaveLock lock;
-    MergeAndSave(kSoloScoresFile, game.scores.solo, game.scores.soloOnDisk);
-    MergeAndSave(kCoopScoresFile, game.scores.coop, game.scores.coopOnDisk);
+    MergeAndSave(kSoloScoresFile, game.scores.solo, game.scores.soloOnDisk, lock.held());
+    MergeAndSave(kCoopScoresFile, game.scores.coop, game.scores.coopOnDisk, lock.held());
 }

@@ -56,5 +56,5 @@ void SaveSettings(const Game& game) {
     std::string text = FormatSettings(game.menu.storedName, game.menu.storedLobbyUrl) + FormatIceSettings(game.ice);
     const std::string path = DataPath(kSettingsFile);
     SaveLock lock;
-    if (!WriteFileAtomic(path, text)) RemoveStaleTemporaries(path);
+    if (!WriteFileAtomic(path, text) && lock.held()) RemoveStaleTemporaries(path);
 }

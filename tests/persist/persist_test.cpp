@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/startup.h"
 #include "game/game.h"
@@ -335,6 +336,26 @@ TEST_F(DataFolder, TwoInstancesKeepEachOthersScores) {
     SaveHighScores(second);
     EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "900\n700\n600\n600\n500\n");
     EXPECT_EQ(ReadFile(folder() / kCoopScoresFile), "");
+}
+
+TEST_F(DataFolder, ConcurrentSavesLoseNoScore) {
+    // Two instances (threads here; the lock is per open file, so they exclude each other as
+    // processes do) each end 40 games; the file must end with the best five of all 80.
+    auto play = [](int32_t first) {
+        Game game;
+        LoadHighScoreTables(game.scores);
+        for (int32_t i = 0; i < 40; ++i) {
+            game.scores.solo.push_back(first + 2 * i);
+            std::sort(game.scores.solo.begin(), game.scores.solo.end(), std::greater<int32_t>());
+            if (game.scores.solo.size() > kHighScoreSlots) game.scores.solo.resize(kHighScoreSlots);
+            SaveHighScores(game);
+        }
+    };
+    std::thread a(play, 1000);
+    std::thread b(play, 1001);
+    a.join();
+    b.join();
+    EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "1079\n1078\n1077\n1076\n1075\n");
 }
 
 TEST_F(DataFolder, StaleTemporariesAreRemoved) {

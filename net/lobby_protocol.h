@@ -29,4 +29,4 @@ struct LobbyErrorText {
 // its own words with the code in brackets for reports; unknown codes give "LOBBY ERROR" and
 // "LOBBY SAID: " with the code, upper-cased. `host` marks errors met by the hosting side,
 // for which "notfound" means the lobby closed the host's own game.
-LobbyErrorText DescribeLobbyError(const std::string& error, bool host = false);
+LobbyErrorText DescribeLobbyError(const std::string& error, bool host);

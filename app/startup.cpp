@@ -26,7 +26,8 @@ void Game::Init(const GameOptions& opts) {
     postfx.Load(1280, 720);
     buildGrid(grid, 1280, 720, 40);
     initAudio(audio);
-    RemoveInterruptedSaves();
+    // An automated run leaves the data folder untouched, lock file included.
+    if (!options.autotest) RemoveInterruptedSaves();
     LoadHighScoreTables(scores);
     LoadSettings(*this);
     SharedRng().seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));

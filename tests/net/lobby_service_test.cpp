@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -82,6 +83,22 @@ public:
 };
 
 using Hosted = LobbyHarness::Hosted;
+
+// request(i) for every i below count, each on its own thread, all released at the same moment.
+std::vector<LobbyReply> AllAtOnce(size_t count, const std::function<LobbyReply(size_t)>& request) {
+    std::vector<LobbyReply> replies(count);
+    std::atomic<size_t> ready{0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < count) std::this_thread::yield();
+            replies[i] = request(i);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return replies;
+}
 
 void HostAndGuestMeetThroughTheLobby(LobbyHarness& h) {
     ASSERT_TRUE(h.startLobby());
@@ -238,16 +255,9 @@ void ConcurrentJoinsHaveExactlyOneWinner(LobbyHarness& h) {
     ASSERT_TRUE(h.startLobby());
     for (int round = 0; round < 15; ++round) {
         Hosted game = h.host();
-        LobbyReply replies[2];
-        std::atomic<int> ready{0};
-        auto join = [&](int who) {
-            ++ready;
-            while (ready < 2) std::this_thread::yield();
-            replies[who] = h.call(LobbyJoinFields(game.code, "G" + std::to_string(who), kGuestDesc));
-        };
-        std::thread a(join, 0), b(join, 1);
-        a.join();
-        b.join();
+        std::vector<LobbyReply> replies = AllAtOnce(2, [&](size_t who) {
+            return h.call(LobbyJoinFields(game.code, "G" + std::to_string(who), kGuestDesc));
+        });
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_NE(replies[0].ok, replies[1].ok) << replies[0].error << " / " << replies[1].error;
         int winner = replies[0].ok ? 0 : 1;
@@ -371,17 +381,8 @@ void ConcurrentCreatesStopAtTheLimit(LobbyHarness& h) {
     ASSERT_TRUE(h.startLobby({{"MAX_OPEN_GAMES", "5"}}, 8));
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        std::vector<LobbyReply> replies(16);
-        std::atomic<int> ready{0};
-        std::vector<std::thread> hosts;
-        for (size_t i = 0; i < replies.size(); ++i) {
-            hosts.emplace_back([&, i] {
-                ++ready;
-                while (ready < static_cast<int>(replies.size())) std::this_thread::yield();
-                replies[i] = h.call(LobbyCreateFields("coop", "H" + std::to_string(i), kHostDesc));
-            });
-        }
-        for (std::thread& host : hosts) host.join();
+        std::vector<LobbyReply> replies = AllAtOnce(
+            16, [&](size_t i) { return h.call(LobbyCreateFields("coop", "H" + std::to_string(i), kHostDesc)); });
         int opened = 0;
         for (const LobbyReply& reply : replies) {
             if (reply.ok) {
@@ -406,18 +407,10 @@ void FirstRequestsOfANewDatabaseArriveTogether(LobbyHarness& h) {
         SCOPED_TRACE("round " + std::to_string(round));
         LobbyHarness fresh(h.postgres);
         ASSERT_TRUE(fresh.startLobby({}, 8));
-        std::vector<LobbyReply> replies(16);
-        std::atomic<int> ready{0};
-        std::vector<std::thread> clients;
-        for (size_t i = 0; i < replies.size(); ++i) {
-            clients.emplace_back([&, i] {
-                ++ready;
-                while (ready < static_cast<int>(replies.size())) std::this_thread::yield();
-                replies[i] = i % 2 ? fresh.call(LobbyListFields())
-                                   : fresh.call(LobbyCreateFields("coop", "H" + std::to_string(i), kHostDesc));
-            });
-        }
-        for (std::thread& client : clients) client.join();
+        std::vector<LobbyReply> replies = AllAtOnce(16, [&](size_t i) {
+            return i % 2 ? fresh.call(LobbyListFields())
+                         : fresh.call(LobbyCreateFields("coop", "H" + std::to_string(i), kHostDesc));
+        });
         for (const LobbyReply& reply : replies) EXPECT_TRUE(reply.ok) << reply.error;
         if (!h.postgres) {
             // Tokens' hashes and client hashes are the service's own business. The write-ahead

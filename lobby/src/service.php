@@ -22,16 +22,18 @@ final class LobbyRefusal extends Exception
 
 final class LobbyRequest
 {
-    /** @param array<string, mixed> $form */
+    /**
+     * @param array<string, string> $form the request's fields (name[]=x is a field "name[]")
+     * @param string $client the client its limits count against (lobby_client_key)
+     */
     public function __construct(private array $form, public readonly string $client)
     {
     }
 
-    /** A string field, or null when absent or not a plain value (name[]=x and the like). */
+    /** A field, or null when absent. */
     public function field(string $key): ?string
     {
-        $value = $this->form[$key] ?? null;
-        return is_string($value) ? $value : null;
+        return $this->form[$key] ?? null;
     }
 
     public function requireVersion(): void

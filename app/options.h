@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/modes.h"
+#include "render/effects_quality.h"
 
 struct GameOptions {
     bool autotest = false;             // automated run: autopilot, statistics, screenshots
@@ -18,6 +20,7 @@ struct GameOptions {
     std::string host;                  // automated run: host at start ("versus" or co-op)
     std::string join;                  // automated run: join this code at start ("list" opens the list)
     std::string name;                  // overrides the player name when not empty
+    std::optional<EffectsQuality> quality;  // overrides the stored effects quality for this run
 };
 
 // Reads argv[1..argc-1]. Never prints and never fails: unknown arguments are

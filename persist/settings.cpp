@@ -43,6 +43,7 @@ void LoadSettings(Game& game) {
         if (char* text = LoadFileText(path.c_str())) {
             ParseSettings(text, game.menu.playerName, game.menu.lobbyUrl);
             ParseIceSettings(text, game.ice);
+            ParseQualitySettings(text, game.quality);
             UnloadFileText(text);
         }
     }
@@ -58,6 +59,7 @@ void LoadSettings(Game& game) {
 void SaveSettings(const Game& game) {
     if (game.options.autotest) return;
     // A failed write keeps the old file and the in-memory values; the next edit tries again.
-    std::string text = FormatSettings(game.menu.playerName, game.menu.lobbyUrl) + FormatIceSettings(game.ice);
+    std::string text = FormatSettings(game.menu.playerName, game.menu.lobbyUrl) + FormatIceSettings(game.ice) +
+                       FormatQualitySettings(game.quality);
     WriteFileAtomic(DataPath("settings.txt"), text);
 }

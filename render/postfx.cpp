@@ -35,60 +35,74 @@ void Pass(const RenderTexture2D& src, const RenderTexture2D& dst, const Shader& 
 }  // namespace
 
 void PostFx::Load(int canvasWidth, int canvasHeight, bool useReduced) {
+    LoadTargets(canvasWidth, canvasHeight, useReduced);
+    LoadShaders();
+}
+
+void PostFx::LoadTargets(int canvasWidth, int canvasHeight, bool useReduced) {
     width = canvasWidth;
     height = canvasHeight;
     halfWidth = width / 2;
     halfHeight = height / 2;
     quarterWidth = width / 4;
     quarterHeight = height / 4;
+    reduced = useReduced;
     scene = LoadTarget(width, height);
-    SetReduced(useReduced);
+    LoadChainTargets();
 }
 
-void PostFx::LoadFullChain() {
-    brightHalf = LoadTarget(halfWidth, halfHeight);
-    blurHalfA = LoadTarget(halfWidth, halfHeight);
-    blurHalfB = LoadTarget(halfWidth, halfHeight);
-    blurQuarterA = LoadTarget(quarterWidth, quarterHeight);
-    blurQuarterB = LoadTarget(quarterWidth, quarterHeight);
-    thresholdShader = LoadShaderFromMemory(nullptr, kThresholdShaderSource);
-    blurShader = LoadShaderFromMemory(nullptr, kBlurShaderSource);
-    compositeShader = LoadShaderFromMemory(nullptr, kCompositeShaderSource);
-    thresholdLoc = GetShaderLocation(thresholdShader, "threshold");
-    dirLoc = GetShaderLocation(blurShader, "dir");
-    bloomTexLoc = GetShaderLocation(compositeShader, "bloomTex");
-    bloomTex2Loc = GetShaderLocation(compositeShader, "bloomTex2");
-    bloomIntensityLoc = GetShaderLocation(compositeShader, "bloomIntensity");
-    aberrationLoc = GetShaderLocation(compositeShader, "aberration");
-    flashLoc = GetShaderLocation(compositeShader, "flash");
-    timeLoc = GetShaderLocation(compositeShader, "time");
-    resolutionLoc = GetShaderLocation(compositeShader, "resolution");
+void PostFx::LoadChainTargets() {
+    if (reduced && bloomQuarterA.id == 0) {
+        bloomQuarterA = LoadTarget(quarterWidth, quarterHeight);
+        bloomQuarterB = LoadTarget(quarterWidth, quarterHeight);
+        bloomEighthA = LoadTarget(width / 8, height / 8);
+        bloomEighthB = LoadTarget(width / 8, height / 8);
+    }
+    if (!reduced && brightHalf.id == 0) {
+        brightHalf = LoadTarget(halfWidth, halfHeight);
+        blurHalfA = LoadTarget(halfWidth, halfHeight);
+        blurHalfB = LoadTarget(halfWidth, halfHeight);
+        blurQuarterA = LoadTarget(quarterWidth, quarterHeight);
+        blurQuarterB = LoadTarget(quarterWidth, quarterHeight);
+    }
 }
 
-void PostFx::LoadReducedChain() {
-    bloomQuarterA = LoadTarget(quarterWidth, quarterHeight);
-    bloomQuarterB = LoadTarget(quarterWidth, quarterHeight);
-    bloomEighthA = LoadTarget(width / 8, height / 8);
-    bloomEighthB = LoadTarget(width / 8, height / 8);
-    reducedThresholdShader = LoadShaderFromMemory(nullptr, kReducedThresholdShaderSource);
-    reducedBlurShader = LoadShaderFromMemory(nullptr, kReducedBlurShaderSource);
-    bloomMixShader = LoadShaderFromMemory(nullptr, kBloomMixShaderSource);
-    reducedCompositeShader = LoadShaderFromMemory(nullptr, kReducedCompositeShaderSource);
-    reducedLoc.threshold = GetShaderLocation(reducedThresholdShader, "threshold");
-    reducedLoc.texel = GetShaderLocation(reducedThresholdShader, "texel");
-    reducedLoc.dir = GetShaderLocation(reducedBlurShader, "dir");
-    reducedLoc.wideTex = GetShaderLocation(bloomMixShader, "wideTex");
-    reducedLoc.bloomTex = GetShaderLocation(reducedCompositeShader, "bloomTex");
-    reducedLoc.bloomIntensity = GetShaderLocation(reducedCompositeShader, "bloomIntensity");
-    reducedLoc.aberration = GetShaderLocation(reducedCompositeShader, "aberration");
-    reducedLoc.flash = GetShaderLocation(reducedCompositeShader, "flash");
-    reducedLoc.resolution = GetShaderLocation(reducedCompositeShader, "resolution");
+void PostFx::LoadShaders() {
+    if (reduced && reducedCompositeShader.id == 0) {
+        reducedThresholdShader = LoadShaderFromMemory(nullptr, kReducedThresholdShaderSource);
+        reducedBlurShader = LoadShaderFromMemory(nullptr, kReducedBlurShaderSource);
+        bloomMixShader = LoadShaderFromMemory(nullptr, kBloomMixShaderSource);
+        reducedCompositeShader = LoadShaderFromMemory(nullptr, kReducedCompositeShaderSource);
+        reducedLoc.threshold = GetShaderLocation(reducedThresholdShader, "threshold");
+        reducedLoc.texel = GetShaderLocation(reducedThresholdShader, "texel");
+        reducedLoc.dir = GetShaderLocation(reducedBlurShader, "dir");
+        reducedLoc.wideTex = GetShaderLocation(bloomMixShader, "wideTex");
+        reducedLoc.bloomTex = GetShaderLocation(reducedCompositeShader, "bloomTex");
+        reducedLoc.bloomIntensity = GetShaderLocation(reducedCompositeShader, "bloomIntensity");
+        reducedLoc.aberration = GetShaderLocation(reducedCompositeShader, "aberration");
+        reducedLoc.flash = GetShaderLocation(reducedCompositeShader, "flash");
+        reducedLoc.resolution = GetShaderLocation(reducedCompositeShader, "resolution");
+    }
+    if (!reduced && compositeShader.id == 0) {
+        thresholdShader = LoadShaderFromMemory(nullptr, kThresholdShaderSource);
+        blurShader = LoadShaderFromMemory(nullptr, kBlurShaderSource);
+        compositeShader = LoadShaderFromMemory(nullptr, kCompositeShaderSource);
+        thresholdLoc = GetShaderLocation(thresholdShader, "threshold");
+        dirLoc = GetShaderLocation(blurShader, "dir");
+        bloomTexLoc = GetShaderLocation(compositeShader, "bloomTex");
+        bloomTex2Loc = GetShaderLocation(compositeShader, "bloomTex2");
+        bloomIntensityLoc = GetShaderLocation(compositeShader, "bloomIntensity");
+        aberrationLoc = GetShaderLocation(compositeShader, "aberration");
+        flashLoc = GetShaderLocation(compositeShader, "flash");
+        timeLoc = GetShaderLocation(compositeShader, "time");
+        resolutionLoc = GetShaderLocation(compositeShader, "resolution");
+    }
 }
 
 void PostFx::SetReduced(bool useReduced) {
     reduced = useReduced;
-    if (reduced && reducedCompositeShader.id == 0) LoadReducedChain();
-    if (!reduced && compositeShader.id == 0) LoadFullChain();
+    LoadChainTargets();
+    LoadShaders();
 }
 
 void PostFx::Unload() {

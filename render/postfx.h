@@ -40,6 +40,9 @@ struct PostFx {
     // Once, after the window exists: the scene texture and the chain Composite will run
     // (the full chain: six render textures and three shaders).
     void Load(int canvasWidth, int canvasHeight, bool useReduced = false);
+    // The two halves of Load: the render textures, then the chain's shaders.
+    void LoadTargets(int canvasWidth, int canvasHeight, bool useReduced);
+    void LoadShaders();
     // Switches chains, loading the other one the first time.
     void SetReduced(bool useReduced);
     // Shaders first, then the render textures, of both chains.
@@ -62,6 +65,5 @@ struct PostFx {
     Vector2 ScreenToCanvas(Vector2 point, int screenWidth, int screenHeight) const;
 
 private:
-    void LoadFullChain();
-    void LoadReducedChain();
+    void LoadChainTargets();
 };

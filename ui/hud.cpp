@@ -126,6 +126,12 @@ void DrawBossBar(const Game& game) {
     }
 }
 
+std::string EffectsOverlayText(const Game& game) {
+    std::string text = game.postfx.reduced ? "EFFECTS REDUCED" : "EFFECTS FULL";
+    if (ActiveEffectsQuality(game) == EffectsQuality::Auto) text += " (AUTO)";
+    return text;
+}
+
 void DrawHud(const Game& game) {
     const int32_t L = game.level;
     const bool bossLevel = L % 4 == 0;
@@ -176,6 +182,7 @@ void DrawHud(const Game& game) {
     if (game.showFps) {
         Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
              1);
+        Text(EffectsOverlayText(game), 1254, 672, 12, kMuted, 1);
     }
 }
 

@@ -126,10 +126,10 @@ void DrawBossBar(const Game& game) {
     }
 }
 
-std::string EffectsOverlayText(const Game& game) {
-    std::string text = game.postfx.reduced ? "EFFECTS REDUCED" : "EFFECTS FULL";
-    if (ActiveEffectsQuality(game) == EffectsQuality::Auto) text += " (AUTO)";
-    return text;
+const char* EffectsOverlayText(const Game& game) {
+    const bool chosenByAuto = ActiveEffectsQuality(game) == EffectsQuality::Auto;
+    if (game.postfx.reduced) return chosenByAuto ? "EFFECTS REDUCED (AUTO)" : "EFFECTS REDUCED";
+    return chosenByAuto ? "EFFECTS FULL (AUTO)" : "EFFECTS FULL";
 }
 
 void DrawHud(const Game& game) {
@@ -182,7 +182,7 @@ void DrawHud(const Game& game) {
     if (game.showFps) {
         Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
              1);
-        Text(EffectsOverlayText(game), 1254, 672, 12, kMuted, 1);
+        DrawStrokeText(EffectsOverlayText(game), {1254, 672}, 12, kMuted, 1, 1);
     }
 }
 

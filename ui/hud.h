@@ -23,7 +23,7 @@ void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor);
 void DrawCentredText(const std::string& text, float y, float size, Color color, float spacing = 1);
 
 // The F3 overlay's effects line: the chain drawing the frame, and whether "auto" chose it.
-std::string EffectsOverlayText(const Game& game);
+const char* EffectsOverlayText(const Game& game);
 
 void DrawHud(const Game& game);
 // One player's corner panel in co-op and versus; icons grow inward from the corner.

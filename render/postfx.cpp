@@ -55,8 +55,7 @@ void PostFx::LoadChainTargets() {
     if (reduced && bloomQuarterA.id == 0) {
         bloomQuarterA = LoadTarget(quarterWidth, quarterHeight);
         bloomQuarterB = LoadTarget(quarterWidth, quarterHeight);
-        bloomEighthA = LoadTarget(width / 8, height / 8);
-        bloomEighthB = LoadTarget(width / 8, height / 8);
+        bloomEighth = LoadTarget(width / 8, height / 8);
     }
     if (!reduced && brightHalf.id == 0) {
         brightHalf = LoadTarget(halfWidth, halfHeight);
@@ -76,7 +75,8 @@ void PostFx::LoadShaders() {
         reducedLoc.threshold = GetShaderLocation(reducedThresholdShader, "threshold");
         reducedLoc.texel = GetShaderLocation(reducedThresholdShader, "texel");
         reducedLoc.dir = GetShaderLocation(reducedBlurShader, "dir");
-        reducedLoc.wideTex = GetShaderLocation(bloomMixShader, "wideTex");
+        reducedLoc.mixDir = GetShaderLocation(bloomMixShader, "dir");
+        reducedLoc.tightTex = GetShaderLocation(bloomMixShader, "tightTex");
         reducedLoc.bloomTex = GetShaderLocation(reducedCompositeShader, "bloomTex");
         reducedLoc.bloomIntensity = GetShaderLocation(reducedCompositeShader, "bloomIntensity");
         reducedLoc.aberration = GetShaderLocation(reducedCompositeShader, "aberration");
@@ -111,7 +111,7 @@ void PostFx::Unload() {
         if (s.id != 0) UnloadShader(s);
     }
     for (const RenderTexture2D& t : {scene, brightHalf, blurHalfA, blurHalfB, blurQuarterA, blurQuarterB,
-                                     bloomQuarterA, bloomQuarterB, bloomEighthA, bloomEighthB}) {
+                                     bloomQuarterA, bloomQuarterB, bloomEighth}) {
         if (t.id != 0) UnloadRenderTexture(t);
     }
     *this = PostFx{};
@@ -173,12 +173,13 @@ void PostFx::TightBloomPasses() const {
 
 void PostFx::WideBloomPasses() const {
     if (reduced) {
-        const float ew = static_cast<float>(bloomEighthA.texture.width);
-        const float eh = static_cast<float>(bloomEighthA.texture.height);
-        BlurPass(bloomQuarterA, bloomEighthA, reducedBlurShader, reducedLoc.dir, {kReducedWideStep / ew, 0.0f});
-        BlurPass(bloomEighthA, bloomEighthB, reducedBlurShader, reducedLoc.dir, {0.0f, kReducedWideStep / eh});
-        Pass(bloomQuarterA, bloomQuarterB, bloomMixShader,
-             [&] { SetShaderValueTexture(bloomMixShader, reducedLoc.wideTex, bloomEighthB.texture); });
+        const Vector2 across{kReducedWideStep / static_cast<float>(bloomEighth.texture.width), 0.0f};
+        const Vector2 down{0.0f, kReducedWideStep / static_cast<float>(bloomEighth.texture.height)};
+        BlurPass(bloomQuarterA, bloomEighth, reducedBlurShader, reducedLoc.dir, across);
+        Pass(bloomEighth, bloomQuarterB, bloomMixShader, [&] {
+            SetShaderValue(bloomMixShader, reducedLoc.mixDir, &down, SHADER_UNIFORM_VEC2);
+            SetShaderValueTexture(bloomMixShader, reducedLoc.tightTex, bloomQuarterA.texture);
+        });
         return;
     }
     // The wider 1.3-texel step at quarter size gives the soft outer glow.

@@ -29,11 +29,11 @@ struct PostFx {
 
     // The reduced chain (see above); loaded only when first used.
     bool reduced = false;  // which chain Composite runs
-    RenderTexture2D bloomQuarterA{}, bloomQuarterB{};  // bloomQuarterA ends as both bloom layers mixed
-    RenderTexture2D bloomEighthA{}, bloomEighthB{};    // bloomEighthB ends as the wide layer
+    RenderTexture2D bloomQuarterA{}, bloomQuarterB{};  // bloomQuarterB ends as both bloom layers mixed
+    RenderTexture2D bloomEighth{};                     // the wide layer, half blurred
     Shader reducedThresholdShader{}, reducedBlurShader{}, bloomMixShader{}, reducedCompositeShader{};
     struct ReducedLocations {
-        int threshold = -1, texel = -1, dir = -1, wideTex = -1;
+        int threshold = -1, texel = -1, dir = -1, mixDir = -1, tightTex = -1;
         int bloomTex = -1, bloomIntensity = -1, aberration = -1, flash = -1, resolution = -1;
     } reducedLoc;
 

@@ -88,8 +88,9 @@ void main() {
 // ---- The reduced chain: the same composition for renderers that draw on the CPU.
 // Bloom is built at quarter and eighth resolution and composited with one bloom fetch.
 
-// Bright pass straight to quarter size: four bilinear taps cover the 4 x 4 scene texels
-// behind a quarter texel, each thresholded as the half-size bright pass would.
+// Bright pass straight to quarter size: two bilinear taps read the two diagonal 2 x 2
+// quarters of the 4 x 4 scene texels behind a quarter texel (every line crossing the
+// block passes one of them), each thresholded as the half-size bright pass would.
 inline constexpr const char* kReducedThresholdShaderSource = R"(
 #version 330
 in vec2 fragTexCoord;
@@ -103,11 +104,8 @@ vec3 bright(vec2 uv) {
     return c * smoothstep(threshold - 0.18, threshold + 0.18, b);
 }
 void main() {
-    vec3 c = bright(fragTexCoord + vec2(-texel.x, -texel.y));
-    c += bright(fragTexCoord + vec2(texel.x, -texel.y));
-    c += bright(fragTexCoord + vec2(-texel.x, texel.y));
-    c += bright(fragTexCoord + vec2(texel.x, texel.y));
-    finalColor = vec4(c * 0.25, 1.0);
+    vec3 c = bright(fragTexCoord - texel) + bright(fragTexCoord + texel);
+    finalColor = vec4(c * 0.5, 1.0);
 }
 )";
 
@@ -129,17 +127,22 @@ void main() {
 }
 )";
 
-// Both bloom layers in one quarter-size texture, weighted as the composite weights them.
+// The last blur of the wide layer (eighth size, along dir) drawn at quarter size and
+// mixed with the tight layer as the composite weights them: both layers in one texture.
 inline constexpr const char* kBloomMixShaderSource = R"(
 #version 330
 in vec2 fragTexCoord;
 uniform sampler2D texture0;
-uniform sampler2D wideTex;
+uniform sampler2D tightTex;
+uniform vec2 dir;
 out vec4 finalColor;
 void main() {
-    vec3 tight = texture(texture0, fragTexCoord).rgb;
-    vec3 wide = texture(wideTex, fragTexCoord).rgb;
-    finalColor = vec4(tight * 0.75 + wide, 1.0);
+    vec3 wide = texture(texture0, fragTexCoord).rgb * 0.2270270270;
+    wide += texture(texture0, fragTexCoord + dir * 1.3846153846).rgb * 0.3162162162;
+    wide += texture(texture0, fragTexCoord - dir * 1.3846153846).rgb * 0.3162162162;
+    wide += texture(texture0, fragTexCoord + dir * 3.2307692308).rgb * 0.0702702703;
+    wide += texture(texture0, fragTexCoord - dir * 3.2307692308).rgb * 0.0702702703;
+    finalColor = vec4(texture(tightTex, fragTexCoord).rgb * 0.75 + wide, 1.0);
 }
 )";
 

@@ -141,10 +141,10 @@ TEST_F(PostFxRender, EachChainIsMadeWhenFirstNeeded) {
     EXPECT_EQ(fx.reducedCompositeShader.id, 0u);
     fx.SetReduced(true);
     EXPECT_EQ(fx.bloomQuarterB.texture.width, 320);
-    EXPECT_EQ(fx.bloomEighthB.texture.width, 160);
-    EXPECT_EQ(fx.bloomEighthB.texture.height, 90);
+    EXPECT_EQ(fx.bloomEighth.texture.width, 160);
+    EXPECT_EQ(fx.bloomEighth.texture.height, 90);
     EXPECT_TRUE(IsShaderValid(fx.reducedCompositeShader));
-    for (int loc : {fx.reducedLoc.threshold, fx.reducedLoc.texel, fx.reducedLoc.dir, fx.reducedLoc.wideTex,
+    for (int loc : {fx.reducedLoc.threshold, fx.reducedLoc.texel, fx.reducedLoc.dir, fx.reducedLoc.mixDir, fx.reducedLoc.tightTex,
                     fx.reducedLoc.bloomTex, fx.reducedLoc.aberration, fx.reducedLoc.flash, fx.reducedLoc.resolution}) {
         EXPECT_GE(loc, 0);
     }

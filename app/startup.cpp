@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "game/game.h"
 #include "game/rng.h"
+#include "persist/data_file.h"
 
 uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
     // Unsigned arithmetic wraps modulo 2^64 by definition.
@@ -40,14 +41,22 @@ void StartupTrace::AfterFrame(const Game& game) {
     markOnce(musicSeen, game.audio.musicLoaded != 0, "music playing");
 }
 
+void ApplyCommandLineOverrides(Game& game) {
+    // The lobby refuses names it cannot list, so a name from the command line follows the typing rules too.
+    const std::string name = SanitizeName(game.options.name);
+    if (!name.empty()) game.menu.playerName = name;
+    if (!game.options.lobbyUrl.empty()) game.menu.lobbyUrl = game.options.lobbyUrl;
+}
+
 void Game::Init(const GameOptions& opts) {
     options = opts;
     StartupMark("init");
     // The synthesis starts first and runs on its own thread while the rest comes up.
     initAudio(audio);
     StartupMark("audio device");
-    LoadHighScores(kSoloScoresFile, scores.solo);
-    LoadHighScores(kCoopScoresFile, scores.coop);
+    // An automated run leaves the data folder untouched, lock file included.
+    if (!options.autotest) RemoveInterruptedSaves();
+    LoadHighScoreTables(scores);
     LoadSettings(*this);
     // Only the chain the effects quality picks is made (it needs the settings).
     postfx.LoadTargets(1280, 720, ChooseReducedEffects(*this));
@@ -56,9 +65,7 @@ void Game::Init(const GameOptions& opts) {
     StartupMark("shaders");
     buildGrid(grid, 1280, 720, 40);
     SharedRng().seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
-    // Taken as typed: the command line is the developer's, not a stored name.
-    if (!options.name.empty()) menu.playerName = options.name;
-    if (!options.lobbyUrl.empty()) menu.lobbyUrl = options.lobbyUrl;
+    ApplyCommandLineOverrides(*this);
     screen = Screen::Menu;
     players[0].pos = kArenaCentre;
     HideCursor();

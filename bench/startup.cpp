@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ std::vector<std::pair<std::string, double>> Launch(const std::vector<std::string
         close(out[0]);
         close(out[1]);
         setenv("LUMIVEX_STARTUP_TRACE", "1", 1);
-        setenv("APPDATA", dataDir.c_str(), 1);
+        setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
             times[step].push_back(ms);
         }
     }
-    rmdir(dataTemplate);
+    std::error_code ignored;
+    std::filesystem::remove_all(dataTemplate, ignored);
     if (order.empty()) {
         std::fprintf(stderr, "no start-up steps read from %s (is DISPLAY set?)\n", command[0].c_str());
         return 1;

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "game/game.h"
 #include "game/rng.h"
+#include "ui/options.h"
 
 uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
     // Unsigned arithmetic wraps modulo 2^64 by definition.
@@ -26,6 +27,7 @@ void Game::Init(const GameOptions& opts) {
     if (!options.name.empty()) menu.playerName = options.name;
     if (!options.lobbyUrl.empty()) menu.lobbyUrl = options.lobbyUrl;
     screen = Screen::Menu;
+    ApplyStartupSettings(*this);
     players[0].pos = kArenaCentre;
     HideCursor();
 
@@ -43,6 +45,8 @@ void Game::Init(const GameOptions& opts) {
 }
 
 void Game::Shutdown() {
+    // Changes made with the global keys (M, F11, F3) since the last write.
+    SaveChangedSettings(*this);
     CloseOnlineSession(true);
     if (options.autotest) UnloadRenderTexture(autotest.capture);
     shutdownAudio(audio);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "game/game.h"
+#include "app/key_bindings.h"
 #include "net/ice_settings.h"
+#include "persist/game_settings.h"
 #include "persist/atomic_file.h"
 #include "persist/data_path.h"
 #include "persist/key_value.h"
@@ -43,6 +45,8 @@ void LoadSettings(Game& game) {
         if (char* text = LoadFileText(path.c_str())) {
             ParseSettings(text, game.menu.playerName, game.menu.lobbyUrl);
             ParseIceSettings(text, game.ice);
+            ParseGameSettings(text, game.settings);
+            ParseKeyBindings(text, game.keyBindings);
             UnloadFileText(text);
         }
     }
@@ -58,6 +62,7 @@ void LoadSettings(Game& game) {
 void SaveSettings(const Game& game) {
     if (game.options.autotest) return;
     // A failed write keeps the old file and the in-memory values; the next edit tries again.
-    std::string text = FormatSettings(game.menu.playerName, game.menu.lobbyUrl) + FormatIceSettings(game.ice);
+    std::string text = FormatSettings(game.menu.playerName, game.menu.lobbyUrl) + FormatIceSettings(game.ice) +
+                       FormatGameSettings(game.settings) + FormatKeyBindings(game.keyBindings);
     WriteFileAtomic(DataPath("settings.txt"), text);
 }

@@ -1,4 +1,5 @@
-// settings.txt: the player name and an optional lobby endpoint override.
+// settings.txt: the player name and an optional lobby endpoint override; the file also
+// carries the lines of other owners (the link's addresses, the options, the key bindings).
 #pragma once
 
 #include <cstddef>
@@ -23,9 +24,9 @@ void ParseSettings(const std::string& text, std::string& playerName, std::string
 // The text SaveSettings writes for these values.
 std::string FormatSettings(const std::string& playerName, const std::string& lobbyUrl);
 
-// Reads settings.txt into game.menu, then fills an empty or "PLAYER" name from
+// Reads settings.txt into game.menu, game.ice, game.settings and game.keyBindings, then fills an empty or "PLAYER" name from
 // the environment (USERNAME, else USER), else "PLAYER". Missing file: defaults.
 void LoadSettings(Game& game);
 
-// Writes settings.txt from game.menu; nothing in an automated run.
+// Writes settings.txt from the same records; nothing in an automated run.
 void SaveSettings(const Game& game);

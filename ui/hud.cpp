@@ -173,7 +173,7 @@ void DrawHud(const Game& game) {
         Text(TextFormat("ONLINE  PING %d MS", static_cast<int>(game.net.smoothedRtt * 1000)), 26, 694, 10, c, 0);
     }
 
-    if (game.showFps) {
+    if (game.settings.showFps) {
         Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
              1);
     }

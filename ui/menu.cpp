@@ -22,7 +22,7 @@ void OpenOnlineMenuAt(Game& game, int32_t selection) {
 
 }  // namespace
 
-void PlayMenuSound(Game& game, float volume, float pitch) { playSound(game.audio, SndBlip, volume, pitch); }
+void MenuSound(Game& game, float volume, float pitch) { playSound(game.audio, SndBlip, volume, pitch); }
 
 // ---- Item layout ----------------------------------------------------------------
 
@@ -70,9 +70,9 @@ MenuPointer ReadMenuPointer(const Game& game) {
     p.mouseMoved = delta.x != 0 || delta.y != 0;
     p.click = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
     p.pressedKey = GetKeyPressed();
-    for (int pad = 0; pad < 4 && !p.padButton; ++pad) {
+    for (int pad = 0; pad < kDeviceGamepads && !p.padButton; ++pad) {
         if (!IsGamepadAvailable(pad)) continue;
-        for (int b = 0; b <= GAMEPAD_BUTTON_RIGHT_THUMB && !p.padButton; ++b) p.padButton = IsGamepadButtonPressed(pad, b);
+        for (int b = 0; b < kDeviceGamepadButtons && !p.padButton; ++b) p.padButton = IsGamepadButtonPressed(pad, b);
     }
     return p;
 }
@@ -110,7 +110,7 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
 
     if (!keys.confirm && !keys.back) return;
     game.textEntryActive = false;
-    PlayMenuSound(game, 0.5f, 1.2f);
+    MenuSound(game, 0.5f, 1.2f);
     if (name) {
         while (!field.empty() && field.back() == ' ') field.pop_back();
         if (field.empty()) field = "PLAYER";
@@ -130,7 +130,7 @@ void RunStatusPage(Game& game, float dt, const MenuKeys& keys, const MenuPointer
     if (keys.back) {
         game.CloseOnlineSession(false);
         OpenOnlineMenuAt(game, 0);
-        PlayMenuSound(game, 0.5f, 0.8f);
+        MenuSound(game, 0.5f, 0.8f);
     }
     updateFloatingTexts(game, dt);
 }
@@ -181,7 +181,7 @@ void RunItemPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
     } else if (keys.back && menu.page == kPageOnline) {
         menu.page = kPageTitle;
         menu.selection = kTitleOnline;
-        PlayMenuSound(game, 0.5f, 0.8f);
+        MenuSound(game, 0.5f, 0.8f);
     }
 }
 
@@ -192,11 +192,11 @@ void MoveMenuSelection(Game& game, const MenuKeys& keys, int32_t count) {
     if (count <= 0) return;
     if (keys.up) {
         menu.selection = (menu.selection + count - 1) % count;
-        PlayMenuSound(game, 0.35f, 1.4f);
+        MenuSound(game, 0.35f, 1.4f);
     }
     if (keys.down) {
         menu.selection = (menu.selection + 1) % count;
-        PlayMenuSound(game, 0.35f, 1.4f);
+        MenuSound(game, 0.35f, 1.4f);
     }
 }
 
@@ -219,7 +219,7 @@ void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& 
         case kPageMessage:
             if (keys.confirm || keys.back || pointer.click) {
                 OpenOnlineMenuAt(game, 0);
-                PlayMenuSound(game, 0.5f, 1.0f);
+                MenuSound(game, 0.5f, 1.0f);
             }
             return;
         case kPageOnline:
@@ -245,7 +245,7 @@ void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& 
 
 void ActivateMenuItem(Game& game, int32_t index) {
     MenuState& menu = game.menu;
-    PlayMenuSound(game, 0.6f, 1.1f);
+    MenuSound(game, 0.6f, 1.1f);
     if (menu.page == kPageTitle) {
         switch (index) {
             case 0:

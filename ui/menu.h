@@ -94,7 +94,7 @@ int32_t MenuItemCount(const Game& game);
 // Canvas y of the centre of item `index` on the current page; also the mouse target.
 float MenuItemY(const Game& game, int32_t index);
 // The menu sound (SndBlip) at a volume and pitch.
-void PlayMenuSound(Game& game, float volume, float pitch);
+void MenuSound(Game& game, float volume, float pitch);
 // Up and down move the selection through `count` items, wrapping, each with the menu sound.
 void MoveMenuSelection(Game& game, const MenuKeys& keys, int32_t count);
 // The last item of the current page whose box holds the mouse (within 18 of its y and

@@ -134,9 +134,9 @@ void ChangeRow(Game& game, int32_t index, int step) {
     const std::string before = row.value ? row.value(game) : std::string();
     row.change(game, step);
     if (!row.value)
-        PlayMenuSound(game, 0.6f, 1.1f);
+        MenuSound(game, 0.6f, 1.1f);
     else if (row.value(game) != before)
-        PlayMenuSound(game, 0.5f, 1.25f);
+        MenuSound(game, 0.5f, 1.25f);
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ void RunOptionsPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer
         ChangeRow(game, menu.selection, side);
     } else if (keys.back) {
         LeaveOptions(game);
-        PlayMenuSound(game, 0.5f, 0.8f);
+        MenuSound(game, 0.5f, 0.8f);
     }
 }
 
@@ -191,7 +191,7 @@ void RunKeyPrompt(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
     if (pointer.pressedKey == KEY_ESCAPE || keys.back || pointer.click) {
         CloseKeyPrompt(game);
         menu.optionsNote.clear();
-        PlayMenuSound(game, 0.5f, 0.8f);
+        MenuSound(game, 0.5f, 0.8f);
         return;
     }
     if (pointer.pressedKey == 0) return;
@@ -203,7 +203,7 @@ void RunKeyPrompt(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
             CloseKeyPrompt(game);
             menu.optionsNote.clear();
             game.settingsDirty = true;
-            PlayMenuSound(game, 0.6f, 1.1f);
+            MenuSound(game, 0.6f, 1.1f);
             return;
         case RebindResult::Reserved:
             menu.optionsNote = std::string(KeyName(key)) + " IS KEPT FOR THE GAME - TRY ANOTHER KEY";
@@ -215,7 +215,7 @@ void RunKeyPrompt(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
             menu.optionsNote = std::string(KeyName(key)) + " IS ALREADY " + SlotText(holder) + " - TRY ANOTHER KEY";
             break;
     }
-    PlayMenuSound(game, 0.5f, 0.6f);
+    MenuSound(game, 0.5f, 0.6f);
 }
 
 void LeaveControls(Game& game) {
@@ -226,7 +226,7 @@ void LeaveControls(Game& game) {
 
 void ActivateControlsRow(Game& game, int32_t row) {
     MenuState& menu = game.menu;
-    PlayMenuSound(game, 0.6f, 1.1f);
+    MenuSound(game, 0.6f, 1.1f);
     if (row < kKeyActionCount) {
         menu.awaitingKey = true;
         // The prompt takes every key, so letters must not also act as menu keys or toggle the music.
@@ -260,7 +260,7 @@ void RunControlsPage(Game& game, const MenuKeys& keys, const MenuPointer& pointe
     const int32_t side = (keys.right ? 1 : 0) - (keys.left ? 1 : 0);
     if (side != 0 && menu.selection < kKeyActionCount) {
         const int32_t column = side > 0 ? 1 : 0;
-        if (column != menu.column) PlayMenuSound(game, 0.35f, 1.4f);
+        if (column != menu.column) MenuSound(game, 0.35f, 1.4f);
         menu.column = column;
     }
     const int32_t hovered = HoveredMenuItem(game, pointer.mouse);
@@ -277,7 +277,7 @@ void RunControlsPage(Game& game, const MenuKeys& keys, const MenuPointer& pointe
         ActivateControlsRow(game, menu.selection);
     } else if (keys.back) {
         LeaveControls(game);
-        PlayMenuSound(game, 0.5f, 0.8f);
+        MenuSound(game, 0.5f, 0.8f);
     }
 }
 
@@ -298,5 +298,5 @@ void RunNoticePage(Game& game, const MenuKeys& keys, const MenuPointer& pointer)
         game.settingsDirty = true;
     }
     SaveChangedSettings(game);
-    PlayMenuSound(game, 0.5f, 1.0f);
+    MenuSound(game, 0.5f, 1.0f);
 }

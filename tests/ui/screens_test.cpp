@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "game/game.h"
+#include "render/draw_frame.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
@@ -301,4 +302,24 @@ TEST_F(Screens, OptionsControlsAndNotice) {
     Shoot("notice", [&] { DrawNoticePage(*game); });
     EXPECT_GT(Lit(200, 110, 1080, 160), 0) << "the heading";
     EXPECT_GT(Lit(400, 535, 880, 565), 0) << "PRESS ANY KEY";
+}
+
+TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
+    // A spot where no menu page draws anything.
+    auto pointerLit = [&] { return Lit(58, 518, 78, 542); };
+    for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage, kPageOptions, kPageControls, kPageNotice}) {
+        game->menu.page = page;
+        game->mouse = {60, 520};
+        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });
+        EXPECT_GT(pointerLit(), 20) << int(page);
+        game->mouse = {900, 60};
+        Shoot("menu_pointer_elsewhere", [&] { DrawFrame(*game); });
+        EXPECT_EQ(pointerLit(), 0) << int(page);
+    }
+    // An automated run has no one at the mouse.
+    game->menu.page = kPageTitle;
+    game->mouse = {60, 520};
+    game->options.autotest = true;
+    Shoot("menu_pointer_autotest", [&] { DrawFrame(*game); });
+    EXPECT_EQ(pointerLit(), 0);
 }

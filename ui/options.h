@@ -33,7 +33,7 @@ inline constexpr int32_t kControlsReset = kKeyActionCount;
 inline constexpr int32_t kControlsBack = kKeyActionCount + 1;
 inline constexpr int32_t kControlsRowCount = kKeyActionCount + 2;
 // Canvas x of the two keyboard players' key columns.
-inline constexpr float kControlsColumnX[kKeyboardPlayers] = {700, 960};
+inline constexpr float kControlsColumnX[kKeyboardPlayers] = {670, 930};
 float ControlsRowY(int32_t index);
 
 void OpenOptions(Game& game);

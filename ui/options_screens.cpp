@@ -1,3 +1,4 @@
+// Drawing of the options, controls and notice pages in the menus' own look.
 #include "ui/options_screens.h"
 
 #include <cmath>
@@ -57,7 +58,7 @@ void DrawControlsPage(const Game& game) {
     for (int32_t i = 0; i < kKeyActionCount; ++i) {
         const float y = ControlsRowY(i);
         const bool rowSelected = menu.selection == i;
-        DrawRowLabel(KeyActionLabel(static_cast<KeyAction>(i)), 300, y, 0, rowSelected, clock, kTextWhite);
+        DrawRowLabel(KeyActionLabel(static_cast<KeyAction>(i)), 320, y, 0, rowSelected, clock, kTextWhite);
         for (int p = 0; p < kKeyboardPlayers; ++p) {
             const bool cell = rowSelected && menu.column == p;
             if (cell && menu.awaitingKey) {
@@ -65,19 +66,22 @@ void DrawControlsPage(const Game& game) {
                 DrawStrokeText("PRESS A KEY", {kControlsColumnX[p], y - 10}, 20, WithAlpha(kGold, pulse), 0.5f, 1.1f);
                 continue;
             }
+            // A second key (only the second player's bomb by default) goes small under the first.
             const KeyBinding& b = game.keyBindings.players[p].actions[i];
-            std::string keys = KeyName(b.keys[0]);
-            if (b.keys[1] != 0) keys += std::string(" / ") + KeyName(b.keys[1]);
-            DrawMenuItemAt(keys.c_str(), kControlsColumnX[p], y, cell, clock, kSlotColors[p]);
+            DrawMenuItemAt(KeyName(b.keys[0]), kControlsColumnX[p], y, cell, clock, kSlotColors[p]);
+            if (b.keys[1] != 0) {
+                DrawStrokeText(TextFormat("OR %s", KeyName(b.keys[1])), {kControlsColumnX[p], y + 16}, 8, kMuted,
+                               0.5f, 1.1f);
+            }
         }
     }
     DrawMenuItem("RESET TO DEFAULTS", ControlsRowY(kControlsReset), menu.selection == kControlsReset, clock, kGold);
     DrawMenuItem("BACK", ControlsRowY(kControlsBack), menu.selection == kControlsBack, clock, kTextWhite);
 
     if (menu.awaitingKey) {
-        const std::string slot = std::string(menu.column == 0 ? "PLAYER 1 " : "PLAYER 2 ") +
-                                 KeyActionLabel(static_cast<KeyAction>(menu.selection));
-        DrawCentredText("PRESS A KEY FOR " + slot, 592, 15, kGold);
+        DrawStrokeText(TextFormat("PRESS A KEY FOR PLAYER %d %s", menu.column + 1,
+                                  KeyActionLabel(static_cast<KeyAction>(menu.selection))),
+                       {640, 592}, 15, kGold, 0.5f, 1);
     }
     // While the prompt is open the note is a refusal; afterwards a confirmation.
     if (!menu.optionsNote.empty()) DrawCentredText(menu.optionsNote, 620, 13, menu.awaitingKey ? kAlarmRed : kClearGreen);
@@ -95,10 +99,10 @@ void DrawNoticePage(const Game& game) {
     };
     float y = 230;
     for (const char* line : kLines) {
-        DrawCentredText(line, y, 16, kTextWhite, 1.05f);
+        DrawStrokeText(line, {640, y}, 16, kTextWhite, 0.5f, 1.05f);
         y += 36;
     }
-    DrawCentredText("FLASHES AND SCREEN SHAKE CAN BE TURNED DOWN OR OFF IN OPTIONS.", 420, 16, kCyan, 1.05f);
+    DrawStrokeText("FLASHES AND SCREEN SHAKE CAN BE TURNED DOWN OR OFF IN OPTIONS.", {640, 420}, 16, kCyan, 0.5f, 1.05f);
     const float pulse = 0.65f + 0.35f * std::sin(4 * game.clock);
     DrawCentredText("PRESS ANY KEY", 540, 20, WithAlpha(kTextWhite, pulse), 1.2f);
 }

@@ -137,8 +137,8 @@ void DrawTitleMenu(const Game& game) {
     if (!context.empty()) DrawStrokeText(context.c_str(), {640, 630}, 12, kGold, 0.5f, 1);
 
     const KeyLayout& first = game.keyBindings.players[0];
-    const std::string help = MoveKeysText(first) + " MOVE   MOUSE AIM + LEFT CLICK FIRE   " +
-                             KeyName(first[KeyAction::Bomb].keys[0]) + " / RIGHT CLICK BOMB   GAMEPAD TWIN-STICK";
-    DrawStrokeText(help.c_str(), {640, 662.4f}, 11, kMuted, 0.5f, 1);
+    DrawStrokeText(TextFormat("%s MOVE   MOUSE AIM + LEFT CLICK FIRE   %s / RIGHT CLICK BOMB   GAMEPAD TWIN-STICK",
+                              MoveKeysText(first).c_str(), KeyName(first[KeyAction::Bomb].keys[0])),
+                   {640, 662.4f}, 11, kMuted, 0.5f, 1);
     DrawStrokeText("ESC PAUSE   M MUSIC   F11 FULLSCREEN", {640, 687.6f}, 11, kMuted, 0.5f, 1);
 }

@@ -289,7 +289,8 @@ TEST_F(Screens, OptionsControlsAndNotice) {
     game->menu.column = 1;
     Shoot("controls", [&] { DrawControlsPage(*game); });
     const int bomb = static_cast<int>(ControlsRowY(game->menu.selection));
-    EXPECT_GT(Lit(800, bomb - 14, 1120, bomb + 14), 0) << "RIGHT SHIFT / RIGHT CTRL";
+    EXPECT_GT(Lit(790, bomb - 14, 1070, bomb + 10), 0) << "RIGHT SHIFT";
+    EXPECT_GT(Lit(850, bomb + 15, 1010, bomb + 25), 0) << "OR RIGHT CTRL";
     EXPECT_EQ(Lit(0, 580, 1280, 640), 0) << "no prompt and no note";
 
     game->menu.awaitingKey = true;

@@ -122,7 +122,6 @@ Signal synthMusic() {
 float musicStreamVolume(float musicLevel) { return 0.5f * musicLevel; }
 
 void loadMusic(Audio& audio) {
-    audio.musicImage = buildWavImage(toPcm16(synthMusic()));
     audio.music = LoadMusicStreamFromMemory(".wav", audio.musicImage.data(), int(audio.musicImage.size()));
     audio.musicLoaded = audio.music.frameCount != 0 ? 1 : 0;
     if (!audio.musicLoaded) return;

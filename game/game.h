@@ -21,6 +21,7 @@
 #include "persist/game_settings.h"
 #include "persist/highscores.h"
 #include "platform/raylib.h"
+#include "render/effects_quality.h"
 #include "render/postfx.h"
 #include "ui/menu.h"
 #include "world/boss.h"
@@ -119,4 +120,6 @@ struct Game {
     Feedback fx;
     AutotestState autotest;
     PostFx postfx;
+    EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
+    FrameBudgetWatch frameBudget;                     // the automatic quality's judge of frame times
 };

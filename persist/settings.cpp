@@ -46,6 +46,7 @@ void LoadSettings(Game& game) {
         ParseIceSettings(*text, game.ice);
         ParseGameSettings(*text, game.settings);
         ParseKeyBindings(*text, game.keyBindings);
+        ParseQualitySettings(*text, game.quality);
     }
     // The login name would be shown to strangers in the public list of games: the default
     // stays "PLAYER" until the player types a name.
@@ -58,7 +59,8 @@ void SaveSettings(const Game& game) {
     if (game.options.autotest) return;
     // A failed write keeps the old file and the in-memory values; the next edit tries again.
     std::string text = FormatSettings(game.menu.storedName, game.menu.storedLobbyUrl) + FormatIceSettings(game.ice) +
-                       FormatGameSettings(game.settings) + FormatKeyBindings(game.keyBindings);
+                       FormatGameSettings(game.settings) + FormatKeyBindings(game.keyBindings) +
+                       FormatQualitySettings(game.quality);
     const std::string path = DataPath(kSettingsFile);
     SaveLock lock;
     if (!WriteFileAtomic(path, text) && lock.held()) RemoveStaleTemporaries(path);

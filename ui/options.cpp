@@ -3,12 +3,14 @@
 #include "ui/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include "app/input.h"
 #include "audio/sound_bank.h"
 #include "game/game.h"
 #include "persist/settings.h"
+#include "render/effects_quality.h"
 #include "ui/menu.h"
 
 // ---- Toggles and start-up -----------------------------------------------------------
@@ -76,6 +78,22 @@ void StepPercent(Game& game, int32_t GameSettings::*field, int step) {
     ApplyAudioSettings(game);
 }
 
+// Full, reduced, auto and round again; the chain in use follows at once.
+void StepQuality(Game& game, int step) {
+    constexpr int kCount = 3;  // EffectsQuality's values are 0, 1, 2
+    const int next = (static_cast<int>(game.quality) + (step < 0 ? kCount - 1 : 1)) % kCount;
+    game.quality = static_cast<EffectsQuality>(next);
+    game.settingsDirty = true;
+    // Only a loaded chain can switch (the menu tests run without a window).
+    if (game.postfx.scene.id != 0) game.postfx.SetReduced(ChooseReducedEffects(game));
+}
+
+std::string QualityText(const Game& game) {
+    std::string name = EffectsQualityName(game.quality);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 void OpenControls(Game& game) {
     game.menu.page = kPageControls;
     game.menu.selection = 0;
@@ -89,7 +107,7 @@ void LeaveOptions(Game& game) {
     SaveChangedSettings(game);
 }
 
-// Adding an option is adding a row here (and its key to GameSettings).
+// Adding an option is adding a row here (and its key to settings.txt through its owner).
 constexpr OptionRow kOptionRows[] = {
     {"MUSIC", [](const Game& g) { return OnOff(g.settings.music); }, [](Game& g, int) { ToggleMusicSetting(g); }},
     {"MUSIC VOLUME", [](const Game& g) { return Percent(g.settings.musicVolume); },
@@ -103,12 +121,14 @@ constexpr OptionRow kOptionRows[] = {
     {"FULLSCREEN", [](const Game& g) { return OnOff(g.settings.fullscreen); },
      [](Game& g, int) { ToggleFullscreen(g); }},
     {"SHOW FPS", [](const Game& g) { return OnOff(g.settings.showFps); }, [](Game& g, int) { ToggleFpsOverlay(g); }},
+    {"EFFECTS QUALITY", QualityText, StepQuality},
     {"KEYBOARD CONTROLS", nullptr, [](Game& g, int) { OpenControls(g); }},
     {"PHOTOSENSITIVITY NOTICE", nullptr, [](Game& g, int) { ShowNotice(g, kPageOptions); }},
     {"BACK", nullptr, [](Game& g, int) { LeaveOptions(g); }},
 };
-constexpr int32_t kOptionsNoticeRow = 8;
-constexpr int32_t kOptionsControlsRow = 7;
+// The last three rows: KEYBOARD CONTROLS, the notice, BACK.
+constexpr int32_t kOptionsControlsRow = static_cast<int32_t>(std::size(kOptionRows)) - 3;
+constexpr int32_t kOptionsNoticeRow = kOptionsControlsRow + 1;
 
 }  // namespace
 

@@ -243,20 +243,29 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
     ParticleStep(*game, 0.05f);
     ASSERT_GT(game->fx.flash, 0.7f);
     ASSERT_EQ(game->fx.shake, 1.0f);
-    const double full = Render("match_flash_100");
-    game->settings.flash = 50;
-    const double half = Render("match_flash_50");
-    game->settings.flash = 0;
-    game->settings.shake = 0;
-    const double none = Render("match_flash_0");
-    // The same moment with nothing to flash or shake, at full settings.
-    game->settings.flash = game->settings.shake = 100;
-    game->fx.flash = game->fx.shake = 0;
-    const double still = Render("match_no_flash");
-    // The flash adds 0.75 to every channel at 100 %, half that at 50 %; at 0 % the frame is the
-    // still one (but for the faint resting aberration).
-    EXPECT_GT(full, still + 400);
-    EXPECT_GT(half, still + 200);
-    EXPECT_LT(half, full - 100);
-    EXPECT_NEAR(none, still, 2);
+    const float flash = game->fx.flash, shake = game->fx.shake;
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced chain" : "full chain");
+        game->postfx.SetReduced(reduced);
+        const std::string chain = reduced ? "_reduced" : "";
+        game->fx.flash = flash;
+        game->fx.shake = shake;
+        game->settings.flash = game->settings.shake = 100;
+        const double full = Render(("match_flash_100" + chain).c_str());
+        game->settings.flash = 50;
+        const double half = Render(("match_flash_50" + chain).c_str());
+        game->settings.flash = 0;
+        game->settings.shake = 0;
+        const double none = Render(("match_flash_0" + chain).c_str());
+        // The same moment with nothing to flash or shake, at full settings.
+        game->settings.flash = game->settings.shake = 100;
+        game->fx.flash = game->fx.shake = 0;
+        const double still = Render(("match_no_flash" + chain).c_str());
+        // The flash adds 0.75 to every channel at 100 %, half that at 50 %; at 0 % the frame is the
+        // still one (but for the faint resting aberration).
+        EXPECT_GT(full, still + 400);
+        EXPECT_GT(half, still + 200);
+        EXPECT_LT(half, full - 100);
+        EXPECT_NEAR(none, still, 2);
+    }
 }

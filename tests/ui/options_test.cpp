@@ -136,6 +136,17 @@ TEST_F(OptionsTest, TogglesAndActionRows) {
     ToggleMusicSetting(*game);  // what M does on any screen
     EXPECT_EQ(OptionRowAt(Row("MUSIC")).value(*game), "ON");
 
+    // The effects quality cycles full, reduced, auto both ways (no chain is loaded here).
+    Select("EFFECTS QUALITY");
+    ASSERT_EQ(game->quality, EffectsQuality::Auto);
+    Step(Side(false, true));
+    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(*game), "FULL");
+    Step(Keys(false, false, true));
+    EXPECT_EQ(game->quality, EffectsQuality::Reduced);
+    Step(Side(true, false));
+    Step(Side(true, false));
+    EXPECT_EQ(game->quality, EffectsQuality::Auto);
+
     // Left and right do nothing on a row that only acts.
     Select("KEYBOARD CONTROLS");
     Step(Side(false, true));

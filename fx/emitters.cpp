@@ -8,11 +8,12 @@
 #include "game/game.h"
 #include "game/rng.h"
 #include "render/palette.h"
+#include "world/arena.h"
 #include "world/world_math.h"
 
 namespace {
 
-constexpr Rectangle kArenaBounds{0, 0, 1280, 720};
+constexpr Rectangle kArenaBounds{0, 0, kArenaWidth, kArenaHeight};
 
 // A random direction scaled by maxLen x sqrt(rand): uniform over a disc.
 Vector2 RandomInDisc(Rng& rng, float maxLen) {

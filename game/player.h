@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/raylib.h"
+#include "world/arena.h"
 
 struct Game;
 struct PlayerInput;
@@ -39,10 +40,6 @@ inline constexpr float kShipMargin = 18.0f;    // ship centres stay this far ins
 inline constexpr float kFireInterval = 0.1f;   // seconds between volleys
 inline constexpr float kFireSpread = 0.025f;   // radians either way, random per volley
 inline constexpr float kRecoil = 9.0f;         // units per second lost against each volley
-
-inline constexpr float kArenaWidth = 1280.0f;
-inline constexpr float kArenaHeight = 720.0f;
-inline constexpr Vector2 kArenaCentre{640.0f, 360.0f};
 
 // Velocity eases toward move x kShipSpeed.
 void SteerShip(Player& p, Vector2 move, float dt);

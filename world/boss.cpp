@@ -13,6 +13,7 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "world/arena.h"
 #include "world/world_math.h"
 
 namespace {
@@ -235,8 +236,8 @@ void UpdateSerpent(Game& game, float dt) {
     b.vel = wm::Scale(wm::Dir(b.angle), speed);
     b.pos = wm::Add(b.pos, wm::Scale(b.vel, dt));
     if (entered) {
-        b.pos.x = wm::Clamp(b.pos.x, b.radius, 1280.0f - b.radius);
-        b.pos.y = wm::Clamp(b.pos.y, b.radius, 720.0f - b.radius);
+        b.pos.x = wm::Clamp(b.pos.x, b.radius, kArenaWidth - b.radius);
+        b.pos.y = wm::Clamp(b.pos.y, b.radius, kArenaHeight - b.radius);
     }
 
     Vector2 frontPos = b.pos;
@@ -358,11 +359,11 @@ void UpdateTwinPrisms(Game& game, float dt) {
             case 2: {
                 p.pos = wm::Add(p.pos, wm::Scale(p.aim, (840.0f + 30.0f * n) * dt));
                 p.timer -= dt;
-                const bool wall = p.pos.x < p.radius || p.pos.x > 1280.0f - p.radius || p.pos.y < p.radius ||
-                                  p.pos.y > 720.0f - p.radius;
+                const bool wall = p.pos.x < p.radius || p.pos.x > kArenaWidth - p.radius || p.pos.y < p.radius ||
+                                  p.pos.y > kArenaHeight - p.radius;
                 if (wall) {
-                    p.pos.x = wm::Clamp(p.pos.x, p.radius, 1280.0f - p.radius);
-                    p.pos.y = wm::Clamp(p.pos.y, p.radius, 720.0f - p.radius);
+                    p.pos.x = wm::Clamp(p.pos.x, p.radius, kArenaWidth - p.radius);
+                    p.pos.y = wm::Clamp(p.pos.y, p.radius, kArenaHeight - p.radius);
                 }
                 if (wall || p.timer <= 0) {
                     p.flag = 3;

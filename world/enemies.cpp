@@ -11,16 +11,17 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "world/arena.h"
 #include "world/world_math.h"
 
 namespace {
 
 void ClampToArena(Enemy& e) {
-    e.pos.x = wm::Clamp(e.pos.x, e.radius, 1280.0f - e.radius);
-    e.pos.y = wm::Clamp(e.pos.y, e.radius, 720.0f - e.radius);
+    e.pos.x = wm::Clamp(e.pos.x, e.radius, kArenaWidth - e.radius);
+    e.pos.y = wm::Clamp(e.pos.y, e.radius, kArenaHeight - e.radius);
 }
 
-bool OutsideArena(Vector2 p, float r) { return p.x < r || p.x > 1280.0f - r || p.y < r || p.y > 720.0f - r; }
+bool OutsideArena(Vector2 p, float r) { return p.x < r || p.x > kArenaWidth - r || p.y < r || p.y > kArenaHeight - r; }
 
 void Emit(Game& game, EventOp op, uint8_t type, Vector2 pos) {
     GameEvent e;
@@ -45,14 +46,14 @@ void UpdateWanderer(Enemy& e, float dt) {
     if (e.pos.x < e.radius) {
         e.wander.x = std::fabs(e.wander.x);
         e.vel.x = std::fabs(e.vel.x);
-    } else if (e.pos.x > 1280.0f - e.radius) {
+    } else if (e.pos.x > kArenaWidth - e.radius) {
         e.wander.x = -std::fabs(e.wander.x);
         e.vel.x = -std::fabs(e.vel.x);
     }
     if (e.pos.y < e.radius) {
         e.wander.y = std::fabs(e.wander.y);
         e.vel.y = std::fabs(e.vel.y);
-    } else if (e.pos.y > 720.0f - e.radius) {
+    } else if (e.pos.y > kArenaHeight - e.radius) {
         e.wander.y = -std::fabs(e.wander.y);
         e.vel.y = -std::fabs(e.vel.y);
     }
@@ -62,11 +63,11 @@ void UpdateSplitter(Enemy& e, float dt) {
     e.pos = wm::Add(e.pos, wm::Scale(e.vel, dt));
     if (e.pos.x < e.radius)
         e.vel.x = std::fabs(e.vel.x);
-    else if (e.pos.x > 1280.0f - e.radius)
+    else if (e.pos.x > kArenaWidth - e.radius)
         e.vel.x = -std::fabs(e.vel.x);
     if (e.pos.y < e.radius)
         e.vel.y = std::fabs(e.vel.y);
-    else if (e.pos.y > 720.0f - e.radius)
+    else if (e.pos.y > kArenaHeight - e.radius)
         e.vel.y = -std::fabs(e.vel.y);
 }
 

@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "world/arena.h"
 #include "world/boss.h"
 #include "world/world_math.h"
 
@@ -58,9 +59,12 @@ int AliveEnemyCount(const Game& game) {
     return n;
 }
 
+// Spawn markers stay this far inside the walls.
+constexpr float kMarkerMargin = 40.0f;
+
 void AddMarker(Game& game, float delay, EnemyKind kind, Vector2 pos) {
-    pos.x = wm::Clamp(pos.x, 40.0f, 1240.0f);
-    pos.y = wm::Clamp(pos.y, 40.0f, 680.0f);
+    pos.x = wm::Clamp(pos.x, kMarkerMargin, kArenaWidth - kMarkerMargin);
+    pos.y = wm::Clamp(pos.y, kMarkerMargin, kArenaHeight - kMarkerMargin);
     game.markers.push_back({delay, kind, pos});
 }
 
@@ -418,7 +422,8 @@ void spawnWave(Game& game, const WaveSpec& spec) {
             break;
         }
         case Formation::Corners: {
-            const Vector2 corners[4] = {{70, 70}, {1210, 70}, {70, 650}, {1210, 650}};
+            const Vector2 corners[4] = {
+                {70, 70}, {kArenaWidth - 70, 70}, {70, kArenaHeight - 70}, {kArenaWidth - 70, kArenaHeight - 70}};
             for (int j = 0; j < count; ++j) {
                 const Vector2 p = DiscPoint(rng, corners[j % 4], 40);
                 AddMarker(game, static_cast<float>((j / 4) * 4) * interval, kindOf(j), p);
@@ -427,7 +432,7 @@ void spawnWave(Game& game, const WaveSpec& spec) {
         }
         case Formation::Wall: {
             rng.next();  // kept so wave placements draw the same count as before
-            const float dl = target.x, dr = 1280 - target.x, dt = target.y, db = 720 - target.y;
+            const float dl = target.x, dr = kArenaWidth - target.x, dt = target.y, db = kArenaHeight - target.y;
             int side = 0;
             float best = dl;
             if (dr > best) side = 1, best = dr;
@@ -437,10 +442,10 @@ void spawnWave(Game& game, const WaveSpec& spec) {
                 const float t = (static_cast<float>(j) + 0.5f) / static_cast<float>(count);
                 Vector2 p;
                 switch (side) {
-                    case 0: p = {50, 720 * t}; break;
-                    case 1: p = {1230, 720 * t}; break;
-                    case 2: p = {1280 * t, 50}; break;
-                    default: p = {1280 * t, 670}; break;
+                    case 0: p = {50, kArenaHeight * t}; break;
+                    case 1: p = {kArenaWidth - 50, kArenaHeight * t}; break;
+                    case 2: p = {kArenaWidth * t, 50}; break;
+                    default: p = {kArenaWidth * t, kArenaHeight - 50}; break;
                 }
                 AddMarker(game, j * interval, kindOf(j), p);
             }

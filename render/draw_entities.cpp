@@ -14,11 +14,10 @@
 #include "render/glow.h"
 #include "render/palette.h"
 #include "render/stroke_font.h"
+#include "world/world_math.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr Color kBulletColor{255, 60, 95, 255};
 constexpr Color kBulletCore{255, 225, 235, 255};
 constexpr Color kWarnRed{255, 60, 70, 255};
@@ -53,7 +52,7 @@ template <int K>
 void DrawInnerPolygon(Vector2 center, float radius, float angle0, Color color, float thickness, float alpha) {
     Vector2 pts[K];
     for (int k = 0; k < K; ++k) {
-        const float a = angle0 + static_cast<float>(k) * kTwoPi / K;
+        const float a = angle0 + static_cast<float>(k) * wm::kTau / K;
         pts[k] = {center.x + radius * std::cos(a), center.y + radius * std::sin(a)};
     }
     DrawGlowPolyline(pts, K, true, color, thickness, alpha);
@@ -86,7 +85,7 @@ void DrawHexacore(const Boss& boss, Color q, float t, unsigned char alphaByte) {
 
     const int n = static_cast<int>(boss.parts.size());
     if (n == 0) return;
-    const float g = 0.42f * kTwoPi / static_cast<float>(n);
+    const float g = 0.42f * wm::kTau / static_cast<float>(n);
     const Color healthy = Whiten(q, 0.35f);
     for (const BossPart& part : boss.parts) {
         if (part.flag == 1) continue;  // permanent gaps are not drawn
@@ -158,7 +157,7 @@ void DrawTwinPrisms(const Boss& boss, Color q, float t, unsigned char alphaByte,
                              0.55f + 0.35f * std::sin(25.0f * clock), clock);
         }
         DrawGlowTriangle(prism.pos, prism.radius, prism.angle, c, 3.0f, t, 0.14f);
-        DrawInnerPolygon<3>(prism.pos, 0.55f * prism.radius, kPi - 1.4f * prism.angle, c, 1.8f, 0.9f * t);
+        DrawInnerPolygon<3>(prism.pos, 0.55f * prism.radius, wm::kPi - 1.4f * prism.angle, c, 1.8f, 0.9f * t);
         DrawCircleV(prism.pos, 5.0f, Rgb(Whiten(c, 0.6f), alphaByte));
     }
 }
@@ -265,7 +264,7 @@ void DrawEnemy(const Enemy& e, float clock) {
             break;
         case EnemyKind::Dodger:
             DrawGlowTriangle(p, s, a, c, 2.0f, f, 0.06f);
-            DrawGlowTriangle(p, s, a + kPi, c, 2.0f, f, 0.06f);
+            DrawGlowTriangle(p, s, a + wm::kPi, c, 2.0f, f, 0.06f);
             break;
         case EnemyKind::Splitter:
             DrawGlowHexagon(p, s, a, c, e.isChild ? 1.8f : 2.4f, f, 0.1f);
@@ -275,7 +274,7 @@ void DrawEnemy(const Enemy& e, float clock) {
             DrawBlackHole(e, s, f, c);
             break;
         case EnemyKind::Gunner: {
-            DrawGlowSquare(p, s, a + kPi / 4.0f, c, 2.2f, f, 0.1f);
+            DrawGlowSquare(p, s, a + wm::kPi / 4.0f, c, 2.2f, f, 0.1f);
             DrawGlowLine({p.x + 0.3f * s * dir.x, p.y + 0.3f * s * dir.y},
                          {p.x + 1.45f * s * dir.x, p.y + 1.45f * s * dir.y}, c, 2.4f, f);
             const float b = e.state == 1 ? 0.5f + 0.5f * std::sin(40.0f * clock) : 0.0f;
@@ -332,7 +331,8 @@ void DrawCrosshair(Vector2 m) {
     const Color c{255, 255, 255, 160};
     DrawRing(m, 9.0f, 11.0f, 0.0f, 360.0f, 24, c);
     for (int k = 0; k < 4; ++k) {
-        const Vector2 e{std::cos(static_cast<float>(k) * kPi / 2.0f), std::sin(static_cast<float>(k) * kPi / 2.0f)};
+        const float a = static_cast<float>(k) * wm::kPi / 2.0f;
+        const Vector2 e{std::cos(a), std::sin(a)};
         DrawLineEx({m.x + 13.0f * e.x, m.y + 13.0f * e.y}, {m.x + 19.0f * e.x, m.y + 19.0f * e.y}, 2.0f, c);
     }
     DrawCircleV(m, 1.8f, WHITE);

@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "render/palette.h"
 #include "world/world_math.h"
 
 namespace {
@@ -49,9 +50,9 @@ void RemoveBulletsWithin(Game& game, Vector2 centre, float radius) {
 
 }  // namespace
 
-Color PlayerColor(int slot) { return slot == 1 ? Color{190, 255, 70, 255} : Color{80, 240, 255, 255}; }
+Color PlayerColor(int slot) { return kShipColors[slot == 1 ? 1 : 0]; }
 
-Color PlayerCoreColor(int slot) { return slot == 1 ? Color{240, 255, 205, 255} : Color{220, 255, 255, 255}; }
+Color PlayerCoreColor(int slot) { return kShipCoreColors[slot == 1 ? 1 : 0]; }
 
 std::string PlayerDisplayName(const Game& game, int slot) {
     const std::string& name = game.players[slot].name;

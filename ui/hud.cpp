@@ -92,7 +92,7 @@ void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
     for (int j = 0; j < p.bombs; ++j) DrawGlowSquare({x + s * (8 + 20 * j), yBombs}, 6, 0, kGold, 1.4f, 1, 0.3f);
 
     if (p.out) {
-        Text(versus ? "OUT" : "OUT - BACK NEXT LEVEL", x, yStatus, 11, Color{255, 60, 70, 204}, align);
+        Text(versus ? "OUT" : "OUT - BACK NEXT LEVEL", x, yStatus, 11, Rgb(kAlarmRed, 204), align);
     } else if (!p.alive && p.respawnTimer > 0) {
         Text(TextFormat("RESPAWN %.1f", p.respawnTimer), x, yStatus, 11, kMuted, align);
     }
@@ -105,7 +105,7 @@ void DrawBossBar(const Game& game) {
     float e = 640 - w / 2;
 
     DrawStrokeText(boss.name.c_str(), {640, 62}, 14, boss.color, 0.5f, 1.2f);
-    DrawRectangleRec({e - 2, 84, w + 4, 12}, Color{boss.color.r, boss.color.g, boss.color.b, 63});
+    DrawRectangleRec({e - 2, 84, w + 4, 12}, Rgb(boss.color, 63));
     DrawRectangleRec({e, 86, w, 8}, Color{20, 10, 20, 220});
 
     float maxHp = boss.maxHp <= 0 ? 1.0f : static_cast<float>(boss.maxHp);
@@ -113,8 +113,7 @@ void DrawBossBar(const Game& game) {
     Color fill = boss.color;
     if (boss.stagger > 0) {
         float t = 0.5f + 0.5f * std::sin(30 * game.clock);
-        auto mix = [t](unsigned char v) { return static_cast<unsigned char>(v + (255 - v) * t); };
-        fill = {mix(fill.r), mix(fill.g), mix(fill.b), mix(fill.a)};
+        fill = Blend(fill, WHITE, t);
     }
     DrawRectangleRec({e, 86, h * w, 8}, fill);
     DrawRectangleRec({e, 86, h * w, 3}, Color{255, 255, 255, 127});
@@ -137,7 +136,7 @@ void DrawHud(const Game& game) {
         Text("X" + std::to_string(p.multiplier), 26, 60, 20 + 8 * flash, MultiplierColor(flash), 0);
         Text("HI " + FormatScore(std::max(game.BestScore(), p.score)), 640, 18, 13, kMuted, 0.5f);
         for (int i = 0; i < p.lives; ++i)
-            DrawShipIcon({1246.0f - 30 * i, 32}, 0.65f, Color{80, 240, 255, 255}, Color{220, 255, 255, 255});
+            DrawShipIcon({1246.0f - 30 * i, 32}, 0.65f, PlayerColor(0), PlayerCoreColor(0));
         for (int j = 0; j < p.bombs; ++j) DrawGlowSquare({1246.0f - 24 * j, 66}, 7, 0, kGold, 1.5f, 1, 0.3f);
         if (!p.alive && !p.out && p.lives > 0) {
             Text(TextFormat("%d %s", p.lives, p.lives == 1 ? "LIFE LEFT" : "LIVES LEFT"), 640, 340, 28, kTextWhite,
@@ -153,13 +152,13 @@ void DrawHud(const Game& game) {
         }
     }
 
-    Color labelColor = bossLevel ? Color{255, 60, 70, 216} : Color{225, 235, 255, 216};
+    Color labelColor = Rgb(bossLevel ? kAlarmRed : kTextWhite, 216);
     std::string label = game.mode == GameMode::Versus ? "ROUND " + std::to_string(L) : LevelLabel(L);
     Text(label, 640, 38, 15, labelColor, 0.5f);
 
     const int waveCount = static_cast<int>(game.plan.waves.size());
     if (!bossLevel && game.levelPhase == LevelPhase::Fighting && waveCount > 0 && game.mode != GameMode::Versus) {
-        DrawRectangleRec({560, 60, 160, 3}, Color{110, 120, 170, 89});
+        DrawRectangleRec({560, 60, 160, 3}, Rgb(kMuted, 89));
         float progress = std::clamp(static_cast<float>(game.world.waveIndex) / waveCount, 0.0f, 1.0f);
         Color bar = ColorFromHSV(game.grid.hue, 0.6f, 1);
         bar.a = 229;
@@ -169,7 +168,7 @@ void DrawHud(const Game& game) {
     if (game.boss.active && !(game.boss.deathTimer > 0)) DrawBossBar(game);
 
     if (game.netRole != NetRole::None) {
-        Color c = game.net.sinceHeard > 1.0f ? Color{255, 60, 70, 204} : Color{110, 120, 170, 204};
+        Color c = Rgb(game.net.sinceHeard > 1.0f ? kAlarmRed : kMuted, 204);
         Text(TextFormat("ONLINE  PING %d MS", static_cast<int>(game.net.smoothedRtt * 1000)), 26, 694, 10, c, 0);
     }
 

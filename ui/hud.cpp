@@ -34,8 +34,8 @@ std::string FormatScore(int64_t n) {
 }
 
 std::string LevelLabel(int32_t level) {
-    if (level >= 1 && level % 4 == 0) return "BOSS " + std::to_string(level / 4);
-    return "LEVEL " + std::to_string(level - level / 4);
+    if (level >= 1 && IsBossLevel(level)) return "BOSS " + std::to_string(BossNumberOfLevel(level));
+    return "LEVEL " + std::to_string(StageOfLevel(level));
 }
 
 void DrawCentredText(const std::string& text, float y, float size, Color color, float spacing) {
@@ -127,7 +127,7 @@ void DrawBossBar(const Game& game) {
 
 void DrawHud(const Game& game) {
     const int32_t L = game.level;
-    const bool bossLevel = L % 4 == 0;
+    const bool bossLevel = IsBossLevel(L);
 
     if (game.mode == GameMode::Solo) {
         const Player& p = game.players[0];
@@ -186,8 +186,8 @@ void DrawBanners(const Game& game) {
     if (game.levelPhase == LevelPhase::Intro) {
         float a = std::clamp(std::max(game.phaseTimer, 0.0f) / 0.4f, 0.0f, 1.0f) *
                   std::clamp(game.phaseElapsed / 0.3f, 0.0f, 1.0f);
-        if (L % 4 != 0) {
-            std::string title = versus ? "ROUND " + std::to_string(L) : "LEVEL " + std::to_string(L - L / 4);
+        if (!IsBossLevel(L)) {
+            std::string title = versus ? "ROUND " + std::to_string(L) : LevelLabel(L);
             DrawStrokeText(title.c_str(), {640, 259.2f}, 60, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
             DrawStrokeText(game.plan.name.c_str(), {640, 360}, 22, WithAlpha(ColorFromHSV(game.plan.hue, 0.6f, 1), a),
                            0.5f, 1.3f);
@@ -201,7 +201,7 @@ void DrawBanners(const Game& game) {
             DrawRectangle(0, 237, 1280, 216, WithAlpha(kAlarmRed, 0.07f * a));
             float pulse = std::clamp((0.55f + 0.45f * std::sin(12 * clock)) * a, 0.0f, 1.0f);
             DrawStrokeText("WARNING", {640, 259.2f}, 64, WithAlpha(kAlarmRed, pulse), 0.5f, 1.25f);
-            std::string sub = versus ? "BOSS ROUND" : "BOSS " + std::to_string(L / 4);
+            std::string sub = versus ? "BOSS ROUND" : "BOSS " + std::to_string(BossNumberOfLevel(L));
             DrawStrokeText(sub.c_str(), {640, 360}, 20, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
             const BossPlan& bp = game.world.bossPlan;
             DrawStrokeText(bp.name.c_str(), {640, 403.2f}, 30, WithAlpha(ColorFromHSV(bp.hue, 0.7f, 1), a), 0.5f, 1.2f);
@@ -225,12 +225,12 @@ void DrawBanners(const Game& game) {
                        WithAlpha(kGold, a), 0.5f, 1);
         return;
     }
-    const bool bossLevel = L % 4 == 0;
+    const bool bossLevel = IsBossLevel(L);
     DrawStrokeText(bossLevel ? "BOSS DEFEATED" : "LEVEL CLEAR", {640, 273.6f}, 52,
                    WithAlpha(bossLevel ? kGold : kClearGreen, a), 0.5f, 1.15f);
     int64_t bonus = bossLevel ? 5000LL * game.world.bossPlan.number : 1000LL * game.plan.stage;
     DrawStrokeText(("BONUS " + FormatScore(bonus)).c_str(), {640, 360}, 22, WithAlpha(kTextWhite, a), 0.5f, 1);
-    if (L % 4 == 3) {
+    if (IsBossLevel(L + 1)) {
         float pulse = std::clamp(a * (0.6f + 0.4f * std::sin(8 * clock)), 0.0f, 1.0f);
         DrawStrokeText("A BOSS IS COMING", {640, 410.4f}, 15, WithAlpha(kAlarmRed, pulse), 0.5f, 1);
     }

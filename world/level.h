@@ -78,6 +78,8 @@ struct WorldState {
 inline bool IsBossLevel(int32_t level) { return level % 4 == 0; }
 // Normal levels up to this one (for a boss level, those before it).
 inline int32_t StageOfLevel(int32_t level) { return level - level / 4; }
+// Bosses up to this level: the boss number of a boss level.
+inline int32_t BossNumberOfLevel(int32_t level) { return level / 4; }
 
 LevelPlan generateLevel(int32_t stage, uint64_t seed, int players, bool versus);
 BossPlan generateBoss(int32_t number, int players);

@@ -244,12 +244,14 @@ Vector2 ChooseSpawnPoint(const Game& game, int slot) {
     return best;
 }
 
+bool AnyShipInPlay(const Game& game) { return ShipInPlay(game.players[0]) || ShipInPlay(game.players[1]); }
+
 int nearestPlayer(const Game& game, Vector2 point, float* distance) {
     int best = -1;
     float bestSq = 0;
     for (int slot = 0; slot < 2; ++slot) {
         const Player& p = game.players[slot];
-        if (!p.active || !p.alive) continue;
+        if (!ShipInPlay(p)) continue;
         const float d2 = wm::DistanceSq(p.pos, point);
         if (best < 0 || d2 < bestSq) {
             best = slot;

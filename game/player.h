@@ -62,6 +62,10 @@ void RespawnPlayer(Game& game, int slot);
 void ReturnOutPlayers(Game& game);
 // The safest of a fixed grid of 45 points for the slot.
 Vector2 ChooseSpawnPoint(const Game& game, int slot);
+// Active and alive: the ship acts, is hit and draws enemies.
+inline bool ShipInPlay(const Player& p) { return p.active && p.alive; }
+// Some ship is in play.
+bool AnyShipInPlay(const Game& game);
 // The active, alive ship nearest to point (slot 0 wins ties), or -1 with distance 1e9.
 int nearestPlayer(const Game& game, Vector2 point, float* distance = nullptr);
 Color PlayerColor(int slot);

@@ -156,7 +156,7 @@ void ResolveCollisions(Game& game) {
     }
     for (int slot = 0; slot < 2; ++slot) {
         const Player& p = game.players[slot];
-        if (p.active && p.alive && p.invulnerable <= 0) ShipCollisions(game, slot);
+        if (ShipInPlay(p) && p.invulnerable <= 0) ShipCollisions(game, slot);
     }
 }
 

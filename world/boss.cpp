@@ -72,12 +72,6 @@ void RunPatterns(Game& game, float dt, float pauseBase, Step step) {
     step();
 }
 
-int AliveEnemies(const Game& game) {
-    int n = 0;
-    for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
-    return n;
-}
-
 bool InSerpentMargin(Vector2 p) { return p.x < 90 || p.x > 1190 || p.y < 90 || p.y > 630; }
 
 Vector2 ClosestOnSegment(Vector2 p, Vector2 a, Vector2 b) {
@@ -155,14 +149,14 @@ void UpdateHexacore(Game& game, float dt) {
             case 2:
                 Volleys(b, 2, 0.5f, [&](int) {
                     for (const Player& p : game.players) {
-                        if (p.active && p.alive) fireSpread(game, b.pos, p.pos, 2 * b.phase + 3, 0.16f, 1.1f * V, 6);
+                        if (ShipInPlay(p)) fireSpread(game, b.pos, p.pos, 2 * b.phase + 3, 0.16f, 1.1f * V, 6);
                     }
                 });
                 break;
             case 3:
                 if (b.shotsFired == 0) {
                     b.shotsFired = 1;
-                    const int alive = AliveEnemies(game);
+                    const int alive = AliveEnemyCount(game);
                     const int m = std::min(8, b.number + 2);
                     for (int i = 0; i < m && alive + i < 14; ++i) {
                         const float a = b.angle + static_cast<float>(i) * wm::kTau / static_cast<float>(m);
@@ -453,7 +447,7 @@ void UpdateTwinPrisms(Game& game, float dt) {
             case 3:
                 if (b.shotsFired != 0) break;
                 b.shotsFired = 1;
-                if (AliveEnemies(game) <= 11) {
+                if (AliveEnemyCount(game) <= 11) {
                     spawnEnemy(game, EnemyKind::Dodger, wm::Sub(b.centre, {60, 0}), false);
                     spawnEnemy(game, EnemyKind::Dodger, wm::Add(b.centre, {60, 0}), false);
                     spawnEnemy(game, EnemyKind::Dasher, wm::Add(b.centre, {0, 60}), false);

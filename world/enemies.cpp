@@ -325,17 +325,21 @@ Vector2 pickSpawnPoint(Game& game, float minDist) {
         const float y = 50.0f + rng.uniform() * 620.0f;
         bool refused = false;
         for (const Player& p : game.players) {
-            if (p.active && p.alive && limit > wm::DistanceSq(p.pos, {x, y})) refused = true;
+            if (ShipInPlay(p) && limit > wm::DistanceSq(p.pos, {x, y})) refused = true;
         }
         if (!refused) return {x, y};
     }
     return {50.0f + rng.uniform() * 1180.0f, 50.0f};
 }
 
+int AliveEnemyCount(const Game& game) {
+    int n = 0;
+    for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
+    return n;
+}
+
 void updateSpawnMarkers(Game& game, float dt) {
-    bool anyone = false;
-    for (const Player& p : game.players) anyone = anyone || (p.active && p.alive);
-    if (!anyone) return;
+    if (!AnyShipInPlay(game)) return;
     std::vector<SpawnMarker>& markers = game.markers;
     // Removal moves the last marker into the freed place; that marker has not
     // been counted down yet, so the index stays.

@@ -46,19 +46,6 @@ int SlotsInUse(const Game& game) {
     return std::max(1, n);
 }
 
-bool AnyPlayerFighting(const Game& game) {
-    for (const Player& p : game.players) {
-        if (p.active && p.alive) return true;
-    }
-    return false;
-}
-
-int AliveEnemyCount(const Game& game) {
-    int n = 0;
-    for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
-    return n;
-}
-
 // Spawn markers stay this far inside the walls.
 constexpr float kMarkerMargin = 40.0f;
 
@@ -304,7 +291,7 @@ void startLevel(Game& game, int32_t n) {
 
     const bool versus = game.mode == GameMode::Versus;
     if (IsBossLevel(n)) {
-        w.bossPlan = generateBoss(n / 4, SlotsInUse(game));
+        w.bossPlan = generateBoss(BossNumberOfLevel(n), SlotsInUse(game));
         LevelPlan plan;
         plan.stage = StageOfLevel(n);
         plan.name = w.bossPlan.name;
@@ -368,7 +355,7 @@ void updateLevelFlow(Game& game, float dt) {
 
 void updateWaves(Game& game, float dt) {
     WorldState& w = game.world;
-    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Fighting || !AnyPlayerFighting(game)) return;
+    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Fighting || !AnyShipInPlay(game)) return;
     if (w.waveIndex >= static_cast<int32_t>(game.plan.waves.size())) return;
     w.waveElapsed += dt;
     const int alive = static_cast<int>(game.markers.size()) + AliveEnemyCount(game);
@@ -390,7 +377,7 @@ void spawnWave(Game& game, const WaveSpec& spec) {
     int candidates[2];
     int fighting = 0;
     for (int slot = 0; slot < 2; ++slot) {
-        if (game.players[slot].active && game.players[slot].alive) candidates[fighting++] = slot;
+        if (ShipInPlay(game.players[slot])) candidates[fighting++] = slot;
     }
     Vector2 target = kArenaCentre;
     if (fighting > 0) target = game.players[candidates[rng.next() % static_cast<uint64_t>(fighting)]].pos;

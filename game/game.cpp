@@ -76,7 +76,7 @@ void Game::StartGame(GameMode newMode, NetRole role) {
 }
 
 void Game::Update(float worldDt, const PlayerInput inputs[2]) {
-    updateLevelFlow(*this, worldDt);
+    if (updateLevelFlow(*this, worldDt) == LevelFlowOutcome::MatchOver) EndGame();
 
     for (int slot = 0; slot < 2; ++slot) {
         Player& p = players[slot];

@@ -311,7 +311,7 @@ void startLevel(Game& game, int32_t n) {
     if (versus) ResetVersusRound(game);
 }
 
-void updateLevelFlow(Game& game, float dt) {
+LevelFlowOutcome updateLevelFlow(Game& game, float dt) {
     WorldState& w = game.world;
     game.phaseTimer -= dt;
     game.phaseElapsed += dt;
@@ -344,13 +344,13 @@ void updateLevelFlow(Game& game, float dt) {
         case LevelPhase::Cleared:
             if (game.phaseTimer > 0) break;
             if (versus && game.matchWinner >= 0) {
-                game.EndGame();
                 game.phaseTimer = 1e9f;
-            } else {
-                startLevel(game, game.level + 1);
+                return LevelFlowOutcome::MatchOver;
             }
+            startLevel(game, game.level + 1);
             break;
     }
+    return LevelFlowOutcome::Continue;
 }
 
 void updateWaves(Game& game, float dt) {

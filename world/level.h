@@ -88,12 +88,18 @@ EnemyKind pickEnemyKind(Rng& rng, int32_t s, uint8_t modifiers);
 // Labels of the set bits in bit order, joined by two spaces; "" for none.
 std::string modifierLabel(uint8_t modifiers);
 
+// What the level flow leaves to the match's owner after a step.
+enum class LevelFlowOutcome : uint8_t {
+    Continue = 0,
+    MatchOver = 1,  // versus: the last round's pause ran out; the owner ends the game
+};
+
 // Begins level n: plan, phase Intro, fresh wave state; in versus a new round.
 void startLevel(Game& game, int32_t n);
 // The level flow, first thing in every world step: phase timers, the intro's
 // end (and the boss's arrival), wave release and the level's end, the cleared
 // phase's end (in versus: next round or the end of the match).
-void updateLevelFlow(Game& game, float dt);
+LevelFlowOutcome updateLevelFlow(Game& game, float dt);
 // Releases the next wave when its time has come or the field has thinned out.
 void updateWaves(Game& game, float dt);
 // Lays one wave out as spawn markers (draws from the shared Rng).

@@ -63,7 +63,7 @@ protected:
 
     // Runs the world rules this folder owns, in the order of the world step.
     void Step(float dt) {
-        updateLevelFlow(game, dt);
+        if (updateLevelFlow(game, dt) == LevelFlowOutcome::MatchOver) game.EndGame();
         updateSpawnMarkers(game, dt);
         updateEnemies(game, dt);
         updateBoss(game, dt);

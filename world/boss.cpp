@@ -311,13 +311,9 @@ void UpdateSerpent(Game& game, float dt) {
 
 // ---- TWIN PRISMS ------------------------------------------------------------
 
-void UpdateTwinPrisms(Game& game, float dt) {
-    Boss& b = game.boss;
-    const float n = static_cast<float>(b.number);
-    const float phase = static_cast<float>(b.phase);
-    const bool entered = b.clock >= kBossEntryTime;
-    const bool enraged = b.parts.size() < 2 || !b.parts[0].alive || !b.parts[1].alive;
-
+// The centre drifts toward its target: a fixed point during the entry, then a slow
+// Lissajous path.
+void MoveTwinCentre(Boss& b, bool entered, float dt) {
     Vector2 target{640, 302.4f};
     float rate = 2;
     if (entered) {
@@ -326,7 +322,53 @@ void UpdateTwinPrisms(Game& game, float dt) {
     }
     b.centre = wm::Add(b.centre, wm::Scale(wm::Sub(target, b.centre), wm::Approach(rate, dt)));
     b.pos = b.centre;
+}
 
+// One live prism's state: it orbits home, winds up aiming at the nearest ship,
+// dashes along its aim until a wall or the time stops it, recovers toward home.
+void StepPrism(Game& game, BossPart& p, Vector2 home, float n, float dt) {
+    switch (p.flag) {
+        case kPrismOrbit: p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(6, dt))); break;
+        case kPrismWindUp: {
+            p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(2, dt)));
+            p.timer -= dt;
+            const int slot = nearestPlayer(game, p.pos);
+            // With nobody to aim at the prism keeps its last aim.
+            if (p.timer > 0.25f && slot >= 0) p.aim = wm::UnitOr(wm::Sub(game.players[slot].pos, p.pos), p.aim);
+            if (p.timer <= 0) {
+                p.flag = kPrismDash;
+                p.timer = 0.6f;
+            }
+            break;
+        }
+        case kPrismDash: {
+            p.pos = wm::Add(p.pos, wm::Scale(p.aim, (840.0f + 30.0f * n) * dt));
+            p.timer -= dt;
+            const bool wall = p.pos.x < p.radius || p.pos.x > kArenaWidth - p.radius || p.pos.y < p.radius ||
+                              p.pos.y > kArenaHeight - p.radius;
+            if (wall) {
+                p.pos.x = wm::Clamp(p.pos.x, p.radius, kArenaWidth - p.radius);
+                p.pos.y = wm::Clamp(p.pos.y, p.radius, kArenaHeight - p.radius);
+            }
+            if (wall || p.timer <= 0) {
+                p.flag = kPrismRecover;
+                p.timer = 0.9f;
+            }
+            break;
+        }
+        default:
+            p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(3, dt)));
+            p.timer -= dt;
+            if (p.timer <= 0) p.flag = kPrismOrbit;
+            break;
+    }
+}
+
+// The ring turns (faster when enraged); every prism spins, the live ones step.
+void StepPrisms(Game& game, bool enraged, float dt) {
+    Boss& b = game.boss;
+    const float n = static_cast<float>(b.number);
+    const float phase = static_cast<float>(b.phase);
     const float g = std::min(1.8f, 0.85f + 0.1f * n) * (1.0f + 0.2f * phase);
     b.ringAngle += (enraged ? 1.4f * g : g) * dt;
     const float orbit = 165.0f + 45.0f * std::sin(0.6f * b.clock);
@@ -335,93 +377,80 @@ void UpdateTwinPrisms(Game& game, float dt) {
         const Vector2 home =
             wm::Add(b.centre, wm::Scale(wm::Dir(b.ringAngle + static_cast<float>(i) * wm::kPi), orbit));
         p.angle += (i == 0 ? 1.0f : -1.0f) * (phase + 2.0f) * dt;
-        if (!p.alive) continue;
-        switch (p.flag) {
-            case 0: p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(6, dt))); break;
-            case 1: {
-                p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(2, dt)));
-                p.timer -= dt;
-                const int slot = nearestPlayer(game, p.pos);
-                // With nobody to aim at the prism keeps its last aim.
-                if (p.timer > 0.25f && slot >= 0) p.aim = wm::UnitOr(wm::Sub(game.players[slot].pos, p.pos), p.aim);
-                if (p.timer <= 0) {
-                    p.flag = 2;
-                    p.timer = 0.6f;
-                }
-                break;
-            }
-            case 2: {
-                p.pos = wm::Add(p.pos, wm::Scale(p.aim, (840.0f + 30.0f * n) * dt));
-                p.timer -= dt;
-                const bool wall = p.pos.x < p.radius || p.pos.x > kArenaWidth - p.radius || p.pos.y < p.radius ||
-                                  p.pos.y > kArenaHeight - p.radius;
-                if (wall) {
-                    p.pos.x = wm::Clamp(p.pos.x, p.radius, kArenaWidth - p.radius);
-                    p.pos.y = wm::Clamp(p.pos.y, p.radius, kArenaHeight - p.radius);
-                }
-                if (wall || p.timer <= 0) {
-                    p.flag = 3;
-                    p.timer = 0.9f;
-                }
-                break;
-            }
-            default:
-                p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(3, dt)));
-                p.timer -= dt;
-                if (p.timer <= 0) p.flag = 0;
-                break;
-        }
+        if (p.alive) StepPrism(game, p, home, n, dt);
     }
+}
 
+// The beam between the prisms: off until both orbit and its pause ran out, then
+// charging, then firing. Only while both prisms live and the entry is over.
+void StepBeam(Game& game, bool entered, bool enraged, float dt) {
+    Boss& b = game.boss;
+    const float n = static_cast<float>(b.number);
     if (!entered || enraged) {
-        b.beamState = 0;
-    } else {
-        b.beamTimer -= dt;
-        if (b.beamState == 0) {
-            if (b.beamTimer <= 0 && b.parts[0].flag == 0 && b.parts[1].flag == 0) {
-                b.beamState = 1;
-                b.beamTimer = 1.1f;
-                Emit(game, EventOp::BossFired, 1, b.centre);
-            }
-        } else if (b.beamState == 1) {
-            if (b.beamTimer <= 0) {
-                b.beamState = 2;
-                b.beamTimer = std::min(4.5f, 2.0f + 0.25f * n);
-            }
-        } else if (b.beamTimer <= 0) {
-            b.beamState = 0;
-            b.beamTimer = std::max(2.5f, 5.5f - 0.3f * n);
-        }
+        b.beamState = kBeamOff;
+        return;
     }
+    b.beamTimer -= dt;
+    if (b.beamState == kBeamOff) {
+        if (b.beamTimer <= 0 && b.parts[0].flag == kPrismOrbit && b.parts[1].flag == kPrismOrbit) {
+            b.beamState = kBeamCharging;
+            b.beamTimer = 1.1f;
+            Emit(game, EventOp::BossFired, 1, b.centre);
+        }
+    } else if (b.beamState == kBeamCharging) {
+        if (b.beamTimer <= 0) {
+            b.beamState = kBeamFiring;
+            b.beamTimer = std::min(4.5f, 2.0f + 0.25f * n);
+        }
+    } else if (b.beamTimer <= 0) {
+        b.beamState = kBeamOff;
+        b.beamTimer = std::max(2.5f, 5.5f - 0.3f * n);
+    }
+}
+
+// Pattern 0: once, with the beam off, the orbiting prisms with a ship to aim at
+// wind up: both when enraged or from phase 2, else the one nearer its ship.
+void WindUpPrisms(Game& game, bool enraged) {
+    Boss& b = game.boss;
+    if (b.shotsFired != 0) return;
+    b.shotsFired = 1;
+    if (b.beamState != kBeamOff) return;
+    bool eligible[2] = {false, false};
+    float dist[2] = {1e9f, 1e9f};
+    for (size_t i = 0; i < 2 && i < b.parts.size(); ++i) {
+        const BossPart& p = b.parts[i];
+        eligible[i] = p.alive && p.flag == kPrismOrbit && nearestPlayer(game, p.pos, &dist[i]) >= 0;
+    }
+    const auto windUp = [&](size_t i) {
+        b.parts[i].flag = kPrismWindUp;
+        b.parts[i].timer = 0.75f;
+    };
+    if (enraged || b.phase >= 2) {
+        for (size_t i = 0; i < 2; ++i) {
+            if (eligible[i]) windUp(i);
+        }
+    } else if (eligible[0] && eligible[1]) {
+        windUp(dist[1] < dist[0] ? 1 : 0);
+    } else if (eligible[0] || eligible[1]) {
+        windUp(eligible[0] ? 0 : 1);
+    }
+}
+
+void UpdateTwinPrisms(Game& game, float dt) {
+    Boss& b = game.boss;
+    const bool entered = b.clock >= kBossEntryTime;
+    const bool enraged = b.parts.size() < 2 || !b.parts[0].alive || !b.parts[1].alive;
+
+    MoveTwinCentre(b, entered, dt);
+    StepPrisms(game, enraged, dt);
+    StepBeam(game, entered, enraged, dt);
 
     const float V = BulletSpeed(b);
     RunPatterns(game, dt, 1.3f, [&] {
         switch (b.pattern) {
-            case 0: {
-                if (b.shotsFired != 0) break;
-                b.shotsFired = 1;
-                if (b.beamState != 0) break;
-                bool eligible[2] = {false, false};
-                float dist[2] = {1e9f, 1e9f};
-                for (size_t i = 0; i < 2 && i < b.parts.size(); ++i) {
-                    const BossPart& p = b.parts[i];
-                    eligible[i] = p.alive && p.flag == 0 && nearestPlayer(game, p.pos, &dist[i]) >= 0;
-                }
-                const auto windUp = [&](size_t i) {
-                    b.parts[i].flag = 1;
-                    b.parts[i].timer = 0.75f;
-                };
-                if (enraged || b.phase >= 2) {
-                    for (size_t i = 0; i < 2; ++i) {
-                        if (eligible[i]) windUp(i);
-                    }
-                } else if (eligible[0] && eligible[1]) {
-                    windUp(dist[1] < dist[0] ? 1 : 0);
-                } else if (eligible[0] || eligible[1]) {
-                    windUp(eligible[0] ? 0 : 1);
-                }
+            case 0:
+                WindUpPrisms(game, enraged);
                 break;
-            }
             case 1:
                 Volleys(b, 3, 0.35f, [&](int) {
                     for (const BossPart& p : b.parts) {

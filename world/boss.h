@@ -32,6 +32,10 @@ struct BossPart {
     Vector2 aim{1, 0};  // prisms
 };
 
+// TWIN PRISMS: BossPart::flag of a prism, and Boss::beamState.
+enum PrismState : int32_t { kPrismOrbit = 0, kPrismWindUp = 1, kPrismDash = 2, kPrismRecover = 3 };
+enum BeamState : int32_t { kBeamOff = 0, kBeamCharging = 1, kBeamFiring = 2 };
+
 struct Boss {
     bool active = false;
     uint8_t kind = 0;  // BossKind

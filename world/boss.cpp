@@ -183,19 +183,24 @@ void UpdateHexacore(Game& game, float dt) {
 
 // ---- SERPENT ----------------------------------------------------------------
 
-void UpdateSerpent(Game& game, float dt) {
+// The head's target: the nearest ship once the entry is over, else the centre.
+Vector2 SerpentTarget(const Game& game, bool entered) {
+    Vector2 target = kArenaCentre;
+    if (entered) {
+        const int slot = nearestPlayer(game, game.boss.pos);
+        if (slot >= 0) target = game.players[slot].pos;
+    }
+    return target;
+}
+
+// The head: dash states first (a dash that ends here hands over to the cruise rule
+// at once), then turning toward the desired heading, then moving at the state's speed.
+void MoveSerpentHead(Game& game, Vector2 target, bool entered, float dt) {
     Boss& b = game.boss;
     const float n = static_cast<float>(b.number);
     const float phase = static_cast<float>(b.phase);
-    const bool entered = b.clock >= kBossEntryTime;
-    Vector2 target = kArenaCentre;
-    if (entered) {
-        const int slot = nearestPlayer(game, b.pos);
-        if (slot >= 0) target = game.players[slot].pos;
-    }
     const float cruise = std::min(280.0f, 150.0f + 15.0f * n) + 35.0f * phase;
 
-    // Dash states first; a dash that ends here hands over to the cruise rule at once.
     float turnRate = 1.8f + 0.35f * phase + 0.05f * n;
     bool steer = true;
     float desired = 0;
@@ -233,7 +238,10 @@ void UpdateSerpent(Game& game, float dt) {
         b.pos.x = wm::Clamp(b.pos.x, b.radius, kArenaWidth - b.radius);
         b.pos.y = wm::Clamp(b.pos.y, b.radius, kArenaHeight - b.radius);
     }
+}
 
+// Each segment keeps its distance behind the one in front and faces it.
+void FollowSerpentSegments(Boss& b) {
     Vector2 frontPos = b.pos;
     float frontRadius = b.radius;
     for (BossPart& seg : b.parts) {
@@ -249,6 +257,14 @@ void UpdateSerpent(Game& game, float dt) {
         frontPos = seg.pos;
         frontRadius = seg.radius;
     }
+}
+
+void UpdateSerpent(Game& game, float dt) {
+    Boss& b = game.boss;
+    const bool entered = b.clock >= kBossEntryTime;
+    const Vector2 target = SerpentTarget(game, entered);
+    MoveSerpentHead(game, target, entered, dt);
+    FollowSerpentSegments(b);
 
     const float V = BulletSpeed(b);
     RunPatterns(game, dt, 1.3f, [&] {

@@ -157,7 +157,7 @@ void DrawHud(const Game& game) {
     Text(label, 640, 38, 15, labelColor, 0.5f);
 
     const int waveCount = static_cast<int>(game.plan.waves.size());
-    if (!bossLevel && game.levelPhase == LevelPhase::Fighting && waveCount > 0 && game.mode != GameMode::Versus) {
+    if (!bossLevel && game.levelPhase == LevelPhase::Playing && waveCount > 0 && game.mode != GameMode::Versus) {
         DrawRectangleRec({560, 60, 160, 3}, Rgb(kMuted, 89));
         float progress = std::clamp(static_cast<float>(game.world.waveIndex) / waveCount, 0.0f, 1.0f);
         Color bar = ColorFromHSV(game.grid.hue, 0.6f, 1);

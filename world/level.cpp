@@ -350,13 +350,13 @@ LevelFlowOutcome updateLevelFlow(Game& game, float dt) {
     switch (game.levelPhase) {
         case LevelPhase::Intro:
             if (game.phaseTimer <= 0) {
-                game.levelPhase = LevelPhase::Fighting;
+                game.levelPhase = LevelPhase::Playing;
                 game.phaseTimer = 0;
                 w.waveElapsed = 100;
                 if (IsBossLevel(game.level)) spawnBoss(game);
             }
             break;
-        case LevelPhase::Fighting: {
+        case LevelPhase::Playing: {
             if (IsBossLevel(game.level)) break;  // the boss ends the level
             updateWaves(game, dt);
             const bool done = w.waveIndex >= static_cast<int32_t>(game.plan.waves.size()) && game.markers.empty() &&
@@ -386,7 +386,7 @@ LevelFlowOutcome updateLevelFlow(Game& game, float dt) {
 
 void updateWaves(Game& game, float dt) {
     WorldState& w = game.world;
-    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Fighting || !AnyShipInPlay(game)) return;
+    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Playing || !AnyShipInPlay(game)) return;
     if (w.waveIndex >= static_cast<int32_t>(game.plan.waves.size())) return;
     w.waveElapsed += dt;
     const int alive = static_cast<int>(game.markers.size()) + AliveEnemyCount(game);

@@ -1,5 +1,5 @@
 // Generated levels and the level flow: the seeded level and boss generators,
-// wave release, wave formations, the intro / fighting / cleared phases.
+// wave release, wave formations, the intro / playing / cleared phases.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,7 @@ protected:
         game.screen = Screen::Playing;
         game.mode = GameMode::Solo;
         game.plan = LevelPlan{};
-        game.levelPhase = LevelPhase::Fighting;
+        game.levelPhase = LevelPhase::Playing;
         PlaceShip(0, {640, 360});
     }
 

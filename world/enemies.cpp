@@ -225,16 +225,17 @@ void UpdateBlackHole(Game& game, size_t holeIndex, float dt) {
     }
 }
 
-bool Settled(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime && e.kind != EnemyKind::BlackHole; }
+// Pushed apart by the separation pass: alive, done materialising, not a black hole.
+bool Separable(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime && e.kind != EnemyKind::BlackHole; }
 
 void SeparateEnemies(std::vector<Enemy>& enemies) {
     const size_t n = enemies.size();
     for (size_t i = 0; i < n; ++i) {
         Enemy& a = enemies[i];
-        if (!Settled(a)) continue;
+        if (!Separable(a)) continue;
         for (size_t j = i + 1; j < n; ++j) {
             Enemy& b = enemies[j];
-            if (!Settled(b)) continue;
+            if (!Separable(b)) continue;
             const Vector2 v = wm::Sub(b.pos, a.pos);
             const float q = wm::LengthSq(v);
             const float reach = a.radius + b.radius;

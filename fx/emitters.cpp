@@ -38,9 +38,9 @@ void ThrusterFlames(Game& game, int slot, float dt) {
     const Vector2 n{ship.vel.x / s, ship.vel.y / s};
     const Vector2 side{n.y, -n.x};
     const float wobble = 4.0f * std::sin(55.0f * game.clock);
-    ship.trailTimer += (90.0f + 0.25f * s) * dt;
-    while (ship.trailTimer >= 1.0f) {
-        ship.trailTimer -= 1.0f;
+    ship.thrusterEmission += (90.0f + 0.25f * s) * dt;
+    while (ship.thrusterEmission >= 1.0f) {
+        ship.thrusterEmission -= 1.0f;
         Particle p;
         p.pos = {ship.pos.x - 9.0f * n.x + wobble * side.x, ship.pos.y - 9.0f * n.y + wobble * side.y};
         const float back = 120.0f + 180.0f * rng.uniform();

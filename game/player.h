@@ -17,7 +17,7 @@ struct Player {
     Vector2 aim{1, 0};          // last aiming direction (unit, or zero)
     float fireCooldown = 0;     // seconds to the next volley; may go negative
     float invulnerable = 0;     // seconds; the ship cannot be hit while positive
-    float trailTimer = 0;       // ship-trail accumulator of the effects
+    float thrusterEmission = 0; // thruster particles owed to the effects; one is emitted per whole unit
     bool alive = false;
     bool active = false;        // the slot takes part in the match
     bool out = false;           // all lives lost; no respawn until a level clear

@@ -19,7 +19,7 @@ unsigned char ClampByte(float v) {
 // e^-x for the small x of one frame's drag (x = drag x dt, under 0.5 in play): a
 // fifth-order series, within 3e-5 of std::exp there and several times cheaper,
 // which keeps a full pool's update well inside its budget.
-float DecayFactor(float x) {
+float ApproxExpNeg(float x) {
     if (!(x < 0.5f)) return std::exp(-x);
     return 1.0f - x * (1.0f - x * (0.5f - x * (1.0f / 6.0f - x * (1.0f / 24.0f - x * (1.0f / 120.0f)))));
 }
@@ -113,7 +113,7 @@ void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> at
                 vy += k * fy + 0.35f * k * fx;
             }
         }
-        const float damp = DecayFactor(p.drag * dt);
+        const float damp = ApproxExpNeg(p.drag * dt);
         vx *= damp;
         vy *= damp;
         px += vx * dt;

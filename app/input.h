@@ -77,4 +77,3 @@ PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& sch
                             Vector2 mouse, bool& latch);
 // Number of gamepad indices 0..3 that are available.
 int CountGamepads();
-int CountGamepads(const DeviceState& devices);

@@ -117,7 +117,7 @@ void updateEnemyBullets(Game& game, float dt) {
             b.vel.y *= k;
         }
         const Vector2 p = b.pos;
-        if (b.age > b.life || p.x < -40 || p.x > 1320 || p.y < -40 || p.y > 760) b.alive = false;
+        if (b.age > b.life || p.x < -40 || p.x > kArenaWidth + 40 || p.y < -40 || p.y > kArenaHeight + 40) b.alive = false;
     }
 }
 

@@ -72,7 +72,9 @@ void RunPatterns(Game& game, float dt, float pauseBase, Step step) {
     step();
 }
 
-bool InSerpentMargin(Vector2 p) { return p.x < 90 || p.x > 1190 || p.y < 90 || p.y > 630; }
+bool InSerpentMargin(Vector2 p) {
+    return p.x < 90 || p.x > kArenaWidth - 90 || p.y < 90 || p.y > kArenaHeight - 90;
+}
 
 Vector2 ClosestOnSegment(Vector2 p, Vector2 a, Vector2 b) {
     const Vector2 ab = wm::Sub(b, a);

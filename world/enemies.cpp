@@ -318,19 +318,22 @@ void spawnEnemy(Game& game, EnemyKind kind, Vector2 pos, bool isChild) {
     if (!isChild) Emit(game, EventOp::EnemySpawned, k, pos);
 }
 
+// Spawn points keep this far from the walls.
+constexpr float kSpawnMargin = 50.0f;
+
 Vector2 pickSpawnPoint(Game& game, float minDist) {
     Rng& rng = SharedRng();
     const float limit = minDist * minDist;
     for (int attempt = 0; attempt < 40; ++attempt) {
-        const float x = 50.0f + rng.uniform() * 1180.0f;
-        const float y = 50.0f + rng.uniform() * 620.0f;
+        const float x = kSpawnMargin + rng.uniform() * (kArenaWidth - 2 * kSpawnMargin);
+        const float y = kSpawnMargin + rng.uniform() * (kArenaHeight - 2 * kSpawnMargin);
         bool refused = false;
         for (const Player& p : game.players) {
             if (ShipInPlay(p) && limit > wm::DistanceSq(p.pos, {x, y})) refused = true;
         }
         if (!refused) return {x, y};
     }
-    return {50.0f + rng.uniform() * 1180.0f, 50.0f};
+    return {kSpawnMargin + rng.uniform() * (kArenaWidth - 2 * kSpawnMargin), kSpawnMargin};
 }
 
 int AliveEnemyCount(const Game& game) {

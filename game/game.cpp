@@ -96,7 +96,8 @@ void Game::Update(float worldDt, const PlayerInput inputs[2]) {
 
     updateSpawnMarkers(*this, worldDt);
     updateEnemies(*this, worldDt);
-    updateBoss(*this, worldDt);
+    const BossOutcome bossOutcome = updateBoss(*this, worldDt);
+    if (bossOutcome.roundOver) RoundOver(bossOutcome.winner);
     updatePlayerShots(*this, worldDt);
     updateEnemyBullets(*this, worldDt);
     ResolveCollisions(*this);

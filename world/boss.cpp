@@ -524,7 +524,7 @@ void UpdateTwinPrisms(Game& game, float dt) {
 
 // ---- Death sequence ---------------------------------------------------------
 
-void UpdateDeath(Game& game, float dt) {
+BossOutcome UpdateDeath(Game& game, float dt) {
     Boss& b = game.boss;
     Rng& rng = SharedRng();
     b.deathTimer -= dt;
@@ -545,15 +545,15 @@ void UpdateDeath(Game& game, float dt) {
         const Vector2 d = RandomDir(rng);
         Emit(game, EventOp::BossExplosion, aux, wm::Add(centre, wm::Scale(d, std::sqrt(rng.uniform()) * spread)));
     }
-    if (b.deathTimer > 0) return;
+    if (b.deathTimer > 0) return {};
     Emit(game, EventOp::BossDestroyed, 0, b.pos);
     b.active = false;
     if (game.mode == GameMode::Versus) {
         const int hitter = game.world.lastBossHitter;
-        game.RoundOver(hitter >= 0 ? hitter : 2);
-    } else {
-        levelCleared(game);
+        return {true, hitter >= 0 ? hitter : 2};
     }
+    levelCleared(game);
+    return {};
 }
 
 }  // namespace
@@ -721,17 +721,14 @@ void enterBossPhase(Game& game, int32_t p) {
 
 // ---- The step ---------------------------------------------------------------
 
-void updateBoss(Game& game, float dt) {
+BossOutcome updateBoss(Game& game, float dt) {
     Boss& b = game.boss;
-    if (!b.active) return;
+    if (!b.active) return {};
     b.clock += dt;
     b.hitFlash = std::max(0.0f, b.hitFlash - dt);
     b.stagger = std::max(0.0f, b.stagger - dt);
     for (BossPart& p : b.parts) p.hitFlash = std::max(0.0f, p.hitFlash - dt);
-    if (b.deathTimer > 0) {
-        UpdateDeath(game, dt);
-        return;
-    }
+    if (b.deathTimer > 0) return UpdateDeath(game, dt);
     switch (static_cast<BossKind>(b.kind)) {
         case BossKind::Hexacore: UpdateHexacore(game, dt); break;
         case BossKind::Serpent: UpdateSerpent(game, dt); break;
@@ -745,6 +742,7 @@ void updateBoss(Game& game, float dt) {
         target = ratio < 0.25f ? 3 : (ratio < 0.5f ? 2 : (ratio < 0.75f ? 1 : 0));
     }
     if (b.phase < target) enterBossPhase(game, target);
+    return {};
 }
 
 // ---- Damage and contact -----------------------------------------------------

@@ -66,9 +66,14 @@ protected:
         if (updateLevelFlow(game, dt) == LevelFlowOutcome::MatchOver) game.EndGame();
         updateSpawnMarkers(game, dt);
         updateEnemies(game, dt);
-        updateBoss(game, dt);
+        StepBoss(dt);
         mergeSpawnBuffer(game);
         std::erase_if(game.enemies, [](const Enemy& e) { return !e.alive; });
+    }
+    // The boss step, with the round end the match applies in versus.
+    void StepBoss(float dt) {
+        const BossOutcome outcome = updateBoss(game, dt);
+        if (outcome.roundOver) game.RoundOver(outcome.winner);
     }
     void Run(float seconds, float dt = 1.0f / 120.0f) {
         for (float t = 0; t < seconds; t += dt) Step(dt);

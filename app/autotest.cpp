@@ -72,7 +72,7 @@ PlayerInput Autopilot(Game& game, int slot) {
     PlayerInput input;
     input.move = ClampLength({0.6f * e.x + a.x, 0.6f * e.y + a.y});
 
-    const bool versusRival = game.mode == GameMode::Versus && rival.active && rival.alive;
+    const bool versusRival = game.mode == GameMode::Versus && ShipInPlay(rival);
     bool anyEnemy = false;
     bool haveTarget = false;
     Vector2 t{};

@@ -33,7 +33,7 @@ bool BeamFiring(const Boss& boss) {
 void ThrusterFlames(Game& game, int slot, float dt) {
     Player& ship = game.players[slot];
     const float s = wm::Length(ship.vel);
-    if (!ship.active || !ship.alive || !(s > 30.0f)) return;
+    if (!ShipInPlay(ship) || !(s > 30.0f)) return;
     Rng& rng = SharedRng();
     const Vector2 n{ship.vel.x / s, ship.vel.y / s};
     const Vector2 side{n.y, -n.x};
@@ -139,7 +139,7 @@ void GridDisturbances(Game& game, float dt) {
     Grid& grid = game.grid;
     for (const Player& ship : game.players) {
         const float speed = wm::Length(ship.vel);
-        if (!ship.active || !ship.alive || !(speed > 30.0f)) continue;
+        if (!ShipInPlay(ship) || !(speed > 30.0f)) continue;
         gridPush(grid, ship.pos, {0.45f * dt * ship.vel.x, 0.45f * dt * ship.vel.y}, 70.0f);
         gridImpulse(grid, ship.pos, -0.35f * speed * dt, 90.0f);
     }

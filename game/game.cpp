@@ -112,7 +112,7 @@ void Game::Update(float worldDt, const PlayerInput inputs[2]) {
 
     if (mode != GameMode::Versus) {
         bool anyIn = false;
-        for (const Player& p : players) anyIn |= p.active && !p.out;
+        for (const Player& p : players) anyIn |= StillInMatch(p);
         if (anyIn) {
             lastStandTimer = 0;
         } else {

@@ -64,6 +64,8 @@ void ReturnOutPlayers(Game& game);
 Vector2 ChooseSpawnPoint(const Game& game, int slot);
 // Active and alive: the ship acts, is hit and draws enemies.
 inline bool ShipInPlay(const Player& p) { return p.active && p.alive; }
+// Active and not out: alive, or waiting to respawn.
+inline bool StillInMatch(const Player& p) { return p.active && !p.out; }
 // Some ship is in play.
 bool AnyShipInPlay(const Game& game);
 // The active, alive ship nearest to point (slot 0 wins ties), or -1 with distance 1e9.

@@ -164,7 +164,7 @@ void DrawPlayers(const Game& game) {
     const float clock = game.clock;
     for (int slot = 0; slot < 2; ++slot) {
         const Player& pl = game.players[slot];
-        if (!pl.active || !pl.alive) continue;
+        if (!ShipInPlay(pl)) continue;
         const Color color = PlayerColor(slot);
         float alpha = 1.0f;
         if (pl.invulnerable > 0.0f) {

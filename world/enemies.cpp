@@ -189,7 +189,7 @@ void UpdateBlackHole(Game& game, size_t holeIndex, float dt) {
     const Vector2 hole = game.enemies[holeIndex].pos;
     for (int slot = 0; slot < 2; ++slot) {
         Player& p = game.players[slot];
-        if (!p.active || !p.alive) continue;
+        if (!ShipInPlay(p)) continue;
         // The guest steers its own ship and applies the same pull in its prediction.
         if (game.netRole == NetRole::Host && slot != game.localSlot) continue;
         const Vector2 to = wm::Sub(hole, p.pos);

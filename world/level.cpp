@@ -507,7 +507,7 @@ void levelCleared(Game& game) {
     const int32_t bonus = boss ? game.world.bossPlan.number * 5000 : game.plan.stage * 1000;
     for (int slot = 0; slot < 2; ++slot) {
         const Player& p = game.players[slot];
-        if (p.active && !p.out) AddScore(game, slot, bonus, wm::Sub(p.pos, {0, 40}));
+        if (StillInMatch(p)) AddScore(game, slot, bonus, wm::Sub(p.pos, {0, 40}));
     }
     game.bullets.clear();
     GameEvent e;

@@ -95,14 +95,6 @@ int CountGamepads() {
     return n;
 }
 
-int CountGamepads(const DeviceState& devices) {
-    int n = 0;
-    for (const DeviceState::Pad& pad : devices.pads) {
-        if (pad.available) ++n;
-    }
-    return n;
-}
-
 void AssignControlSchemes(Game& game) { AssignControlSchemes(game, CountGamepads()); }
 
 void AssignControlSchemes(Game& game, int gamepadCount) {

@@ -80,4 +80,3 @@ PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& sch
                             Vector2 mouse, bool& latch, const KeyBindings& keys = kDefaultKeyBindings);
 // Number of gamepad indices 0..3 that are available.
 int CountGamepads();
-int CountGamepads(const DeviceState& devices);

@@ -82,7 +82,7 @@ protected:
     }
     void StartMatch(GameMode mode) {
         game->StartGame(mode, NetRole::None);
-        game->levelPhase = LevelPhase::Fighting;
+        game->levelPhase = LevelPhase::Playing;
     }
 
     static inline RenderTexture2D target{};
@@ -236,7 +236,7 @@ TEST_F(Screens, HudAndBanners) {
     });
     EXPECT_GT(Lit(400, 259, 880, 323), 0) << "WARNING";
 
-    game->levelPhase = LevelPhase::Fighting;
+    game->levelPhase = LevelPhase::Playing;
     game->boss.active = true;
     game->boss.name = "HEXACORE";
     game->boss.color = Color{255, 70, 200, 255};

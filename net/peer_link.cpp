@@ -1,4 +1,4 @@
-// The direct link over libnice. One agent per link; its GLib main context is iterated by a
+// The peer link over libnice. One agent per link; its GLib main context is iterated by a
 // thread of the link's own, so callbacks never run on the frame loop except the state
 // signals libnice emits synchronously from calls the frame loop makes (they only store
 // atomics, so that is harmless).
@@ -22,6 +22,11 @@ LinkState MapComponentState(unsigned niceState, LinkState current) {
     case NICE_COMPONENT_STATE_FAILED: return LinkState::Failed;
     default: return current;  // DISCONNECTED says nothing new about the link
     }
+}
+
+bool IsReflexive(const NiceCandidate* candidate) {
+    return candidate->type == NICE_CANDIDATE_TYPE_SERVER_REFLEXIVE ||
+           candidate->type == NICE_CANDIDATE_TYPE_PEER_REFLEXIVE;
 }
 
 std::string FormatCandidateAddress(const NiceCandidate* candidate) {
@@ -50,6 +55,16 @@ std::string FitDescription(const std::string& sdp) {
 
 }  // namespace
 
+const char* LinkPathName(LinkPath path) {
+    switch (path) {
+    case LinkPath::Host: return "host";
+    case LinkPath::ServerReflexive: return "srflx";
+    case LinkPath::Relayed: return "relay";
+    case LinkPath::None: break;
+    }
+    return "none";
+}
+
 PeerLink::PeerLink(IceSettings iceSettings) : settings(std::move(iceSettings)) {}
 
 PeerLink::~PeerLink() { close(); }
@@ -72,6 +87,7 @@ bool PeerLink::open(const std::string& remoteDescription) {
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) g_object_set(agent, "upnp", FALSE, nullptr);
     g_signal_connect(agent, "component-state-changed", G_CALLBACK(OnComponentState), this);
     g_signal_connect(agent, "candidate-gathering-done", G_CALLBACK(OnGatheringDone), this);
+    g_signal_connect(agent, "new-candidate-full", G_CALLBACK(OnNewCandidate), this);
 
     // An address list that names nothing usable must not silently widen to every interface.
     std::vector<std::string> addrs = SplitIceAddrs(settings.iceAddrs);
@@ -93,6 +109,7 @@ bool PeerLink::open(const std::string& remoteDescription) {
     nice_agent_attach_recv(agent, streamId, kComponent, context, OnReceive, this);
 
     gatheringDone.exchange(false);
+    relayGathered.exchange(false);
     state.exchange(LinkState::Gathering);
     if (!remoteDescription.empty() && !applyRemoteDescription(remoteDescription)) {
         stopAgent();
@@ -100,42 +117,79 @@ bool PeerLink::open(const std::string& remoteDescription) {
         return false;
     }
 
-    StunServer stun = ParseStunServer(settings.stun);
-    stunPort = stun.port;
-    bool lookUp = !stun.host.empty() && !IsNumericHost(stun.host);
-    if (lookUp) {
-        // A STUN name is looked up by GLib's resolver threads; gathering starts on the agent
-        // thread once the answer is in, so the frame loop never waits for DNS. The lookup is
-        // bound to the link's context before its thread owns it.
-        GCancellable* cancel = g_cancellable_new();
-        stunLookup = cancel;
-        g_main_context_push_thread_default(context);
-        GResolver* resolver = g_resolver_get_default();
-        g_resolver_lookup_by_name_async(resolver, stun.host.c_str(), cancel, OnStunResolved, this);
-        g_object_unref(resolver);
-        g_main_context_pop_thread_default(context);
+    bool gatherNow = false;
+    {
+        // Server names are looked up by GLib's resolver threads, started from the agent thread;
+        // gathering starts there once every answer is in, so the frame loop never waits for DNS.
+        std::lock_guard lock(relayLock);
+        stun = ParseStunServer(settings.stun);
+        relays.clear();
+        TurnServer own = SettingsRelay(settings);
+        if (!own.host.empty()) relays.push_back(own);
+        relays.insert(relays.end(), addedRelays.begin(), addedRelays.end());
+        gatheringStarted = false;
+        pendingLookups = 0;
+        if (!stun.host.empty() && !IsNumericHost(stun.host)) lookUp(stun.host, -1);
+        for (size_t i = 0; i < relays.size(); ++i) {
+            if (!IsNumericHost(relays[i].host)) lookUp(relays[i].host, static_cast<int>(i));
+        }
+        gatherNow = pendingLookups == 0;
+        if (gatherNow && !startGathering()) {
+            stopAgent();
+            state.exchange(LinkState::Failed);
+            return false;
+        }
     }
 
     stopThread.store(false);
     agentThread = std::thread([this] {
+        // Lookups started here answer on this context.
+        g_main_context_push_thread_default(context);
         while (!stopThread.load()) g_main_context_iteration(context, TRUE);
+        g_main_context_pop_thread_default(context);
     });
-    if (!lookUp && !startGathering(stun.host, stun.port)) {
-        stopAgent();
-        state.exchange(LinkState::Failed);
-        return false;
-    }
     return true;
 }
 
-void PeerLink::OnStunResolved(GObject* resolver, GAsyncResult* result, void* self) {
+void PeerLink::addRelay(const TurnServer& relay) {
+    if (relay.host.empty()) return;
+    addedRelays.push_back(relay);
+    if (!agent) return;
+    relayGathered.exchange(false);  // from now on it tells about this relay too
+    std::lock_guard lock(relayLock);
+    relays.push_back(relay);
+    if (!IsNumericHost(relay.host)) {
+        lookUp(relay.host, static_cast<int>(relays.size()) - 1);
+    } else if (gatheringStarted) {
+        useRelay(relay);
+    }
+}
+
+// Called with relayLock held. The lookup itself starts on the agent thread, whose default
+// context delivers the answer.
+void PeerLink::lookUp(const std::string& host, int relay) {
+    lookups.push_back(std::make_unique<NameLookup>(NameLookup{this, relay, host, g_cancellable_new()}));
+    if (!gatheringStarted) ++pendingLookups;
+    g_main_context_invoke(
+        context,
+        [](gpointer data) -> gboolean {
+            auto* lookup = static_cast<NameLookup*>(data);
+            GResolver* resolver = g_resolver_get_default();
+            g_resolver_lookup_by_name_async(resolver, lookup->host.c_str(), G_CANCELLABLE(lookup->cancel),
+                                            OnNameResolved, lookup);
+            g_object_unref(resolver);
+            return G_SOURCE_REMOVE;
+        },
+        lookups.back().get());
+}
+
+void PeerLink::OnNameResolved(GObject* resolver, GAsyncResult* result, void* data) {
     GError* error = nullptr;
     GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(resolver), result, &error);
     if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         g_error_free(error);
-        return;  // the link was closed; `self` may be gone
+        return;  // the link is closing
     }
-    auto* link = static_cast<PeerLink*>(self);
     std::string address;
     for (GList* it = addresses; it && address.empty(); it = it->next) {
         GInetAddress* inet = G_INET_ADDRESS(it->data);
@@ -151,14 +205,41 @@ void PeerLink::OnStunResolved(GObject* resolver, GAsyncResult* result, void* sel
     }
     if (error) g_error_free(error);
     g_resolver_free_addresses(addresses);
-    // An unknown STUN name still leaves the host candidates, which is enough on one network.
-    if (!link->startGathering(address, link->stunPort)) link->state.exchange(LinkState::Failed);
+
+    // An unknown name leaves that server out; the host candidates still work on one network.
+    auto* lookup = static_cast<NameLookup*>(data);
+    PeerLink* link = lookup->link;
+    std::lock_guard lock(link->relayLock);
+    if (lookup->relay < 0) {
+        link->stun.host = address;
+    } else {
+        link->relays[lookup->relay].host = address;
+    }
+    if (!link->gatheringStarted) {
+        if (--link->pendingLookups == 0 && !link->startGathering()) link->state.exchange(LinkState::Failed);
+    } else if (lookup->relay >= 0) {
+        link->useRelay(link->relays[lookup->relay]);
+    }
 }
 
-bool PeerLink::startGathering(const std::string& stunAddress, uint16_t port) {
-    if (!stunAddress.empty()) {
-        g_object_set(agent, "stun-server", stunAddress.c_str(), "stun-server-port", static_cast<guint>(port), nullptr);
+// Called with relayLock held. TURN over UDP and over TCP: a firewall that drops UDP may still
+// let TCP to the relay through.
+void PeerLink::useRelay(const TurnServer& relay) {
+    if (relay.host.empty()) return;
+    for (NiceRelayType type : {NICE_RELAY_TYPE_TURN_UDP, NICE_RELAY_TYPE_TURN_TCP}) {
+        nice_agent_set_relay_info(agent, streamId, kComponent, relay.host.c_str(), relay.port, relay.user.c_str(),
+                                  relay.password.c_str(), type);
     }
+}
+
+// Called with relayLock held.
+bool PeerLink::startGathering() {
+    gatheringStarted = true;
+    if (!stun.host.empty()) {
+        g_object_set(agent, "stun-server", stun.host.c_str(), "stun-server-port", static_cast<guint>(stun.port),
+                     nullptr);
+    }
+    for (const TurnServer& relay : relays) useRelay(relay);
     return nice_agent_gather_candidates(agent, streamId);
 }
 
@@ -199,6 +280,19 @@ std::string PeerLink::selectedAddresses() const {
     return FormatCandidateAddress(local) + " -> " + FormatCandidateAddress(remote);
 }
 
+LinkPath PeerLink::selectedPath() const {
+    if (!agent) return LinkPath::None;
+    NiceCandidate* local = nullptr;
+    NiceCandidate* remote = nullptr;
+    if (!nice_agent_get_selected_pair(agent, streamId, kComponent, &local, &remote) || !local || !remote) {
+        return LinkPath::None;
+    }
+    if (local->type == NICE_CANDIDATE_TYPE_RELAYED || remote->type == NICE_CANDIDATE_TYPE_RELAYED) {
+        return LinkPath::Relayed;
+    }
+    return IsReflexive(local) || IsReflexive(remote) ? LinkPath::ServerReflexive : LinkPath::Host;
+}
+
 void PeerLink::send(const uint8_t* data, size_t size) {
     if (!agent || size == 0 || state.load() != LinkState::Connected) return;
     nice_agent_send(agent, streamId, kComponent, static_cast<guint>(size), reinterpret_cast<const gchar*>(data));
@@ -220,16 +314,15 @@ void PeerLink::OnDatagram(const uint8_t* data, size_t size) {
 }
 
 void PeerLink::stopAgent() {
-    if (stunLookup) {
-        g_cancellable_cancel(G_CANCELLABLE(stunLookup));
-        g_object_unref(stunLookup);
-        stunLookup = nullptr;
-    }
+    for (const auto& lookup : lookups) g_cancellable_cancel(G_CANCELLABLE(lookup->cancel));
     if (agentThread.joinable()) {
         stopThread.store(true);
         g_main_context_wakeup(context);
         agentThread.join();
     }
+    // A lookup still answering would deliver to the context, which nobody iterates any more.
+    for (const auto& lookup : lookups) g_object_unref(lookup->cancel);
+    lookups.clear();
     if (agent) {
         g_signal_handlers_disconnect_by_data(agent, this);
         if (streamId) nice_agent_attach_recv(agent, streamId, kComponent, context, nullptr, nullptr);
@@ -249,6 +342,7 @@ void PeerLink::close() {
     rxQueue.clear();
     state.exchange(LinkState::Closed);
     gatheringDone.exchange(false);
+    relayGathered.exchange(false);
 }
 
 void PeerLink::OnComponentState(NiceAgent*, unsigned, unsigned, unsigned niceState, void* self) {
@@ -260,6 +354,10 @@ void PeerLink::OnComponentState(NiceAgent*, unsigned, unsigned, unsigned niceSta
 
 void PeerLink::OnGatheringDone(NiceAgent*, unsigned, void* self) {
     static_cast<PeerLink*>(self)->gatheringDone.exchange(true);
+}
+
+void PeerLink::OnNewCandidate(NiceAgent*, NiceCandidate* candidate, void* self) {
+    if (candidate->type == NICE_CANDIDATE_TYPE_RELAYED) static_cast<PeerLink*>(self)->relayGathered.exchange(true);
 }
 
 void PeerLink::OnReceive(NiceAgent*, unsigned, unsigned, unsigned len, char* buf, void* self) {

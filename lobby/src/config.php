@@ -18,11 +18,18 @@ final class LobbyConfig
     public int $maxRequestBytes = 16384;
     /** Most rooms in one "list" reply. */
     public int $listLimit = 50;
+    /** TURN relay handed to both players, "host:port"; empty for none. */
+    public string $turnServer = '';
+    /** Shared with the relay (coturn's static-auth-secret); never sent or logged. */
+    public string $turnSecret = '';
+    /** Lifetime of the relay credentials handed out. */
+    public int $turnSeconds = 10800;
 
     private const KEYS = [
         'dsn' => 'string', 'db_user' => 'string', 'db_password' => 'string',
         'idle_seconds' => 'int', 'max_open_games' => 'int', 'create_limit' => 'int',
         'create_window_seconds' => 'int', 'max_request_bytes' => 'int', 'list_limit' => 'int',
+        'turn_server' => 'string', 'turn_secret' => 'string', 'turn_seconds' => 'int',
     ];
 
     public function __construct()

@@ -6,6 +6,7 @@ declare(strict_types=1);
 require_once __DIR__ . '/config.php';
 require_once __DIR__ . '/reply.php';
 require_once __DIR__ . '/store.php';
+require_once __DIR__ . '/turn.php';
 
 const LOBBY_VERSION = '1';
 const LOBBY_NAME_MAX = 32;
@@ -141,7 +142,7 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             for ($attempt = 0; $attempt < 20; $attempt++) {
                 $code = lobby_new_code();
                 if ($store->insert($code, lobby_token_hash($token), $mode, $name, $desc, $listed, $now)) {
-                    lobby_ok(['code' => $code, 'token' => $token]);
+                    lobby_ok(['code' => $code, 'token' => $token] + lobby_turn_fields($config, $now));
                     return;
                 }
             }
@@ -150,6 +151,10 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
         case 'poll':
             $game = lobby_owned_game($store, $request, $since);
             $store->touch($game['code'], $now);
+            // A host that got a relay after its first gathering hands in the description with it.
+            if ($request->field('desc') !== null && (int)$game['joined'] === 0) {
+                $store->replaceHostDesc($game['code'], $request->desc());
+            }
             if ((int)$game['joined'] === 1) {
                 lobby_ok(['state' => 'joined', 'guestname' => $game['guest_name'], 'guest' => $game['guest_desc']]);
             } else {
@@ -167,7 +172,8 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             if ((int)$game['joined'] === 1) {
                 throw new LobbyRefusal('full');
             }
-            lobby_ok(['mode' => $game['mode'], 'name' => $game['host_name'], 'desc' => $game['host_desc']]);
+            lobby_ok(['mode' => $game['mode'], 'name' => $game['host_name'], 'desc' => $game['host_desc']]
+                + lobby_turn_fields($config, $now));
             return;
 
         case 'join':

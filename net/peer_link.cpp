@@ -7,11 +7,14 @@
 #include <gio/gio.h>
 #include <nice/agent.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
 
 constexpr unsigned kComponent = 1;
+// Longest wait for the relays to confirm that the link's allocations are released.
+constexpr int kRelayReleaseWaitMs = 200;
 
 LinkState MapComponentState(unsigned niceState, LinkState current) {
     switch (niceState) {
@@ -315,6 +318,12 @@ void PeerLink::OnDatagram(const uint8_t* data, size_t size) {
 
 void PeerLink::stopAgent() {
     for (const auto& lookup : lookups) g_cancellable_cancel(G_CANCELLABLE(lookup->cancel));
+    bool relayed = false;
+    {
+        std::lock_guard lock(relayLock);
+        relayed = !relays.empty();
+    }
+    if (agentThread.joinable() && agent && relayed) releaseRelays();
     if (agentThread.joinable()) {
         stopThread.store(true);
         g_main_context_wakeup(context);
@@ -333,6 +342,28 @@ void PeerLink::stopAgent() {
     if (context) {
         g_main_context_unref(context);
         context = nullptr;
+    }
+}
+
+// Frees the allocations on the relays now rather than when they time out there. The agent
+// thread sends the requests (the answer comes back on its context); the wait is short and
+// bounded, and a relay that does not answer keeps the allocation until it expires.
+void PeerLink::releaseRelays() {
+    relaysReleased.store(false);
+    g_main_context_invoke(
+        context,
+        [](gpointer self) -> gboolean {
+            auto* link = static_cast<PeerLink*>(self);
+            nice_agent_close_async(
+                link->agent,
+                [](GObject*, GAsyncResult*, gpointer done) { static_cast<PeerLink*>(done)->relaysReleased.store(true); },
+                link);
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRelayReleaseWaitMs);
+    while (!relaysReleased.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

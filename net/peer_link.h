@@ -96,6 +96,7 @@ private:
     void lookUp(const std::string& host, int relay);
     void useRelay(const TurnServer& relay);
     bool startGathering();
+    void releaseRelays();
     void stopAgent();
 
     static void OnComponentState(_NiceAgent* agent, unsigned streamId, unsigned componentId, unsigned niceState,
@@ -122,6 +123,7 @@ private:
     std::vector<TurnServer> addedRelays;  // frame loop only; kept for a re-open
     int pendingLookups = 0;         // lookups the first gathering still waits for
     bool gatheringStarted = false;  // later relays go to the agent at once
+    std::atomic<bool> relaysReleased{false};
 
     std::mutex queueLock;
     std::deque<std::vector<uint8_t>> rxQueue;

@@ -8,6 +8,7 @@
 #include <nice/agent.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -74,7 +75,14 @@ PeerLink::~PeerLink() { close(); }
 
 bool PeerLink::open(const std::string& remoteDescription) {
     close();
-    nice_debug_disable(TRUE);
+    // LUMIVEX_ICE_DEBUG=1 (with G_MESSAGES_DEBUG=libnice) shows libnice's own trace, for
+    // finding out why two networks do not connect.
+    const char* debug = std::getenv("LUMIVEX_ICE_DEBUG");
+    if (debug && *debug && *debug != '0') {
+        nice_debug_enable(TRUE);
+    } else {
+        nice_debug_disable(TRUE);
+    }
     context = g_main_context_new();
     NiceAgent* created = nice_agent_new_full(context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_NONE);
     if (!created) {
@@ -225,14 +233,12 @@ void PeerLink::OnNameResolved(GObject* resolver, GAsyncResult* result, void* dat
     }
 }
 
-// Called with relayLock held. TURN over UDP and over TCP: a firewall that drops UDP may still
-// let TCP to the relay through.
+// Called with relayLock held. TURN over UDP only: libnice takes a second allocation over TCP
+// for a redundant candidate and releases it again.
 void PeerLink::useRelay(const TurnServer& relay) {
     if (relay.host.empty()) return;
-    for (NiceRelayType type : {NICE_RELAY_TYPE_TURN_UDP, NICE_RELAY_TYPE_TURN_TCP}) {
-        nice_agent_set_relay_info(agent, streamId, kComponent, relay.host.c_str(), relay.port, relay.user.c_str(),
-                                  relay.password.c_str(), type);
-    }
+    nice_agent_set_relay_info(agent, streamId, kComponent, relay.host.c_str(), relay.port, relay.user.c_str(),
+                              relay.password.c_str(), NICE_RELAY_TYPE_TURN_UDP);
 }
 
 // Called with relayLock held.

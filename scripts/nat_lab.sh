@@ -20,7 +20,7 @@
 #   scripts/nat_lab.sh [--short | --pair HOST-GUEST] [--game PATH] [--logs DIR]
 #       --short  symmetric-symmetric with and without the relay, and firewall-cone with it
 #       --game   lumivex binary (default: builds build/natlab/lumivex)
-#       --logs   keep the games', the lobby's and the relay's logs in DIR
+#       --logs   keep the games' (with libnice's trace), the lobby's and the relay's logs in DIR
 #       --pair   only this pair, <host kind>-<guest kind>, with and without the relay
 #
 # Needs root, iproute2, nftables, coturn, php, curl and Xvfb; exits 77 when any is missing.
@@ -97,7 +97,7 @@ cd "$work"
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 150 199); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+        nice -n -10 Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
         xvfb_pid=$!
         export DISPLAY=":$n"
         break
@@ -226,8 +226,11 @@ run() {
     home 2 "$gk"
     local url
     url="$(lobby_url "$([ "$relay" = on ] && echo "$lobby_on" || echo "$lobby_off")")"
-    local common=(env SDL_AUDIODRIVER=dummy DISPLAY="$DISPLAY" XDG_DATA_HOME="$work/data_$tag"
+    # The games' lobby polling and ICE timers assume a few frames a second at least: on a busy
+    # machine they run ahead of the other programs, so that load cannot pass for a NAT failure.
+    local common=(nice -n -10 env SDL_AUDIODRIVER=dummy DISPLAY="$DISPLAY" XDG_DATA_HOME="$work/data_$tag"
         LUMIVEX_STUN="$server:$stun_port" LUMIVEX_TURN=)
+    [ -n "$logs" ] && common+=(LUMIVEX_ICE_DEBUG=1 G_MESSAGES_DEBUG=libnice)
     local hname="H${hk:0:3}${gk:0:3}$relay"
     ip netns exec "$ns_h" "${common[@]}" LUMIVEX_ICE_ADDRS="$(machine_ip "$hk" 1)" \
         "$game" --autotest --noshots --shots "host_$tag" --host coop --lobby "$url" --name "$hname" \

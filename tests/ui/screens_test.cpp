@@ -4,9 +4,11 @@
 // Needs a display (Xvfb in CI); skipped without one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "game/game.h"
 #include "ui/end_screens.h"
@@ -266,4 +268,36 @@ TEST_F(Screens, OnlinePages) {
     game->menu.messageText = "CHECK YOUR INTERNET CONNECTION";
     Shoot("message", [&] { DrawOnlineStatusScreen(*game); });
     EXPECT_GT(Lit(300, 273, 980, 307), 0);
+}
+
+// The F3 overlay names the kind of candidate pair once the link is up (here two loopback
+// links, so a pair of host candidates).
+TEST_F(Screens, OverlayShowsTheLinkPath) {
+    StartMatch(GameMode::Coop);
+    game->showFps = true;
+    game->net.peerLink = std::make_unique<PeerLink>(IceSettings{"", "127.0.0.1"});
+    PeerLink guest(IceSettings{"", "127.0.0.1"});
+    PeerLink& host = *game->net.peerLink;
+    Shoot("overlay_no_link", [&] { DrawHud(*game); });
+    EXPECT_EQ(Lit(1100, 672, 1260, 686), 0) << "no path before the link is up";
+
+    ASSERT_TRUE(host.open(""));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    auto wait = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    ASSERT_TRUE(wait([&] { return host.gatheringDone.load(); }));
+    ASSERT_TRUE(guest.open(host.localDescription()));
+    ASSERT_TRUE(wait([&] { return guest.gatheringDone.load(); }));
+    ASSERT_TRUE(host.setRemoteDescription(guest.localDescription()));
+    ASSERT_TRUE(wait([&] { return host.selectedPath() != LinkPath::None && host.state == LinkState::Connected; }));
+    EXPECT_EQ(host.selectedPath(), LinkPath::Host);
+
+    Shoot("overlay_link_path", [&] { DrawHud(*game); });
+    EXPECT_GT(Lit(1100, 672, 1260, 686), 0) << "PATH HOST";
+    game->showFps = false;
+    Shoot("overlay_off", [&] { DrawHud(*game); });
+    EXPECT_EQ(Lit(1100, 672, 1260, 686), 0);
 }

@@ -117,8 +117,10 @@ in_ns "$ns_inet" sysctl -qw net.ipv4.ip_forward=1
 
 secret="$(head -c 24 /dev/urandom | base64 | tr -d '/+=')"
 in_ns "$ns_inet" bash "$root/scripts/relay.sh" start "$work/stun" --listen "$server" --port "$stun_port" --stun-only
+relay_options=(--secret "$secret" --ports 50000-50999)
+[ -n "$logs" ] && relay_options+=(--verbose)
 in_ns "$ns_inet" bash "$root/scripts/relay.sh" start "$work/turn" --listen "$server" --port "$turn_port" \
-    --secret "$secret" --ports 50000-50999
+    "${relay_options[@]}"
 # The lobby on the internet's address (scripts/lobby.sh serves loopback only); one worker is
 # plenty for two players.
 start_lobby() {

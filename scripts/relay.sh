@@ -16,6 +16,7 @@
 #   --user NAME:PASS   a static user instead (the game's turn setting: NAME:PASS@IP:PORT)
 #   --ports MIN-MAX    relayed port range (default 49152-65535)
 #   --stun-only        answer STUN only, no relaying (a plain STUN server)
+#   --verbose          log every session and relayed packet decision
 #
 # Exits 77 when coturn is not installed. Never touches the system's own coturn service.
 set -euo pipefail
@@ -55,6 +56,7 @@ secret=""
 user=""
 ports=49152-65535
 stun_only=0
+verbose=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --listen) listen="$2"; shift 2 ;;
@@ -63,6 +65,7 @@ while [ $# -gt 0 ]; do
     --user) user="$2"; shift 2 ;;
     --ports) ports="$2"; shift 2 ;;
     --stun-only) stun_only=1; shift ;;
+    --verbose) verbose=(--Verbose); shift ;;
     *) usage ;;
     esac
 done
@@ -95,7 +98,7 @@ else
     printf 'use-auth-secret\nstatic-auth-secret=%s\n' "$secret" >"$dir/secret.conf"
     config=(-c "$dir/secret.conf")
 fi
-args=("${config[@]}" "${args[@]}")
+args=("${config[@]}" "${args[@]}" "${verbose[@]}")
 
 if [ "$mode" = foreground ]; then
     echo "relay: turn:$listen:$port" >&2

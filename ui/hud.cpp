@@ -137,6 +137,12 @@ void DrawBossBar(const Game& game) {
     }
 }
 
+const char* EffectsOverlayText(const Game& game) {
+    const bool chosenByAuto = ActiveEffectsQuality(game) == EffectsQuality::Auto;
+    if (game.postfx.reduced) return chosenByAuto ? "EFFECTS REDUCED (AUTO)" : "EFFECTS REDUCED";
+    return chosenByAuto ? "EFFECTS FULL (AUTO)" : "EFFECTS FULL";
+}
+
 void DrawHud(const Game& game) {
     const int32_t L = game.level;
     const bool bossLevel = L % 4 == 0;
@@ -187,9 +193,10 @@ void DrawHud(const Game& game) {
     if (game.showFps) {
         Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
              1);
+        DrawStrokeText(EffectsOverlayText(game), {1254, 672}, 12, kMuted, 1, 1);
         // Which candidate pair carries the online match: direct, through a NAT, or relayed.
         if (game.net.peerLink && game.net.peerLink->state.load() == LinkState::Connected) {
-            Text(TextFormat("PATH %s", PathLabel(game.net.peerLink->selectedPath())), 1254, 672, 12, kMuted, 1);
+            Text(TextFormat("PATH %s", PathLabel(game.net.peerLink->selectedPath())), 1254, 654, 12, kMuted, 1);
         }
     }
 }

@@ -54,7 +54,7 @@ TEST(CommandLine, ValueIsTakenWhateverItLooksLike) {
 }
 
 TEST(CommandLine, TrailingValueOptionIsIgnored) {
-    for (const char* option : {"--stage", "--seconds", "--shots", "--lobby", "--host", "--join", "--name"}) {
+    for (const char* option : {"--stage", "--seconds", "--shots", "--lobby", "--host", "--join", "--name", "--quality"}) {
         SCOPED_TRACE(option);
         const GameOptions o = Parse({"--god", option});
         EXPECT_TRUE(o.god);
@@ -65,6 +65,7 @@ TEST(CommandLine, TrailingValueOptionIsIgnored) {
         EXPECT_TRUE(o.host.empty());
         EXPECT_TRUE(o.join.empty());
         EXPECT_TRUE(o.name.empty());
+        EXPECT_FALSE(o.quality.has_value());
     }
 }
 
@@ -74,7 +75,8 @@ TEST(CommandLine, StageValues) {
         int32_t want;
     } cases[] = {
         {"9", 9},   {"0", 1},         {"-5", 1},          {"abc", 1},          {"  12x", 12},
-        {"+3", 3},  {"", 1},          {"99999999999", INT32_MAX},              {"-99999999999", 1},
+        {"+3", 3},  {"", 1},          {"99999999999", kMaxStage},              {"-99999999999", 1},
+        {"2147483647", kMaxStage},    {"1000000", 1000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -86,11 +88,23 @@ TEST(CommandLine, SecondsValues) {
     const struct {
         const char* text;
         float want;
-    } cases[] = {{"2.5", 2.5f}, {"abc", 0.0f}, {"0", 0.0f}, {" 7s", 7.0f}, {"1e1", 10.0f}};
+    } cases[] = {{"2.5", 2.5f}, {"abc", 0.0f}, {"0", 0.0f}, {" 7s", 7.0f}, {"1e1", 10.0f},
+                 // A run that could never end falls back to the default length.
+                 {"nan", 13.0f}, {"inf", 13.0f}, {"-inf", 13.0f}, {"1e39", 13.0f}, {"-2", 13.0f}, {"-0", 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_FLOAT_EQ(Parse({"--seconds", c.text}).seconds, c.want);
     }
+}
+
+TEST(CommandLine, QualityForOneRun) {
+    EXPECT_FALSE(Parse({}).quality.has_value());
+    EXPECT_EQ(Parse({"--quality", "reduced"}).quality, EffectsQuality::Reduced);
+    EXPECT_EQ(Parse({"--quality", "full", "--quality", "auto"}).quality, EffectsQuality::Auto);
+    // An unknown value is consumed and changes nothing.
+    const GameOptions o = Parse({"--quality", "full", "--quality", "--god"});
+    EXPECT_EQ(o.quality, EffectsQuality::Full);
+    EXPECT_FALSE(o.god);
 }
 
 TEST(CommandLine, UnknownArgumentsSkippedOneAtATimeAndLastWins) {

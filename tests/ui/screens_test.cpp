@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "game/game.h"
+#include "render/draw_frame.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
@@ -88,6 +91,28 @@ protected:
     std::unique_ptr<Game> game;
     Image image{};
 };
+
+TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
+    const struct {
+        EffectsQuality stored;
+        std::optional<EffectsQuality> forRun;
+        bool reduced;
+        const char* want;
+    } cases[] = {
+        {EffectsQuality::Auto, std::nullopt, true, "EFFECTS REDUCED (AUTO)"},
+        {EffectsQuality::Auto, std::nullopt, false, "EFFECTS FULL (AUTO)"},
+        {EffectsQuality::Reduced, std::nullopt, true, "EFFECTS REDUCED"},
+        {EffectsQuality::Auto, EffectsQuality::Full, false, "EFFECTS FULL"},
+        {EffectsQuality::Full, EffectsQuality::Auto, true, "EFFECTS REDUCED (AUTO)"},
+    };
+    auto game = std::make_unique<Game>();
+    for (const auto& c : cases) {
+        game->quality = c.stored;
+        game->options.quality = c.forRun;
+        game->postfx.reduced = c.reduced;
+        EXPECT_STREQ(EffectsOverlayText(*game), c.want);
+    }
+}
 
 }  // namespace
 
@@ -188,6 +213,7 @@ TEST_F(Screens, HudAndBanners) {
     Shoot("hud_solo", [&] { DrawHud(*game); });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
     EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
+    EXPECT_GT(Lit(1060, 670, 1254, 684), 0) << "F3 effects line";
 
     game->levelPhase = LevelPhase::Cleared;
     game->phaseTimer = 2.0f;
@@ -270,6 +296,25 @@ TEST_F(Screens, OnlinePages) {
     EXPECT_GT(Lit(300, 273, 980, 307), 0);
 }
 
+TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
+    // A spot where no menu page draws anything.
+    auto pointerLit = [&] { return Lit(58, 518, 78, 542); };
+    for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage}) {
+        game->menu.page = page;
+        game->mouse = {60, 520};
+        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });
+        EXPECT_GT(pointerLit(), 20) << int(page);
+        game->mouse = {900, 60};
+        Shoot("menu_pointer_elsewhere", [&] { DrawFrame(*game); });
+        EXPECT_EQ(pointerLit(), 0) << int(page);
+    }
+    // An automated run has no one at the mouse.
+    game->menu.page = kPageTitle;
+    game->mouse = {60, 520};
+    game->options.autotest = true;
+    Shoot("menu_pointer_autotest", [&] { DrawFrame(*game); });
+    EXPECT_EQ(pointerLit(), 0);
+
 // The F3 overlay names the kind of candidate pair once the link is up (here two loopback
 // links, so a pair of host candidates).
 TEST_F(Screens, OverlayShowsTheLinkPath) {
@@ -279,7 +324,7 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     PeerLink guest(IceSettings{"", "127.0.0.1"});
     PeerLink& host = *game->net.peerLink;
     Shoot("overlay_no_link", [&] { DrawHud(*game); });
-    EXPECT_EQ(Lit(1100, 672, 1260, 686), 0) << "no path before the link is up";
+    EXPECT_EQ(Lit(1100, 654, 1260, 668), 0) << "no path before the link is up";
 
     ASSERT_TRUE(host.open(""));
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -296,8 +341,8 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     EXPECT_EQ(host.selectedPath(), LinkPath::Host);
 
     Shoot("overlay_link_path", [&] { DrawHud(*game); });
-    EXPECT_GT(Lit(1100, 672, 1260, 686), 0) << "PATH HOST";
+    EXPECT_GT(Lit(1100, 654, 1260, 668), 0) << "PATH HOST";
     game->showFps = false;
     Shoot("overlay_off", [&] { DrawHud(*game); });
-    EXPECT_EQ(Lit(1100, 672, 1260, 686), 0);
+    EXPECT_EQ(Lit(1100, 654, 1260, 668), 0);
 }

@@ -314,6 +314,7 @@ TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
     game->options.autotest = true;
     Shoot("menu_pointer_autotest", [&] { DrawFrame(*game); });
     EXPECT_EQ(pointerLit(), 0);
+}
 
 // The F3 overlay names the kind of candidate pair once the link is up (here two loopback
 // links, so a pair of host candidates).

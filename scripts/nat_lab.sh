@@ -127,7 +127,8 @@ start_lobby() {
     local port="$1"
     shift
     ip netns exec "$ns_inet" env "$@" LUMIVEX_LOBBY_DSN="sqlite:$work/lobby_$port.sqlite" \
-        LUMIVEX_LOBBY_CONFIG="$work/none.ini" LUMIVEX_LOBBY_CREATE_LIMIT=0 \
+        LUMIVEX_LOBBY_CONFIG="$work/none.ini" LUMIVEX_LOBBY_CREATE_LIMIT=0 LUMIVEX_LOBBY_REQUEST_LIMIT=0 \
+        LUMIVEX_LOBBY_PEEK_LIMIT=0 LUMIVEX_LOBBY_JOIN_LIMIT=0 LUMIVEX_LOBBY_GAMES_PER_CLIENT=0 \
         php -d display_errors=0 -d log_errors=1 -S "$server:$port" -t "$root/lobby/public" \
         >"$work/lobby_$port.log" 2>&1 &
     pids+=($!)

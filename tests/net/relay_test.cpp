@@ -13,6 +13,7 @@
 #include "net/lobby_protocol.h"
 #include "net/peer_link.h"
 #include "tests/net/lobby_local.h"
+#include "tests/net/wait_for.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ using lobbytest::ShellQuote;
 
 const std::string kSecret = "lab-secret-4f1c";
 const std::string kHostDesc = "a=ice-ufrag:Ho\r\na=ice-pwd:host\r\na=candidate:1 1 UDP 1 127.0.0.1 50000 typ host\r\n";
-
-bool WaitFor(const std::function<bool()>& done, double seconds = 15) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // coturn on 127.0.0.1, started and stopped through scripts/relay.sh.
 class LocalRelay {

@@ -4,15 +4,14 @@
 // Needs a display (Xvfb in CI); skipped without one.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "game/game.h"
+#include "tests/net/wait_for.h"
 #include "render/draw_frame.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
@@ -328,17 +327,11 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0) << "no path before the link is up";
 
     ASSERT_TRUE(host.open(""));
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    auto wait = [&](const std::function<bool()>& done) {
-        while (!done() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return done();
-    };
-    ASSERT_TRUE(wait([&] { return host.gatheringDone.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return host.gatheringDone.load(); }));
     ASSERT_TRUE(guest.open(host.localDescription()));
-    ASSERT_TRUE(wait([&] { return guest.gatheringDone.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return guest.gatheringDone.load(); }));
     ASSERT_TRUE(host.setRemoteDescription(guest.localDescription()));
-    ASSERT_TRUE(wait([&] { return host.selectedPath() != LinkPath::None && host.state == LinkState::Connected; }));
+    ASSERT_TRUE(WaitFor([&] { return host.selectedPath() != LinkPath::None && host.state == LinkState::Connected; }));
     EXPECT_EQ(host.selectedPath(), LinkPath::Host);
 
     Shoot("overlay_link_path", [&] { DrawHud(*game); });

@@ -234,7 +234,9 @@ run() {
     local common=(nice -n -10 env SDL_AUDIODRIVER=dummy DISPLAY="$DISPLAY" XDG_DATA_HOME="$work/data_$tag"
         LUMIVEX_STUN="$server:$stun_port" LUMIVEX_TURN=)
     [ -n "$logs" ] && common+=(LUMIVEX_ICE_DEBUG=1 G_MESSAGES_DEBUG=libnice)
-    local hname="H${hk:0:3}${gk:0:3}$relay"
+    # Player names are upper case however they are given.
+    local hname="H${hk:0:3}${gk:0:3}${relay}"
+    hname="${hname^^}"
     ip netns exec "$ns_h" "${common[@]}" LUMIVEX_ICE_ADDRS="$(machine_ip "$hk" 1)" \
         "$game" --autotest --noshots --shots "host_$tag" --host coop --lobby "$url" --name "$hname" \
         --seconds 600 >"host_$tag.log" 2>&1 &

@@ -114,6 +114,9 @@ ip netns add "$ns_inet"
 in_ns "$ns_inet" ip link set lo up
 in_ns "$ns_inet" ip addr add "$server/32" dev lo
 in_ns "$ns_inet" sysctl -qw net.ipv4.ip_forward=1
+# Like the real internet, packets to private addresses vanish: a send must not fail at once
+# (coturn drops an allocation whose relayed send reports an error).
+in_ns "$ns_inet" ip route add blackhole default
 
 secret="$(head -c 24 /dev/urandom | base64 | tr -d '/+=')"
 in_ns "$ns_inet" bash "$root/scripts/relay.sh" start "$work/stun" --listen "$server" --port "$stun_port" --stun-only
@@ -192,12 +195,12 @@ table ip lvxnat {
     }
     chain input {
         type filter hook input priority filter; policy accept;
-        iifname "wan" ct state new drop
+        iifname "wan" ct state != { established, related } drop
     }
     chain forward {
         type filter hook forward priority filter; policy accept;
         $firewall
-        iifname "wan" ct state new drop
+        iifname "wan" ct state != { established, related } drop
     }
 }
 EOF

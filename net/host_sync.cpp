@@ -158,17 +158,24 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
         ship.aim = AngleDirection(msg.aim);
     }
 
+    // The guest fires no faster than its ship's cadence: each volley is due one fire interval
+    // after the one before, and may come at most a few intervals early (inputs arrive in
+    // clumps). Volleys beyond that are taken but not fired.
+    const float now = game.net.netClock;
     if (!s.volleySeen) {
         s.lastGuestVolley = msg.volleys.empty() ? msg.lastShot : static_cast<uint16_t>(msg.volleys.front().number - 1);
         s.volleySeen = true;
+        s.volleyDue = now;
     }
     std::vector<VolleyEntry>& volleys = s.input.volleys;
     SortVolleys(volleys);
     for (const VolleyEntry& v : volleys) {
         if (!VolleyNewer(v.number, s.lastGuestVolley)) continue;
         s.lastGuestVolley = v.number;
-        if (game.players[g].alive && game.levelPhase != LevelPhase::Cleared)
-            FireVolley(game, g, AngleDirection(v.direction), v.origin, static_cast<int16_t>(v.number));
+        if (!game.players[g].alive || game.levelPhase == LevelPhase::Cleared) continue;
+        if (s.volleyDue - now > kGuestVolleyAllowance * kFireInterval) continue;
+        s.volleyDue = std::max(s.volleyDue, now) + kFireInterval;
+        FireVolley(game, g, AngleDirection(v.direction), v.origin, static_cast<int16_t>(v.number));
     }
     // Volleys that fell out of the guest's window are gone; later ones count from its newest.
     if (VolleyNewer(msg.lastShot, s.lastGuestVolley)) s.lastGuestVolley = msg.lastShot;

@@ -273,6 +273,7 @@ void ReplayEvents(Game& game) {
         const QueuedEvent q = std::move(s.events.front());
         s.events.pop_front();
         s.lastAppliedEvent = q.seq;
+        s.trace.GuestEvent(q);
         const bool own = q.event.type == game.localSlot &&
                          (q.event.op == EventOp::ShotExpired || q.event.op == EventOp::PlayerFired);
         if (!own) applyEvent(game, q.event);
@@ -371,6 +372,7 @@ void Game::GuestStep(float dt, const PlayerInput& input, const MenuKeys&) {
     ApplySnapshots(dt);
     if (netRole != NetRole::Guest) return;
     PredictOwnShip(dt, input);
+    net.sync.trace.GuestFrame(*this);
     EmitterStep(*this, dt);
     ParticleStep(*this, dt);
     updateFloatingTexts(*this, dt);

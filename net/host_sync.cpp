@@ -206,6 +206,7 @@ void TakeGuestInput(Game& game, const uint8_t* data, size_t size) {
 
 void Game::HostSendStep(float dt) {
     SyncState& s = net.sync;
+    s.trace.HostFrame(*this);
     s.snapshotTimer += dt;
     if (s.snapshotTimer >= kSnapshotPeriod) {
         s.snapshotTimer = std::min(kSnapshotPeriod, s.snapshotTimer - kSnapshotPeriod);

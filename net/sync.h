@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fx/events.h"
+#include "net/sync_trace.h"
 #include "net/wire.h"
 #include "platform/raylib.h"
 
@@ -104,6 +105,8 @@ struct SyncState {
     bool renderClockStarted = false;
     std::deque<QueuedEvent> events;
     uint32_t lastAppliedEvent = 0;
+
+    SyncTrace trace;  // off unless LUMIVEX_SYNC_TRACE is set; survives closing
 
     // Reused buffers, so the steady state does not allocate.
     NetWriter writer;

@@ -38,10 +38,12 @@ bool SyncTrace::Open() {
 }
 
 void SyncTrace::HostFrame(const Game& game) {
-    if (!Open() || game.screen != Screen::Playing) return;
-    std::fprintf(file, "H %.4f", game.net.netClock);
-    WriteShips(file, game);
-    WriteEnemies(file, game);
+    if (!Open()) return;
+    if (game.screen == Screen::Playing) {
+        std::fprintf(file, "H %.4f", game.net.netClock);
+        WriteShips(file, game);
+        WriteEnemies(file, game);
+    }
     for (const QueuedEvent& q : game.fx.eventQueue) {
         if (q.seq <= lastQueued) continue;
         std::fprintf(file, "Q %u %d\n", q.seq, static_cast<int>(q.event.op));

@@ -232,7 +232,7 @@ play() {
     # Whichever ends first wrote its statistics mid-match; the other one only sees it leave.
     local first="" host_rc="" guest_rc=""
     # --seconds counts game time, whose frame step is capped: a busy machine plays slower than the clock.
-    local deadline=$((SECONDS + 3 * (seconds + 20) + 60))
+    local deadline=$((SECONDS + 8 * (seconds + 20) + 120))
     while [ -z "$host_rc" ] || [ -z "$guest_rc" ]; do
         if [ "$SECONDS" -gt "$deadline" ]; then fail "an instance did not end in time"; exit 1; fi
         if [ -z "$host_rc" ] && ! kill -0 "$host_pid" 2>/dev/null; then

@@ -271,6 +271,24 @@ TEST_F(HostInputs, HonestVolleysInClumpsAreAllFired) {
     EXPECT_EQ(GuestTags().size(), 2u * number);
 }
 
+TEST_F(HostInputs, VolleysFromOutsideTheArenaStartAtItsEdge) {
+    Send(1, {}, 0);
+    GuestInputMsg msg;
+    msg.inputSeq = 2;
+    msg.pos = {300, 300};
+    msg.alive = true;
+    msg.lastShot = 1;
+    msg.volleys.push_back({1, {4000, -4000}, 0});
+    NetWriter w;
+    EncodeGuestInput(w, msg);
+    host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    ASSERT_EQ(GuestTags().size(), 2u);
+    for (const PlayerShot& shot : host.shots) {
+        EXPECT_LT(shot.pos.x, kArenaWidth + 20);  // at most the muzzle offset past the ship's edge
+        EXPECT_GT(shot.pos.y, -20);
+    }
+}
+
 TEST_F(HostInputs, BombCounterJumpsDetonateOnlyTheBombsHeld) {
     host.players[1].bombs = 3;
     Send(1, {}, 0, 0);

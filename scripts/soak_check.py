@@ -99,7 +99,7 @@ def main():
             u = (t - ta) / (tb - ta)
             (sa, ea), (sb, eb) = host_frames[k - 1], host_frames[k]
             a, b, g = sa[0], sb[0], ships[0]
-            if a[0] and b[0] and a[3] == b[3] and g[0] and g[3] == b[3]:
+            if a[0] and b[0] and a[3] == b[3] and g[0]:
                 want = (a[1] + (b[1] - a[1]) * u, a[2] + (b[2] - a[2]) * u)
                 ship_errors.append(math.hypot(g[1] - want[0], g[2] - want[1]))
             for ident, pos in enemies.items():

@@ -4,7 +4,7 @@
 //
 // Floods: snapshot fragments with falling numbers (each a new partial of 255 fragments),
 // snapshots cut short after 40 banner events each (due far ahead, or at once), and random
-// bytes behind a valid type byte.
+// bytes behind a valid type byte (any but Bye, which ends the session).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -136,7 +136,7 @@ int main() {
     results.push_back(Flood("random bytes", [&](uint32_t, int, std::vector<uint8_t>& out) {
         out.resize(8 + rng() % 1100);
         for (uint8_t& b : out) b = static_cast<uint8_t>(rng());
-        out[0] = static_cast<uint8_t>(1 + rng() % 7);
+        out[0] = static_cast<uint8_t>(1 + rng() % 6);  // any type but Bye, which would end the session
     }));
 
     std::printf("%-28s %10s %10s %10s %10s %9s %7s %6s\n", "flood (4000 datagrams/frame)", "median ms", "frames1-10",

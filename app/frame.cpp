@@ -143,6 +143,7 @@ float AdvanceFeedback(Game& game, float dt) {
 void Game::Frame() {
     const float dt = ClampFrameTime(GetFrameTime());
     clock += dt;
+    collectSynthesis(audio);
     updateMusic(audio);
     mouse = postfx.ScreenToCanvas(GetMousePosition());
     const DeviceState devices = CaptureDevices();
@@ -165,6 +166,7 @@ void Game::Frame() {
         RunMatchScreen(*this, dt, worldDt, keys, inputs);
     }
 
+    WatchFrameBudget(*this, GetFrameTime());
     RenderFrame(*this);
     if (options.autotest) AutotestEndOfFrame(*this);
 }

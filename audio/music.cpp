@@ -119,7 +119,6 @@ Signal synthMusic() {
 }
 
 void loadMusic(Audio& audio) {
-    audio.musicImage = buildWavImage(toPcm16(synthMusic()));
     audio.music = LoadMusicStreamFromMemory(".wav", audio.musicImage.data(), int(audio.musicImage.size()));
     audio.musicLoaded = audio.music.frameCount != 0 ? 1 : 0;
     if (!audio.musicLoaded) return;

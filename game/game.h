@@ -20,6 +20,7 @@
 #include "net/session.h"
 #include "persist/highscores.h"
 #include "platform/raylib.h"
+#include "render/effects_quality.h"
 #include "render/postfx.h"
 #include "ui/menu.h"
 #include "world/boss.h"
@@ -116,4 +117,6 @@ struct Game {
     Feedback fx;
     AutotestState autotest;
     PostFx postfx;
+    EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
+    FrameBudgetWatch frameBudget;                     // the automatic quality's judge of frame times
 };

@@ -42,6 +42,7 @@ void LoadSettings(Game& game) {
     if (std::optional<std::string> text = ReadFileHead(DataPath(kSettingsFile), kSettingsReadLimit, "\n")) {
         ParseSettings(*text, menu.playerName, menu.lobbyUrl);
         ParseIceSettings(*text, game.ice);
+        ParseQualitySettings(*text, game.quality);
     }
     // The login name would be shown to strangers in the public list of games: the default
     // stays "PLAYER" until the player types a name.
@@ -53,7 +54,8 @@ void LoadSettings(Game& game) {
 void SaveSettings(const Game& game) {
     if (game.options.autotest) return;
     // A failed write keeps the old file and the in-memory values; the next edit tries again.
-    std::string text = FormatSettings(game.menu.storedName, game.menu.storedLobbyUrl) + FormatIceSettings(game.ice);
+    std::string text = FormatSettings(game.menu.storedName, game.menu.storedLobbyUrl) + FormatIceSettings(game.ice) +
+                       FormatQualitySettings(game.quality);
     const std::string path = DataPath(kSettingsFile);
     SaveLock lock;
     if (!WriteFileAtomic(path, text) && lock.held()) RemoveStaleTemporaries(path);

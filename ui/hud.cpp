@@ -126,6 +126,12 @@ void DrawBossBar(const Game& game) {
     }
 }
 
+const char* EffectsOverlayText(const Game& game) {
+    const bool chosenByAuto = ActiveEffectsQuality(game) == EffectsQuality::Auto;
+    if (game.postfx.reduced) return chosenByAuto ? "EFFECTS REDUCED (AUTO)" : "EFFECTS REDUCED";
+    return chosenByAuto ? "EFFECTS FULL (AUTO)" : "EFFECTS FULL";
+}
+
 void DrawHud(const Game& game) {
     const int32_t L = game.level;
     const bool bossLevel = L % 4 == 0;
@@ -176,6 +182,7 @@ void DrawHud(const Game& game) {
     if (game.showFps) {
         Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
              1);
+        DrawStrokeText(EffectsOverlayText(game), {1254, 672}, 12, kMuted, 1, 1);
     }
 }
 

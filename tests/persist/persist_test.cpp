@@ -78,6 +78,22 @@ protected:
     std::unique_ptr<ScopedEnv> xdg;
 };
 
+// The effects quality rides along in settings.txt; "auto" (the default) is not written,
+// and a --quality run does not change what is stored.
+TEST_F(DataFolder, EffectsQualityStoredWhenNotAuto) {
+    Game game;
+    game.menu.storedName = "ADA";
+    SaveSettings(game);
+    EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\n");
+    game.quality = EffectsQuality::Reduced;
+    game.options.quality = EffectsQuality::Full;
+    SaveSettings(game);
+    EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\nquality=reduced\n");
+    Game loaded;
+    LoadSettings(loaded);
+    EXPECT_EQ(loaded.quality, EffectsQuality::Reduced);
+}
+
 }  // namespace
 
 TEST(SanitizeName, Table) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "game/game.h"
 #include "render/draw_frame.h"
@@ -87,6 +89,28 @@ protected:
     std::unique_ptr<Game> game;
     Image image{};
 };
+
+TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
+    const struct {
+        EffectsQuality stored;
+        std::optional<EffectsQuality> forRun;
+        bool reduced;
+        const char* want;
+    } cases[] = {
+        {EffectsQuality::Auto, std::nullopt, true, "EFFECTS REDUCED (AUTO)"},
+        {EffectsQuality::Auto, std::nullopt, false, "EFFECTS FULL (AUTO)"},
+        {EffectsQuality::Reduced, std::nullopt, true, "EFFECTS REDUCED"},
+        {EffectsQuality::Auto, EffectsQuality::Full, false, "EFFECTS FULL"},
+        {EffectsQuality::Full, EffectsQuality::Auto, true, "EFFECTS REDUCED (AUTO)"},
+    };
+    auto game = std::make_unique<Game>();
+    for (const auto& c : cases) {
+        game->quality = c.stored;
+        game->options.quality = c.forRun;
+        game->postfx.reduced = c.reduced;
+        EXPECT_STREQ(EffectsOverlayText(*game), c.want);
+    }
+}
 
 }  // namespace
 
@@ -187,6 +211,7 @@ TEST_F(Screens, HudAndBanners) {
     Shoot("hud_solo", [&] { DrawHud(*game); });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
     EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
+    EXPECT_GT(Lit(1060, 670, 1254, 684), 0) << "F3 effects line";
 
     game->levelPhase = LevelPhase::Cleared;
     game->phaseTimer = 2.0f;

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "fx/emitters.h"
 #include "render/draw_frame.h"
+#include "ui/options.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ void ReadInputs(Game& game, const DeviceState& devices, PlayerInput inputs[2]) {
         if (!p.active || (game.netRole != NetRole::None && slot != game.localSlot)) continue;
         inputs[slot] = game.options.autotest
                            ? Autopilot(game, slot)
-                           : ReadPlayerInput(devices, game.schemes[slot], p.pos, game.mouse, game.mouseAimLatch);
+                           : ReadPlayerInput(devices, game.schemes[slot], p.pos, game.mouse, game.mouseAimLatch,
+                                             game.keyBindings);
     }
 }
 
@@ -149,9 +151,9 @@ void Game::Frame() {
     const DeviceState devices = CaptureDevices();
     const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, textEntryActive);
     if (options.autotest) autotest.elapsed += dt;
-    if (keys.fullscreenToggle) ToggleBorderlessWindowed();
-    if (keys.musicToggle) toggleMusic(audio);
-    if (IsKeyPressed(KEY_F3)) showFps = !showFps;
+    if (keys.fullscreenToggle) ToggleFullscreen(*this);
+    if (keys.musicToggle) ToggleMusicSetting(*this);
+    if (IsKeyPressed(KEY_F3)) ToggleFpsOverlay(*this);
 
     const float worldDt = AdvanceFeedback(*this, dt);
     NetTick(dt);

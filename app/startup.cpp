@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/rng.h"
 #include "persist/data_file.h"
+#include "ui/options.h"
 
 uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
     // Unsigned arithmetic wraps modulo 2^64 by definition.
@@ -67,6 +68,7 @@ void Game::Init(const GameOptions& opts) {
     SharedRng().seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
     ApplyCommandLineOverrides(*this);
     screen = Screen::Menu;
+    ApplyStartupSettings(*this);
     players[0].pos = kArenaCentre;
     HideCursor();
 
@@ -84,6 +86,8 @@ void Game::Init(const GameOptions& opts) {
 }
 
 void Game::Shutdown() {
+    // Changes made with the global keys (M, F11, F3) since the last write.
+    SaveChangedSettings(*this);
     CloseOnlineSession(true);
     if (options.autotest) UnloadRenderTexture(autotest.capture);
     shutdownAudio(audio);

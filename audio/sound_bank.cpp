@@ -269,13 +269,15 @@ void collectSynthesis(Audio& audio, bool wait) {
     audio.synthesis.reset();
 }
 
+float effectVoiceVolume(float volume, float effectsLevel) { return std::clamp(volume, 0.0f, 1.0f) * effectsLevel; }
+
 void playSound(Audio& audio, SoundId id, float volume, float pitch) {
     if (!audio.ready || id < 0 || id >= kSoundCount) return;
     SoundSlot& slot = audio.slots[id];
     if (!slot.loaded) return;
     const Sound voice = slot.next == 0 ? slot.base : slot.aliases[size_t(slot.next - 1)];
     slot.next = (slot.next + 1) % int32_t(slot.aliases.size() + 1);
-    SetSoundVolume(voice, std::clamp(volume, 0.0f, 1.0f));
+    SetSoundVolume(voice, effectVoiceVolume(volume, audio.effectsLevel));
     SetSoundPitch(voice, pitch);
     PlaySound(voice);
 }

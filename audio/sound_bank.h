@@ -61,7 +61,14 @@ struct Audio {
     uint8_t musicLoaded = 0;
     uint8_t musicPlaying = 1;
     uint8_t ready = 0;
+    float effectsLevel = 1;  // the player's effects volume: scales every playSound
+    float musicLevel = 1;    // the player's music volume: scales the loop's stream volume
 };
+
+// The voice volume of a playSound request: clamped to 0..1, then scaled by the level.
+float effectVoiceVolume(float volume, float effectsLevel);
+// The music stream's volume at a level (1 is the loop's normal half volume).
+float musicStreamVolume(float musicLevel);
 
 // The signal of one effect. Draws noise from the shared generator, so the bank
 // must be made in id order right after resetSynthNoise() to sound as intended.
@@ -87,3 +94,5 @@ std::vector<float> synthMusic();
 void loadMusic(Audio& audio);  // streams audio.musicImage and starts the loop
 void updateMusic(Audio& audio);
 void toggleMusic(Audio& audio);
+// Sets both levels (0..1); the music stream follows at once. The sounds themselves never change.
+void setAudioLevels(Audio& audio, float musicLevel, float effectsLevel);

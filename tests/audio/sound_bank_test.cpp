@@ -109,6 +109,25 @@ TEST(Music, ChordsOfTheProgression) {
 
 // A fingerprint of every byte the device is handed, so any change to synthesis
 // is made knowingly. Update the constant together with such a change.
+TEST(Volumes, LevelsScalePlaybackOnly) {
+    struct Case {
+        float volume, level, want;
+    } cases[] = {
+        {0.45f, 1, 0.45f}, {1.3f, 1, 1}, {-0.5f, 1, 0},  // at full level exactly the caller's volume, clamped
+        {0.45f, 0, 0},     {0.8f, 0.5f, 0.4f}, {1.3f, 0.3f, 0.3f},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(effectVoiceVolume(c.volume, c.level), c.want) << c.volume << " " << c.level;
+    EXPECT_EQ(effectVoiceVolume(0.45f, 1), 0.45f);
+    EXPECT_EQ(musicStreamVolume(1), 0.5f);
+    EXPECT_EQ(musicStreamVolume(0), 0.0f);
+    EXPECT_FLOAT_EQ(musicStreamVolume(0.4f), 0.2f);
+
+    Audio audio;  // no device: the levels are kept for when one exists
+    setAudioLevels(audio, 1.5f, -1);
+    EXPECT_EQ(audio.musicLevel, 1);
+    EXPECT_EQ(audio.effectsLevel, 0);
+}
+
 TEST(SoundBank, ChecksumOfBankAndMusic) {
     uint64_t h = 0xCBF29CE484222325ull;
     for (const Signal& s : synthBank()) h = fnv1a(h, toPcm16(s));

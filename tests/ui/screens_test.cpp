@@ -355,7 +355,7 @@ TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
 // links, so a pair of host candidates).
 TEST_F(Screens, OverlayShowsTheLinkPath) {
     StartMatch(GameMode::Coop);
-    game->showFps = true;
+    game->settings.showFps = true;
     game->net.peerLink = std::make_unique<PeerLink>(IceSettings{"", "127.0.0.1"});
     PeerLink guest(IceSettings{"", "127.0.0.1"});
     PeerLink& host = *game->net.peerLink;
@@ -372,7 +372,7 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
 
     Shoot("overlay_link_path", [&] { DrawHud(*game); });
     EXPECT_GT(Lit(1100, 654, 1260, 668), 0) << "PATH HOST";
-    game->showFps = false;
+    game->settings.showFps = false;
     Shoot("overlay_off", [&] { DrawHud(*game); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0);
 }

@@ -190,6 +190,16 @@ Signal jingle(SoundId id) {
     }
 }
 
+void loadSound(SoundSlot& slot, const Signal& signal, int voices) {
+    Pcm16 pcm = toPcm16(signal);
+    slot.base = LoadSoundFromWave(makeWave(pcm));
+    slot.loaded = slot.base.frameCount != 0 ? 1 : 0;
+    slot.next = 0;
+    slot.aliases.clear();
+    if (!slot.loaded) return;
+    for (int i = 1; i < voices; ++i) slot.aliases.push_back(LoadSoundAlias(slot.base));
+}
+
 // The signal of one recipe, as the table of effects gives it.
 Signal synthRecipe(SoundId id) {
     switch (id) {
@@ -212,16 +222,6 @@ Signal synthRecipe(SoundId id) {
         case SndLevelClear: return jingle(id);
     }
     return {};
-}
-
-void loadSound(SoundSlot& slot, const Signal& signal, int voices) {
-    Pcm16 pcm = toPcm16(signal);
-    slot.base = LoadSoundFromWave(makeWave(pcm));
-    slot.loaded = slot.base.frameCount != 0 ? 1 : 0;
-    slot.next = 0;
-    slot.aliases.clear();
-    if (!slot.loaded) return;
-    for (int i = 1; i < voices; ++i) slot.aliases.push_back(LoadSoundAlias(slot.base));
 }
 
 }  // namespace

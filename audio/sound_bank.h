@@ -47,7 +47,7 @@ struct Audio {
     uint8_t ready = 0;
 };
 
-// The signal of one effect. Draws noise from the shared generator, so the bank
+// The signal of one effect, a loud ending faded out. Draws noise from the shared generator, so the bank
 // must be made in id order right after resetSynthNoise() to sound as intended.
 std::vector<float> synthSound(SoundId id);
 

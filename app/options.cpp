@@ -2,7 +2,10 @@
 // scripts, and a typo must never stop or block the program.
 #include "app/options.h"
 
+#include <algorithm>
 #include <climits>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,10 +41,13 @@ GameOptions ParseCommandLine(int argc, const char* const* argv) {
             const char* v = argv[i + 1];
             bool consumed = true;
             if (std::strcmp(a, "--stage") == 0) {
-                const int32_t s = LeadingInt(v);
-                o.stage = s < 1 ? 1 : s;
+                o.stage = std::clamp(LeadingInt(v), 1, kMaxStage);
             } else if (std::strcmp(a, "--seconds") == 0) {
-                o.seconds = static_cast<float>(std::strtod(v, nullptr));
+                // An automated run must end: nan, infinities, lengths past the float range and
+                // negative ones keep the default.
+                const double seconds = std::strtod(v, nullptr);
+                const bool usable = std::isfinite(seconds) && seconds >= 0 && seconds <= FLT_MAX;
+                o.seconds = usable ? static_cast<float>(seconds) : GameOptions{}.seconds;
             } else if (std::strcmp(a, "--shots") == 0) {
                 o.shotPrefix = v;
             } else if (std::strcmp(a, "--lobby") == 0) {

@@ -6,13 +6,17 @@
 
 #include "game/modes.h"
 
+// Highest starting level: far above any level a player reaches, and low enough that every
+// value derived from the level (boss hit points, bonuses) stays inside 32 bits.
+inline constexpr int32_t kMaxStage = 1000000;
+
 struct GameOptions {
     bool autotest = false;             // automated run: autopilot, statistics, screenshots
     bool screenshots = true;           // whether an automated run writes screenshots
     GameMode mode = GameMode::Solo;    // mode an automated run starts by itself
-    int32_t stage = 1;                 // level every game starts at, never below 1
+    int32_t stage = 1;                 // level every game starts at, 1 to kMaxStage
     bool god = false;                  // players cannot be hit
-    float seconds = 13.0f;             // length of an automated run
+    float seconds = 13.0f;             // length of an automated run: finite, not negative
     std::string shotPrefix = "autotest";  // path prefix of the statistics file and screenshots
     std::string lobbyUrl;              // overrides the lobby endpoint when not empty
     std::string host;                  // automated run: host at start ("versus" or co-op)

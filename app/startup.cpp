@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "game/game.h"
 #include "game/rng.h"
+#include "persist/data_file.h"
 
 uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
     // Unsigned arithmetic wraps modulo 2^64 by definition.
@@ -13,18 +14,24 @@ uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
     return fromTimer + fromCalendar + 17ull;
 }
 
+void ApplyCommandLineOverrides(Game& game) {
+    // The lobby refuses names it cannot list, so a name from the command line follows the typing rules too.
+    const std::string name = SanitizeName(game.options.name);
+    if (!name.empty()) game.menu.playerName = name;
+    if (!game.options.lobbyUrl.empty()) game.menu.lobbyUrl = game.options.lobbyUrl;
+}
+
 void Game::Init(const GameOptions& opts) {
     options = opts;
     postfx.Load(1280, 720);
     buildGrid(grid, 1280, 720, 40);
     initAudio(audio);
-    LoadHighScores(kSoloScoresFile, scores.solo);
-    LoadHighScores(kCoopScoresFile, scores.coop);
+    // An automated run leaves the data folder untouched, lock file included.
+    if (!options.autotest) RemoveInterruptedSaves();
+    LoadHighScoreTables(scores);
     LoadSettings(*this);
     SharedRng().seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
-    // Taken as typed: the command line is the developer's, not a stored name.
-    if (!options.name.empty()) menu.playerName = options.name;
-    if (!options.lobbyUrl.empty()) menu.lobbyUrl = options.lobbyUrl;
+    ApplyCommandLineOverrides(*this);
     screen = Screen::Menu;
     players[0].pos = kArenaCentre;
     HideCursor();

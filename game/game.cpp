@@ -75,7 +75,7 @@ void Game::StartGame(GameMode newMode, NetRole role) {
     }
     playSound(audio, SndBlip, 1.0f, 1.0f);
 
-    if (role != NetRole::Guest) startLevel(*this, std::max(1, options.stage));
+    if (role != NetRole::Guest) startLevel(*this, std::clamp(options.stage, 1, kMaxStage));
 }
 
 void Game::Update(float worldDt, const PlayerInput inputs[2]) {
@@ -174,6 +174,8 @@ void Game::ReturnToMenu(const std::string& title, const std::string& text) {
     shots.clear();
     bullets.clear();
     markers.clear();
+    // Texts of the match ("BOMB!", "+150") must not hang over the menu.
+    fx.floatingTexts.clear();
     boss = Boss{};
     players[0].alive = false;
     players[1].alive = false;

@@ -3,6 +3,7 @@
 #include "game/shots.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "game/game.h"
@@ -202,7 +203,8 @@ void killEnemy(Game& game, Enemy& enemy, int slot, bool allowSplit) {
 void AddScore(Game& game, int slot, int32_t points, Vector2 position) {
     if (slot < 0 || game.mode == GameMode::Versus) return;
     Player& p = game.players[slot];
-    p.score += points;
+    // Saturates: the bonuses of very high levels must not wrap a score negative.
+    p.score = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(p.score) + points, INT32_MAX));
     if (game.fx.floatingTexts.size() <= kMaxPopupTexts) {
         GameEvent e;
         e.op = EventOp::ScorePopup;

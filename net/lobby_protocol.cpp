@@ -19,6 +19,24 @@ constexpr std::array<KnownError, 5> kKnownErrors{{
     {"busy", "TOO MANY GAMES", "WAIT A MINUTE AND TRY AGAIN"},
 }};
 
+// The lobby's other refusals and the client's own failure codes, in the game's words; the
+// code itself follows in brackets so a player can still quote it in a report.
+constexpr std::array<KnownError, 9> kExplainedErrors{{
+    {"badname", "NAME NOT ACCEPTED", "THE NAME IS TOO LONG FOR ONLINE PLAY"},
+    {"baddesc", "CONNECTION ERROR", "THE LOBBY REFUSED THE NETWORK ADDRESSES OF THIS PC"},
+    {"badmode", "LOBBY ERROR", "THE LOBBY DOES NOT KNOW THIS GAME MODE"},
+    {"ratelimit", "TOO MANY GAMES", "TOO MANY GAMES OPENED FROM HERE: WAIT A MINUTE"},
+    {"forbidden", "LOBBY ERROR", "THE LOBBY REFUSED THE KEY OF THIS GAME"},
+    {"badaction", "LOBBY ERROR", "THE LOBBY DID NOT UNDERSTAND: CHECK THE LOBBY ADDRESS"},
+    {"toolarge", "LOBBY ERROR", "THE REQUEST WAS TOO LARGE FOR THE LOBBY"},
+    {"badreply", "LOBBY ERROR", "THE ADDRESS DOES NOT ANSWER LIKE A LOBBY"},
+    {"http404", "LOBBY ERROR", "NO LOBBY AT THIS ADDRESS: CHECK THE LOBBY ADDRESS"},
+}};
+
+std::string WithCode(const char* detail, const std::string& error) {
+    return std::string(detail) + " (" + UpperCaseCode(error) + ")";
+}
+
 }  // namespace
 
 std::string UpperCaseCode(const std::string& code) {
@@ -52,9 +70,18 @@ LobbyFields LobbyCloseFields(const std::string& code, const std::string& token) 
 
 LobbyFields LobbyListFields() { return {{"action", "list"}, {"v", kLobbyVersion}}; }
 
-LobbyErrorText DescribeLobbyError(const std::string& error) {
+LobbyErrorText DescribeLobbyError(const std::string& error, bool host) {
+    // A host only meets "notfound" when polling its own game, which the lobby dropped after
+    // losing touch with it: the guest's advice to check the code would be wrong.
+    if (host && error == "notfound") return {"GAME CLOSED BY THE LOBBY", "IT WAS OUT OF TOUCH TOO LONG: HOST A NEW GAME"};
     for (const KnownError& known : kKnownErrors) {
         if (error == known.code) return {known.title, known.detail};
+    }
+    for (const KnownError& known : kExplainedErrors) {
+        if (error == known.code) return {known.title, WithCode(known.detail, error)};
+    }
+    if (error.size() == 7 && error.compare(0, 5, "http5") == 0) {
+        return {"LOBBY ERROR", WithCode("THE LOBBY HAS A PROBLEM: TRY AGAIN LATER", error)};
     }
     return {"LOBBY ERROR", UpperCaseCode("LOBBY SAID: " + error)};
 }

@@ -25,6 +25,8 @@ struct LobbyErrorText {
     std::string detail;
 };
 
-// Title and detail for a lobby error code (compared exactly); unknown codes give "LOBBY ERROR"
-// and "LOBBY SAID: " with the code, upper-cased.
-LobbyErrorText DescribeLobbyError(const std::string& error);
+// Title and detail for a lobby error code (compared exactly). Codes the game knows are said in
+// its own words with the code in brackets for reports; unknown codes give "LOBBY ERROR" and
+// "LOBBY SAID: " with the code, upper-cased. `host` marks errors met by the hosting side,
+// for which "notfound" means the lobby closed the host's own game.
+LobbyErrorText DescribeLobbyError(const std::string& error, bool host);

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "platform/raylib.h"
+
 namespace {
 
 constexpr unsigned kComponent = 1;
@@ -81,6 +83,9 @@ bool PeerLink::open(const std::string& remoteDescription) {
         nice_address_init(&address);
         if (nice_address_set_from_string(&address, text.c_str()) && nice_agent_add_local_address(agent, &address)) {
             ++added;
+        } else {
+            // Otherwise hosting fails with a bare network error and nothing points at the setting.
+            TraceLog(LOG_WARNING, "NET: iceaddr setting: \"%s\" is not a local IP address", text.c_str());
         }
     }
     streamId = nice_agent_add_stream(agent, 1);

@@ -21,7 +21,7 @@ void SessionError(Game& game, const std::string& title, const std::string& text)
 }
 
 void LobbyError(Game& game, const LobbyReply& reply) {
-    LobbyErrorText text = DescribeLobbyError(reply.error);
+    LobbyErrorText text = DescribeLobbyError(reply.error, game.net.isHost);
     SessionError(game, text.title, text.detail);
 }
 

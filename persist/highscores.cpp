@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 
 #include "game/game.h"
 #include "persist/atomic_file.h"
+#include "persist/data_file.h"
 #include "persist/data_path.h"
 
 std::vector<int32_t> ParseHighScores(const char* text) {
@@ -37,17 +39,47 @@ std::string FormatHighScores(const std::vector<int32_t>& table) {
 
 void LoadHighScores(const std::string& fileName, std::vector<int32_t>& table) {
     table.clear();
-    std::string path = DataPath(fileName);
-    if (!FileExists(path.c_str())) return;
-    char* text = LoadFileText(path.c_str());
-    if (!text) return;
-    table = ParseHighScores(text);
-    UnloadFileText(text);
+    if (std::optional<std::string> text = ReadFileHead(DataPath(fileName), kHighScoresReadLimit, "\n\r ")) {
+        table = ParseHighScores(text->c_str());
+    }
 }
 
-void SaveHighScores(const Game& game) {
+void LoadHighScoreTables(HighScores& scores) {
+    LoadHighScores(kSoloScoresFile, scores.solo);
+    LoadHighScores(kCoopScoresFile, scores.coop);
+    scores.soloOnDisk = scores.solo;
+    scores.coopOnDisk = scores.coop;
+}
+
+namespace {
+
+// Re-reads the file, adds the scores `table` holds beyond `onDisk` (multiset difference:
+// this run's new ones) and writes the best five back; both vectors then describe the file.
+// `locked`: the save lock is held, so a failed write may sweep stale temporaries.
+void MergeAndSave(const char* fileName, std::vector<int32_t>& table, std::vector<int32_t>& onDisk, bool locked) {
+    std::vector<int32_t> added;
+    std::set_difference(table.begin(), table.end(), onDisk.begin(), onDisk.end(), std::back_inserter(added),
+                        std::greater<int32_t>());
+    LoadHighScores(fileName, onDisk);
+    std::vector<int32_t> merged;
+    std::merge(onDisk.begin(), onDisk.end(), added.begin(), added.end(), std::back_inserter(merged),
+               std::greater<int32_t>());
+    if (merged.size() > kHighScoreSlots) merged.resize(kHighScoreSlots);
+    table = merged;
+    const std::string path = DataPath(fileName);
+    // A failed write leaves onDisk as the file is, so the new scores are tried again next time.
+    if (WriteFileAtomic(path, FormatHighScores(merged))) {
+        onDisk = std::move(merged);
+    } else if (locked) {
+        RemoveStaleTemporaries(path);
+    }
+}
+
+}  // namespace
+
+void SaveHighScores(Game& game) {
     if (game.options.autotest) return;
-    // Failures are silent: the tables stay in memory and the next game end saves again.
-    WriteFileAtomic(DataPath(kSoloScoresFile), FormatHighScores(game.scores.solo));
-    WriteFileAtomic(DataPath(kCoopScoresFile), FormatHighScores(game.scores.coop));
+    SaveLock lock;
+    MergeAndSave(kSoloScoresFile, game.scores.solo, game.scores.soloOnDisk, lock.held());
+    MergeAndSave(kCoopScoresFile, game.scores.coop, game.scores.coopOnDisk, lock.held());
 }

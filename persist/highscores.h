@@ -11,10 +11,17 @@ inline constexpr size_t kHighScoreSlots = 5;
 inline constexpr const char* kSoloScoresFile = "highscores.txt";
 inline constexpr const char* kCoopScoresFile = "highscores_coop.txt";
 
+// Only this much of a high-score file is read: five scores take a few dozen bytes.
+inline constexpr size_t kHighScoresReadLimit = 4096;
+
 // Each table sorted best first, at most five positive scores.
 struct HighScores {
     std::vector<int32_t> solo;  // highscores.txt
     std::vector<int32_t> coop;  // highscores_coop.txt, local and online co-op
+    // Each table as its file was last read or written: what the table holds beyond
+    // these are this run's own new scores, which a save merges into the file.
+    std::vector<int32_t> soloOnDisk;
+    std::vector<int32_t> coopOnDisk;
 };
 
 // Reads scores from a high-score file's text: integers separated by LF, CR or
@@ -28,5 +35,10 @@ std::string FormatHighScores(const std::vector<int32_t>& table);
 // Empties the table, then fills it from the data file `fileName` when it can be read.
 void LoadHighScores(const std::string& fileName, std::vector<int32_t>& table);
 
-// Writes both tables; nothing in an automated run.
-void SaveHighScores(const Game& game);
+// Reads both tables at start-up.
+void LoadHighScoreTables(HighScores& scores);
+
+// Writes both tables; nothing in an automated run. Under the save lock each file is read
+// again and this run's new scores are merged into it, so two instances on one PC keep each
+// other's scores; the tables in memory take the merged result.
+void SaveHighScores(Game& game);

@@ -1,11 +1,11 @@
 #include "persist/settings.h"
 
 #include <cctype>
-#include <cstdlib>
 
 #include "game/game.h"
 #include "net/ice_settings.h"
 #include "persist/atomic_file.h"
+#include "persist/data_file.h"
 #include "persist/data_path.h"
 #include "persist/key_value.h"
 
@@ -38,26 +38,23 @@ std::string FormatSettings(const std::string& playerName, const std::string& lob
 }
 
 void LoadSettings(Game& game) {
-    std::string path = DataPath("settings.txt");
-    if (FileExists(path.c_str())) {
-        if (char* text = LoadFileText(path.c_str())) {
-            ParseSettings(text, game.menu.playerName, game.menu.lobbyUrl);
-            ParseIceSettings(text, game.ice);
-            UnloadFileText(text);
-        }
+    MenuState& menu = game.menu;
+    if (std::optional<std::string> text = ReadFileHead(DataPath(kSettingsFile), kSettingsReadLimit, "\n")) {
+        ParseSettings(*text, menu.playerName, menu.lobbyUrl);
+        ParseIceSettings(*text, game.ice);
     }
-    std::string& name = game.menu.playerName;
-    if (name.empty() || name == "PLAYER") {
-        const char* user = std::getenv("USERNAME");
-        if (!user) user = std::getenv("USER");
-        name = user ? SanitizeName(user) : std::string();
-        if (name.empty()) name = "PLAYER";
-    }
+    // The login name would be shown to strangers in the public list of games: the default
+    // stays "PLAYER" until the player types a name.
+    if (menu.playerName.empty()) menu.playerName = "PLAYER";
+    menu.storedName = menu.playerName;
+    menu.storedLobbyUrl = menu.lobbyUrl;
 }
 
 void SaveSettings(const Game& game) {
     if (game.options.autotest) return;
     // A failed write keeps the old file and the in-memory values; the next edit tries again.
-    std::string text = FormatSettings(game.menu.playerName, game.menu.lobbyUrl) + FormatIceSettings(game.ice);
-    WriteFileAtomic(DataPath("settings.txt"), text);
+    std::string text = FormatSettings(game.menu.storedName, game.menu.storedLobbyUrl) + FormatIceSettings(game.ice);
+    const std::string path = DataPath(kSettingsFile);
+    SaveLock lock;
+    if (!WriteFileAtomic(path, text) && lock.held()) RemoveStaleTemporaries(path);
 }

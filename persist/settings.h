@@ -7,6 +7,10 @@
 struct Game;
 
 inline constexpr size_t kMaxNameLength = 12;
+inline constexpr const char* kSettingsFile = "settings.txt";
+// Only this much of settings.txt is read: every setting fits many times over, and a
+// huge file cannot slow the start down.
+inline constexpr size_t kSettingsReadLimit = 16 * 1024;
 
 // The built-in lobby endpoint; settings.txt stores "lobby" only when it differs.
 inline constexpr const char* kDefaultLobbyUrl = "https://lobby.lumivex.example/lumivex/lobby/api.php";
@@ -23,9 +27,10 @@ void ParseSettings(const std::string& text, std::string& playerName, std::string
 // The text SaveSettings writes for these values.
 std::string FormatSettings(const std::string& playerName, const std::string& lobbyUrl);
 
-// Reads settings.txt into game.menu, then fills an empty or "PLAYER" name from
-// the environment (USERNAME, else USER), else "PLAYER". Missing file: defaults.
+// Reads settings.txt into game.menu (the values in use and the stored ones); an empty
+// name becomes "PLAYER". Missing file: defaults.
 void LoadSettings(Game& game);
 
-// Writes settings.txt from game.menu; nothing in an automated run.
+// Writes settings.txt from game.menu's stored name and lobby (never a command-line
+// override); nothing in an automated run.
 void SaveSettings(const Game& game);

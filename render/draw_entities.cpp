@@ -337,3 +337,8 @@ void DrawCrosshair(Vector2 m) {
     }
     DrawCircleV(m, 1.8f, WHITE);
 }
+
+void DrawMenuPointer(Vector2 m) {
+    const Vector2 arrow[4] = {m, {m.x, m.y + 19.0f}, {m.x + 5.0f, m.y + 14.0f}, {m.x + 13.0f, m.y + 14.0f}};
+    DrawGlowPolyline(arrow, 4, true, kCyan, 2.0f, 0.9f);
+}

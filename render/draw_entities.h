@@ -19,3 +19,5 @@ void DrawBoss(const Boss& boss, float clock);
 void DrawPlayers(const Game& game);
 void DrawFloatingText(const FloatingText& text);
 void DrawCrosshair(Vector2 m);
+// The mouse pointer of the menu pages, an arrow whose tip is at m (canvas units).
+void DrawMenuPointer(Vector2 m);

@@ -42,6 +42,9 @@ void DrawInterface(const Game& game) {
                 DrawOnlineStatusScreen(game);
             }
             DrawStrokeText("V1.2.0", {1258.0f, 694.0f}, 10.0f, kVersionColor, 1.0f, 1.0f);
+            // The system cursor stays hidden for the whole run; the menus answer to the mouse, so they show
+            // a pointer of their own (an automated run has no one at the mouse).
+            if (!game.options.autotest) DrawMenuPointer(game.mouse);
             break;
     }
 }

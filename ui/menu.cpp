@@ -58,6 +58,11 @@ MenuPointer ReadMenuPointer(const Game& game) {
     }
     p.backspace = IsKeyPressed(KEY_BACKSPACE) || IsKeyPressedRepeat(KEY_BACKSPACE);
     p.copyCode = IsKeyPressed(KEY_C);
+    const bool ctrl = IsKeyDown(KEY_LEFT_CONTROL) || IsKeyDown(KEY_RIGHT_CONTROL);
+    const bool shift = IsKeyDown(KEY_LEFT_SHIFT) || IsKeyDown(KEY_RIGHT_SHIFT);
+    if ((ctrl && IsKeyPressed(KEY_V)) || (shift && IsKeyPressed(KEY_INSERT))) {
+        if (const char* clip = GetClipboardText()) p.pasted = clip;
+    }
     p.mouse = game.mouse;
     Vector2 delta = GetMouseDelta();
     p.mouseMoved = delta.x != 0 || delta.y != 0;
@@ -87,12 +92,16 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
     std::string& field = name ? menu.playerName : menu.codeEntry;
     const size_t limit = name ? kMaxNameLength : kCodeLength;
 
-    for (int i = 0; i < pointer.typedCount; ++i) {
-        int c = pointer.typed[i];
-        if (c < 0 || c > 127) continue;
+    const auto type = [&](int c) {
+        if (c < 0 || c > 127) return;
         if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
         bool accepted = name ? AcceptNameChar(field, c) : AcceptCodeChar(c);
         if (accepted && field.size() < limit) field.push_back(static_cast<char>(c));
+    };
+    for (int i = 0; i < pointer.typedCount; ++i) type(pointer.typed[i]);
+    // A pasted code goes through the typing rules, so "k7qx2\n" from a chat gives K7QX2.
+    if (!name) {
+        for (char c : pointer.pasted) type(static_cast<unsigned char>(c));
     }
     if (pointer.backspace && !field.empty()) field.pop_back();
 
@@ -102,6 +111,7 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
     if (name) {
         while (!field.empty() && field.back() == ' ') field.pop_back();
         if (field.empty()) field = "PLAYER";
+        menu.storedName = field;
         SaveSettings(game);
     } else if (keys.confirm && field.size() == kCodeLength) {
         game.JoinOnlineGame(field);
@@ -110,7 +120,7 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
 
 // ---- Page steps ---------------------------------------------------------------------
 
-void RunStatusPage(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
+void RunStatusPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
     if (pointer.copyCode && !game.net.gameCode.empty()) {
         SetClipboardText(game.net.gameCode.c_str());
         addFloatingText(game, "CODE COPIED", {640, 288}, 16, kGold, 1.2f);
@@ -119,8 +129,30 @@ void RunStatusPage(Game& game, float dt, const MenuKeys& keys, const MenuPointer
         game.CloseOnlineSession(false);
         OpenOnlineMenuAt(game, 0);
         MenuSound(game, 0.5f, 0.8f);
+        // The copy notice belongs to this page; it must not rise over the online menu.
+        game.fx.floatingTexts.clear();
     }
-    updateFloatingTexts(game, dt);
+}
+
+// Replaces the open-games list while the selection stays on the item the player chose:
+// the same game (found by its code) or BACK. A chosen game that left the list hands
+// the selection to BACK, never to a stranger's game that moved into its place.
+void KeepSelectionOnItem(Game& game, std::vector<LobbyRoom> rooms) {
+    MenuState& menu = game.menu;
+    const int32_t oldShown = ShownOpenGames(game);
+    const bool onGame = menu.selection >= 4 && menu.selection < 4 + oldShown;
+    const std::string code = onGame ? menu.openGames[menu.selection - 4].code : std::string();
+    const bool onBack = menu.selection >= 4 + oldShown;
+    menu.openGames = std::move(rooms);
+    const int32_t shown = ShownOpenGames(game);
+    if (onGame) {
+        menu.selection = 4 + shown;
+        for (int32_t i = 0; i < shown; ++i) {
+            if (menu.openGames[i].code == code) menu.selection = 4 + i;
+        }
+    } else if (onBack) {
+        menu.selection = 4 + shown;
+    }
 }
 
 // Returns true when the frame's menu work ends here (an automated run joined a listed game).
@@ -136,9 +168,7 @@ bool RefreshOpenGames(Game& game, float dt) {
     menu.listOk = reply.ok;
     menu.listReceived = true;
     menu.listError = reply.error;
-    menu.openGames = std::move(reply.rooms);
-    // A shorter list must not leave the selection past BACK.
-    menu.selection = std::min(menu.selection, 4 + ShownOpenGames(game));
+    KeepSelectionOnItem(game, std::move(reply.rooms));
     if (game.options.autotest && game.options.join == "list" && !menu.openGames.empty()) {
         game.JoinOnlineGame(menu.openGames.front().code);
         return true;
@@ -185,15 +215,11 @@ void RunItemPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
     }
 }
 
-}  // namespace
-
-void RunMenu(Game& game, float dt, const MenuKeys& keys) { RunMenuWith(game, dt, keys, ReadMenuPointer(game)); }
-
-void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
+void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
     switch (game.menu.page) {
         case kPageHosting:
         case kPageJoining:
-            RunStatusPage(game, dt, keys, pointer);
+            RunStatusPage(game, keys, pointer);
             return;
         case kPageMessage:
             if (keys.confirm || keys.back || pointer.click) {
@@ -209,6 +235,16 @@ void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& 
             RunItemPage(game, keys, pointer);
             return;
     }
+}
+
+}  // namespace
+
+void RunMenu(Game& game, float dt, const MenuKeys& keys) { RunMenuWith(game, dt, keys, ReadMenuPointer(game)); }
+
+void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
+    RunMenuPage(game, dt, keys, pointer);
+    // Every page ages the floating texts, so none can stand frozen on a menu.
+    if (game.screen == Screen::Menu) updateFloatingTexts(game, dt);
 }
 
 // ---- Item actions ---------------------------------------------------------------------

@@ -38,6 +38,10 @@ struct MenuState {
     int32_t textEntryTarget = kEntryName;
     std::string playerName = "PLAYER";        // 1 to 12 characters, persisted in settings.txt
     std::string lobbyUrl = kDefaultLobbyUrl;  // lobby endpoint, overridden by settings or --lobby
+    // The name and lobby as settings.txt holds them, which is what SaveSettings writes:
+    // --name and --lobby change only the values in use above, for this run.
+    std::string storedName = "PLAYER";
+    std::string storedLobbyUrl = kDefaultLobbyUrl;
     std::string codeEntry;                    // the code typed for joining, 0 to 5 characters
     std::string messageTitle;                 // message page (page 4)
     std::string messageText;
@@ -58,12 +62,13 @@ struct MenuPointer {
     int typedCount = 0;
     bool backspace = false;  // pressed or auto-repeating
     bool copyCode = false;   // C pressed
+    std::string pasted;      // clipboard text when Ctrl+V or Shift+Insert was pressed, else empty
     Vector2 mouse{};         // canvas coordinates
     bool mouseMoved = false;
     bool click = false;  // left button pressed this frame
 };
 
-// Polls keyboard characters, Backspace, C and the mouse for this frame.
+// Polls keyboard characters, Backspace, C, the paste keys and the mouse for this frame.
 MenuPointer ReadMenuPointer(const Game& game);
 // One frame of the menu while the screen is Menu. dt in seconds.
 void RunMenu(Game& game, float dt, const MenuKeys& keys);

@@ -74,7 +74,8 @@ TEST(CommandLine, StageValues) {
         int32_t want;
     } cases[] = {
         {"9", 9},   {"0", 1},         {"-5", 1},          {"abc", 1},          {"  12x", 12},
-        {"+3", 3},  {"", 1},          {"99999999999", INT32_MAX},              {"-99999999999", 1},
+        {"+3", 3},  {"", 1},          {"99999999999", kMaxStage},              {"-99999999999", 1},
+        {"2147483647", kMaxStage},    {"1000000", 1000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -86,7 +87,9 @@ TEST(CommandLine, SecondsValues) {
     const struct {
         const char* text;
         float want;
-    } cases[] = {{"2.5", 2.5f}, {"abc", 0.0f}, {"0", 0.0f}, {" 7s", 7.0f}, {"1e1", 10.0f}};
+    } cases[] = {{"2.5", 2.5f}, {"abc", 0.0f}, {"0", 0.0f}, {" 7s", 7.0f}, {"1e1", 10.0f},
+                 // A run that could never end falls back to the default length.
+                 {"nan", 13.0f}, {"inf", 13.0f}, {"-inf", 13.0f}, {"1e39", 13.0f}, {"-2", 13.0f}, {"-0", 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_FLOAT_EQ(Parse({"--seconds", c.text}).seconds, c.want);

@@ -50,9 +50,12 @@ session() {
     local mode="$1" first="$2" tag="${1}_${2}_first"
     local host_seconds=60 guest_seconds=60
     if [ "$first" = host ]; then host_seconds=10; else guest_seconds=7; fi
+    # Names as the game cleans them: upper case, at most 12 characters.
     local hname="H${tag//_/}" gname="G${tag//_/}"
-    hname="${hname:0:16}"
-    gname="${gname:0:16}"
+    hname="${hname^^}"
+    gname="${gname^^}"
+    hname="${hname:0:12}"
+    gname="${gname:0:12}"
 
     "$game" --autotest --noshots --shots "host_$tag" --host "$mode" --lobby "$url" --name "$hname" \
         --seconds "$host_seconds" >"host_$tag.log" 2>&1 &

@@ -166,6 +166,25 @@ TEST_F(RulesTest, ExtraLivesForEveryThresholdCrossed) {
     EXPECT_EQ(Events(EventOp::ExtraLife).size(), 9u);
 }
 
+TEST_F(RulesTest, HighestStartingStageKeepsTheBossAndScoresWhole) {
+    // The stage option is clamped even when it did not come through the parser.
+    game.options.stage = INT32_MAX;
+    game.StartGame(GameMode::Coop, NetRole::None);
+    ASSERT_EQ(game.level, kMaxStage);
+    ASSERT_TRUE(IsBossLevel(game.level));
+    spawnBoss(game);
+    EXPECT_GT(game.boss.hp, 0);
+    EXPECT_EQ(game.boss.hp, game.boss.maxHp);  // a full bar
+    EXPECT_EQ(game.boss.phase, 0);
+
+    // A level bonus on a score close to the limit saturates instead of wrapping.
+    game.players[0].score = INT32_MAX - 10;
+    levelCleared(game);
+    EXPECT_EQ(game.players[0].score, INT32_MAX);
+    AddScore(game, 0, 1000, {0, 0});
+    EXPECT_EQ(game.players[0].score, INT32_MAX);
+}
+
 TEST_F(RulesTest, VersusHasNoScoreAndNoMultiplier) {
     Start(GameMode::Versus);
     AddScore(game, 0, 100, {0, 0});

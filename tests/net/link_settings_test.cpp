@@ -105,7 +105,7 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
     {
         ScopedEnv data("XDG_DATA_HOME", root.c_str());
         Game game;
-        game.menu.playerName = "ACE";
+        game.menu.storedName = "ACE";
         game.ice = IceSettings{"", "10.0.0.5"};
         SaveSettings(game);
 
@@ -113,7 +113,7 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         LoadSettings(loaded);
         EXPECT_EQ(loaded.ice.stun, "");
         EXPECT_EQ(loaded.ice.iceAddrs, "10.0.0.5");
-        loaded.menu.playerName = "BEA";
+        loaded.menu.storedName = "BEA";  // as the name entry does
         SaveSettings(loaded);
 
         Game again;
@@ -123,7 +123,7 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         EXPECT_EQ(again.ice.iceAddrs, "10.0.0.5");
 
         Game defaults;
-        defaults.menu.playerName = "CY";
+        defaults.menu.storedName = "CY";
         SaveSettings(defaults);
         Game plain;
         LoadSettings(plain);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "net/peer_link.h"
+#include "platform/raylib.h"
 #include "tests/net/loopback.h"
 
 namespace {
@@ -162,9 +163,18 @@ TEST(PeerLink, UndrainedQueueKeepsTheNewest2001) {
 }
 
 TEST(PeerLink, AddressListWithNothingUsableFails) {
+    SetTraceLogLevel(LOG_WARNING);
+    testing::internal::CaptureStdout();
     PeerLink link(IceSettings{"", "not-an-address"});
     EXPECT_FALSE(link.open(""));
     EXPECT_EQ(link.state.load(), LinkState::Failed);
+    // The log names the setting and the entry that did not parse, and only that one.
+    PeerLink mixed(IceSettings{"", "127.0.0.1, 10.0.0.300"});
+    EXPECT_TRUE(mixed.open(""));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("iceaddr setting: \"not-an-address\""), std::string::npos) << log;
+    EXPECT_NE(log.find("iceaddr setting: \"10.0.0.300\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("127.0.0.1"), std::string::npos) << log;
 }
 
 // A bare STUN binding responder on 127.0.0.1: answers each request with the sender's

@@ -5,6 +5,7 @@
 #include "net/http.h"
 #include "net/lobby_client.h"
 #include "net/lobby_protocol.h"
+#include "render/stroke_font.h"
 
 namespace {
 
@@ -143,23 +144,46 @@ TEST(LobbyProtocol, RequestBodiesInWireOrder) {
 
 TEST(LobbyProtocol, ErrorTextsTable) {
     struct Case {
-        std::string code, title, detail;
+        std::string code;
+        bool host;
+        std::string title, detail;
     } cases[] = {
-        {"network", "LOBBY UNREACHABLE", "CHECK YOUR INTERNET CONNECTION"},
-        {"version", "DIFFERENT VERSION", "BOTH PLAYERS NEED THE SAME VERSION OF LUMIVEX"},
-        {"notfound", "GAME NOT FOUND", "CHECK THE CODE: THE GAME MAY HAVE STARTED OR CLOSED"},
-        {"full", "GAME ALREADY FULL", "SOMEONE ELSE JOINED FIRST"},
-        {"busy", "TOO MANY GAMES", "WAIT A MINUTE AND TRY AGAIN"},
-        {"expired", "LOBBY ERROR", "LOBBY SAID: EXPIRED"},
-        {"http500", "LOBBY ERROR", "LOBBY SAID: HTTP500"},
-        {"badreply", "LOBBY ERROR", "LOBBY SAID: BADREPLY"},
-        {"Full", "LOBBY ERROR", "LOBBY SAID: FULL"},
-        {"", "LOBBY ERROR", "LOBBY SAID: "},
+        {"network", false, "LOBBY UNREACHABLE", "CHECK YOUR INTERNET CONNECTION"},
+        {"version", false, "DIFFERENT VERSION", "BOTH PLAYERS NEED THE SAME VERSION OF LUMIVEX"},
+        {"notfound", false, "GAME NOT FOUND", "CHECK THE CODE: THE GAME MAY HAVE STARTED OR CLOSED"},
+        {"full", false, "GAME ALREADY FULL", "SOMEONE ELSE JOINED FIRST"},
+        {"busy", true, "TOO MANY GAMES", "WAIT A MINUTE AND TRY AGAIN"},
+        // A host's game that the lobby dropped is not a mistyped code.
+        {"notfound", true, "GAME CLOSED BY THE LOBBY", "IT WAS OUT OF TOUCH TOO LONG: HOST A NEW GAME"},
+        // Known codes in words, the code kept in brackets.
+        {"badname", true, "NAME NOT ACCEPTED", "THE NAME IS TOO LONG FOR ONLINE PLAY (BADNAME)"},
+        {"ratelimit", true, "TOO MANY GAMES", "TOO MANY GAMES OPENED FROM HERE: WAIT A MINUTE (RATELIMIT)"},
+        {"http500", false, "LOBBY ERROR", "THE LOBBY HAS A PROBLEM: TRY AGAIN LATER (HTTP500)"},
+        {"http404", false, "LOBBY ERROR", "NO LOBBY AT THIS ADDRESS: CHECK THE LOBBY ADDRESS (HTTP404)"},
+        {"badreply", false, "LOBBY ERROR", "THE ADDRESS DOES NOT ANSWER LIKE A LOBBY (BADREPLY)"},
+        // Unknown codes, and near misses of known ones, are shown as they came.
+        {"expired", false, "LOBBY ERROR", "LOBBY SAID: EXPIRED"},
+        {"http5000", false, "LOBBY ERROR", "LOBBY SAID: HTTP5000"},
+        {"Full", false, "LOBBY ERROR", "LOBBY SAID: FULL"},
+        {"", false, "LOBBY ERROR", "LOBBY SAID: "},
     };
     for (const Case& c : cases) {
-        LobbyErrorText text = DescribeLobbyError(c.code);
+        LobbyErrorText text = DescribeLobbyError(c.code, c.host);
         EXPECT_EQ(text.title, c.title) << c.code;
         EXPECT_EQ(text.detail, c.detail) << c.code;
+    }
+}
+
+TEST(LobbyProtocol, EveryErrorTextFitsTheMessagePage) {
+    // The lobby's own refusals and the client's codes, as drawn on the message page (size 15).
+    const char* codes[] = {"network", "version",  "notfound", "full",     "busy",      "badname", "baddesc", "badmode",
+                           "ratelimit", "forbidden", "badaction", "toolarge", "badreply", "http404", "http503"};
+    for (const char* code : codes) {
+        for (bool host : {false, true}) {
+            LobbyErrorText text = DescribeLobbyError(code, host);
+            EXPECT_LT(MeasureStrokeText(text.detail.c_str(), 15, 1), 1240) << code;
+            EXPECT_LT(MeasureStrokeText(text.title.c_str(), 34, 1.15f), 1240) << code;
+        }
     }
 }
 

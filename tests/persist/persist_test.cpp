@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "app/startup.h"
 #include "game/game.h"
 #include "persist/atomic_file.h"
+#include "persist/data_file.h"
 #include "persist/data_path.h"
 #include "persist/highscores.h"
 #include "persist/settings.h"
@@ -172,8 +175,8 @@ TEST_F(DataFolder, DataPathFallsBackToHomeThenApplicationDirectory) {
 
 TEST_F(DataFolder, SettingsRoundTrip) {
     Game game;
-    game.menu.playerName = "ADA LOVELACE";
-    game.menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
+    game.menu.storedName = "ADA LOVELACE";
+    game.menu.storedLobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
     SaveSettings(game);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"),
               "name=ADA LOVELACE\nlobby=http://127.0.0.1:9/lumivex/lobby/api.php\n");
@@ -184,19 +187,18 @@ TEST_F(DataFolder, SettingsRoundTrip) {
     EXPECT_EQ(loaded.menu.lobbyUrl, "http://127.0.0.1:9/lumivex/lobby/api.php");
 }
 
-TEST_F(DataFolder, DefaultNameComesFromTheEnvironment) {
+TEST_F(DataFolder, DefaultNameIsNeverTheLoginName) {
+    // The login name would appear in the public list of games.
+    ScopedEnv username("USERNAME", "win user");
+    ScopedEnv user("USER", "grace hopper");
     struct Case {
         const char* file;  // null: no settings file
-        const char* username;
-        const char* user;
         const char* want;
     } cases[] = {
-        {"name=\n", nullptr, "grace hopper", "GRACE HOPPER"},
-        {"name=Player\r\n", nullptr, "linus", "LINUS"},
-        {"name=Ada\n", "win", "unix", "ADA"},
-        {nullptr, "win user", "unix", "WIN USER"},  // USERNAME before USER
-        {nullptr, nullptr, nullptr, "PLAYER"},
-        {nullptr, nullptr, "!!!", "PLAYER"},
+        {nullptr, "PLAYER"},
+        {"name=\n", "PLAYER"},
+        {"name=Player\r\n", "PLAYER"},
+        {"name=Ada\n", "ADA"},
     };
     for (const Case& c : cases) {
         fs::remove(folder() / "settings.txt");
@@ -204,12 +206,35 @@ TEST_F(DataFolder, DefaultNameComesFromTheEnvironment) {
             fs::create_directories(folder());
             WriteFile(folder() / "settings.txt", c.file);
         }
-        ScopedEnv username("USERNAME", c.username);
-        ScopedEnv user("USER", c.user);
         Game game;
         LoadSettings(game);
         EXPECT_EQ(game.menu.playerName, c.want) << (c.file ? c.file : "(no file)");
         EXPECT_EQ(game.menu.lobbyUrl, kDefaultLobbyUrl);
+    }
+}
+
+TEST_F(DataFolder, CommandLineOverridesAreNeverSaved) {
+    fs::create_directories(folder());
+    WriteFile(folder() / "settings.txt", "name=ADA\nlobby=https://own.example/lumivex/lobby/api.php\n");
+    const struct {
+        const char* name;
+        const char* inUse;
+    } cases[] = {
+        {"Ada Lovelace the First of Her Name", "ADA LOVELACE"},  // cleaned as a typed name: the lobby takes it
+        {"--!!", "ADA"},                                         // nothing left: the stored name stays
+        {"", "ADA"},
+    };
+    for (const auto& c : cases) {
+        Game game;
+        LoadSettings(game);
+        game.options.name = c.name;
+        game.options.lobbyUrl = "http://127.0.0.1:9/test";
+        ApplyCommandLineOverrides(game);
+        EXPECT_EQ(game.menu.playerName, c.inUse) << c.name;
+        EXPECT_EQ(game.menu.lobbyUrl, "http://127.0.0.1:9/test");
+        // A later save (here of unrelated settings) writes what the file had, not this run's overrides.
+        SaveSettings(game);
+        EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\nlobby=https://own.example/lumivex/lobby/api.php\n");
     }
 }
 
@@ -286,4 +311,102 @@ TEST_F(DataFolder, CorruptFileKeepsItsLeadingScores) {
     std::vector<int32_t> table;
     LoadHighScores(kSoloScoresFile, table);
     EXPECT_EQ(table, (std::vector<int32_t>{500, 300}));
+}
+
+TEST_F(DataFolder, TwoInstancesKeepEachOthersScores) {
+    fs::create_directories(folder());
+    WriteFile(folder() / kSoloScoresFile, "900\n500\n");
+    Game first, second;
+    LoadHighScoreTables(first.scores);
+    LoadHighScoreTables(second.scores);
+
+    // Each ends a game and saves the table it holds in memory.
+    auto endGame = [](Game& game, int32_t score) {
+        game.scores.solo.push_back(score);
+        std::sort(game.scores.solo.begin(), game.scores.solo.end(), std::greater<int32_t>());
+        SaveHighScores(game);
+    };
+    endGame(first, 700);
+    endGame(second, 600);
+    EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "900\n700\n600\n500\n");
+    EXPECT_EQ(second.scores.solo, (std::vector<int32_t>{900, 700, 600, 500}));
+    // A second save of the same table adds nothing twice; equal scores of both count twice.
+    endGame(first, 600);
+    EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "900\n700\n600\n600\n500\n");
+    SaveHighScores(second);
+    EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "900\n700\n600\n600\n500\n");
+    EXPECT_EQ(ReadFile(folder() / kCoopScoresFile), "");
+}
+
+TEST_F(DataFolder, ConcurrentSavesLoseNoScore) {
+    // Two instances (threads here; the lock is per open file, so they exclude each other as
+    // processes do) each end 40 games; the file must end with the best five of all 80.
+    auto play = [](int32_t first) {
+        Game game;
+        LoadHighScoreTables(game.scores);
+        for (int32_t i = 0; i < 40; ++i) {
+            game.scores.solo.push_back(first + 2 * i);
+            std::sort(game.scores.solo.begin(), game.scores.solo.end(), std::greater<int32_t>());
+            if (game.scores.solo.size() > kHighScoreSlots) game.scores.solo.resize(kHighScoreSlots);
+            SaveHighScores(game);
+        }
+    };
+    std::thread a(play, 1000);
+    std::thread b(play, 1001);
+    a.join();
+    b.join();
+    EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "1079\n1078\n1077\n1076\n1075\n");
+}
+
+TEST_F(DataFolder, StaleTemporariesAreRemoved) {
+    fs::create_directories(folder());
+    const char* stale[] = {"settings.txt.tmpAb3XyZ", "highscores.txt.tmp000000", "highscores_coop.txt.tmpQQQQQQ"};
+    // Not of our naming: other files, other lengths, other characters.
+    const char* kept[] = {"notes.txt.tmpAb3XyZ", "settings.txt.tmpAb3Xy", "settings.txt.tmpAb3XyZ7",
+                          "settings.txt.tmp-b3XyZ", "settings.txt"};
+    for (const char* f : stale) WriteFile(folder() / f, "x");
+    for (const char* f : kept) WriteFile(folder() / f, "x");
+    RemoveInterruptedSaves();
+    for (const char* f : stale) EXPECT_FALSE(fs::exists(folder() / f)) << f;
+    for (const char* f : kept) EXPECT_TRUE(fs::exists(folder() / f)) << f;
+
+    // A failed save sweeps too (a folder in the file's place makes the rename fail).
+    WriteFile(folder() / "highscores.txt.tmpAAAAAA", "x");
+    fs::create_directories(folder() / kSoloScoresFile / "inner");
+    Game game;
+    game.scores.solo = {100};
+    SaveHighScores(game);
+    EXPECT_FALSE(fs::exists(folder() / "highscores.txt.tmpAAAAAA"));
+}
+
+TEST_F(DataFolder, HugeFilesAreReadOnlyAsFarAsTheFormatsUse) {
+    fs::create_directories(folder());
+    // A valid head, then megabytes of lines that must not be read; a number cut at the
+    // read limit is dropped, not read short.
+    std::string scores = "300\n200\n";
+    scores += std::string(kHighScoresReadLimit - scores.size() - 2, ' ') + "9999999\n";
+    scores += std::string(4 << 20, '7');
+    WriteFile(folder() / kSoloScoresFile, scores);
+    std::string settings = "name=ada\n";
+    settings += std::string(kSettingsReadLimit - settings.size() - 3, '#') + "\nname=bob\n";
+    for (int i = 0; i < 200000; ++i) settings += "name=eve\n";
+    WriteFile(folder() / "settings.txt", settings);
+
+    Game game;
+    LoadHighScoreTables(game.scores);
+    LoadSettings(game);
+    EXPECT_EQ(game.scores.solo, (std::vector<int32_t>{300, 200}));
+    EXPECT_EQ(game.menu.playerName, "ADA");
+
+    // Cut after the last separator inside the limit.
+    const struct {
+        std::string text;
+        size_t limit;
+        const char* want;
+    } heads[] = {{"ab\ncd\nef", 7, "ab\ncd\n"}, {"ab\ncd\n", 6, "ab\ncd\n"}, {"abcdef", 3, ""}, {"ab", 9, "ab"}};
+    for (const auto& h : heads) {
+        WriteFile(root / "head.txt", h.text);
+        EXPECT_EQ(ReadFileHead((root / "head.txt").string(), h.limit, "\n").value(), h.want) << h.text;
+    }
+    EXPECT_FALSE(ReadFileHead((root / "missing.txt").string(), 10, "\n").has_value());
 }

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "game/game.h"
+#include "render/palette.h"
 #include "tests/net/lobby_fake_http.h"
 #include "ui/hud.h"
 
@@ -313,6 +315,32 @@ TEST_F(MenuTest, CodeEntry) {
         EXPECT_EQ(game->menu.page, kPageOnline);
     }
 
+    // Ctrl+V pastes through the typing rules; the name field takes no paste.
+    const struct {
+        const char* clip;
+        const char* before;
+        const char* code;
+    } pastes[] = {{" k7qx2\n", "", "K7QX2"}, {"K7QX2", "AB", "ABK7Q"}, {"i0-1\xc3\xa9", "", ""}};
+    for (const auto& c : pastes) {
+        OpenOnline(0);
+        game->menu.codeEntry = c.before;
+        game->menu.selection = 3;
+        Step(Keys(false, false, true));
+        MenuPointer paste = Idle();
+        paste.pasted = c.clip;
+        Step(MenuKeys{}, paste);
+        EXPECT_EQ(game->menu.codeEntry, c.code) << c.clip;
+        Step(Keys(false, false, false, true));
+    }
+    OpenOnline(0);
+    game->menu.playerName = "ADA";
+    Step(Keys(false, false, true));
+    MenuPointer paste = Idle();
+    paste.pasted = "BOB";
+    Step(MenuKeys{}, paste);
+    EXPECT_EQ(game->menu.playerName, "ADA");
+    Step(Keys(false, false, false, true));
+
     // Enter on four characters closes the field without joining.
     OpenOnline(0);
     game->menu.codeEntry = "ABCD";
@@ -338,6 +366,33 @@ TEST_F(MenuTest, CopyCodeOnlyOnceKnown) {
     float life = game->fx.floatingTexts[0].life;
     Step(MenuKeys{});
     EXPECT_LT(game->fx.floatingTexts[0].life, life);  // the notice rises and fades in the menu
+}
+
+TEST_F(MenuTest, FloatingTextsNeverStandFrozenOnAMenu) {
+    // C then Escape within the notice's life: the notice stays with the hosting page.
+    game->menu.page = kPageHosting;
+    game->net.gameCode = "K7QX2";
+    MenuPointer c = Idle();
+    c.copyCode = true;
+    Step(MenuKeys{}, c);
+    ASSERT_EQ(game->fx.floatingTexts.size(), 1u);
+    Step(Keys(false, false, false, true));
+    EXPECT_EQ(game->menu.page, kPageOnline);
+    EXPECT_TRUE(game->fx.floatingTexts.empty());
+
+    // A match's texts go with the match.
+    game->StartGame(GameMode::Solo, NetRole::None);
+    addFloatingText(*game, "BOMB!", {640, 300}, 30, kGold, 1.0f);
+    game->ReturnToMenu("", "");
+    EXPECT_TRUE(game->fx.floatingTexts.empty());
+
+    // Any text that reaches a menu page some other way still ages there and ends.
+    for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage}) {
+        game->menu.page = page;
+        addFloatingText(*game, "+150", {640, 300}, 14, kGold, 0.7f);
+        for (int i = 0; i < 60; ++i) Step(MenuKeys{});
+        EXPECT_TRUE(game->fx.floatingTexts.empty()) << int(page);
+    }
 }
 
 TEST_F(MenuTest, OpenGamesListRefreshesFromTheLobby) {
@@ -378,6 +433,68 @@ TEST_F(MenuTest, OpenGamesListRefreshesFromTheLobby) {
     size_t asked = lobby.requests().size();
     Step(MenuKeys{});
     EXPECT_EQ(lobby.requests().size(), asked);
+}
+
+TEST_F(MenuTest, SelectionStaysOnTheChosenItemWhenTheListChanges) {
+    std::mutex mutex;
+    std::string rooms;
+    FakeHttpServer lobby([&](const FakeRequest&) {
+        std::lock_guard lock(mutex);
+        return HttpResponse(200, "ok=1\n" + rooms);
+    });
+    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    auto room = [](const char* code) { return std::string("room=") + code + ",coop,BOB,0\n"; };
+    const struct {
+        std::vector<const char*> before, after;
+        int32_t selected, want;
+    } cases[] = {
+        {{"AAAA2", "BBBB2"}, {"AAAA2", "BBBB2", "CCCC2", "DDDD2"}, 6, 8},  // BACK stays BACK as the list grows
+        {{"AAAA2", "BBBB2", "CCCC2"}, {"AAAA2"}, 7, 5},                    // ... and as it shrinks
+        {{"AAAA2", "BBBB2"}, {"CCCC2", "AAAA2", "BBBB2"}, 5, 6},           // the chosen game, moved down
+        {{"AAAA2", "BBBB2"}, {"CCCC2", "BBBB2"}, 4, 6},                    // the chosen game left: never a stranger's
+        {{"AAAA2"}, {"BBBB2", "CCCC2"}, 1, 1},                             // other items keep their place
+    };
+    for (const auto& c : cases) {
+        OpenOnline(0);
+        game->menu.openGames.clear();
+        for (const char* code : c.before) game->menu.openGames.push_back({code, "coop", "BOB"});
+        game->menu.selection = c.selected;
+        {
+            std::lock_guard lock(mutex);
+            rooms.clear();
+            for (const char* code : c.after) rooms += room(code);
+        }
+        game->menu.listTimer = 0;
+        game->menu.listReceived = false;
+        for (int i = 0; i < 500 && !game->menu.listReceived; ++i) {
+            Step(MenuKeys{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(game->menu.listReceived);
+        ASSERT_EQ(game->menu.openGames.size(), c.after.size());
+        EXPECT_EQ(game->menu.selection, c.want) << c.selected;
+    }
+}
+
+TEST_F(MenuTest, HostWhoseGameTheLobbyDroppedIsToldSo) {
+    // The lobby answers the first poll as unreachable, then no longer knows the game.
+    std::atomic<int> polls{0};
+    FakeHttpServer lobby([&](const FakeRequest& r) {
+        if (r.body.find("action=create") == 0) return HttpResponse(200, "ok=1\ncode=K7QX2\ntoken=t0k\n");
+        if (r.body.find("action=poll") == 0 && polls++ == 0) return HttpResponse(200, "ok=0\nerror=network\n");
+        if (r.body.find("action=poll") == 0) return HttpResponse(200, "ok=0\nerror=notfound\n");
+        return HttpResponse(200, "ok=1\n");
+    });
+    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->HostOnlineGame(GameMode::Coop);
+    for (int i = 0; i < 1500 && game->menu.page == kPageHosting; ++i) {
+        game->NetTick(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(game->menu.page, kPageMessage);
+    EXPECT_EQ(game->menu.messageTitle, "GAME CLOSED BY THE LOBBY");
+    EXPECT_EQ(game->menu.messageText, "IT WAS OUT OF TOUCH TOO LONG: HOST A NEW GAME");
+    EXPECT_GE(polls.load(), 2);
 }
 
 TEST_F(MenuTest, UnreachableLobbyIsReported) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "game/game.h"
+#include "render/draw_frame.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
@@ -266,4 +267,24 @@ TEST_F(Screens, OnlinePages) {
     game->menu.messageText = "CHECK YOUR INTERNET CONNECTION";
     Shoot("message", [&] { DrawOnlineStatusScreen(*game); });
     EXPECT_GT(Lit(300, 273, 980, 307), 0);
+}
+
+TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
+    // A spot where no menu page draws anything.
+    auto pointerLit = [&] { return Lit(58, 518, 78, 542); };
+    for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage}) {
+        game->menu.page = page;
+        game->mouse = {60, 520};
+        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });
+        EXPECT_GT(pointerLit(), 20) << int(page);
+        game->mouse = {900, 60};
+        Shoot("menu_pointer_elsewhere", [&] { DrawFrame(*game); });
+        EXPECT_EQ(pointerLit(), 0) << int(page);
+    }
+    // An automated run has no one at the mouse.
+    game->menu.page = kPageTitle;
+    game->mouse = {60, 520};
+    game->options.autotest = true;
+    Shoot("menu_pointer_autotest", [&] { DrawFrame(*game); });
+    EXPECT_EQ(pointerLit(), 0);
 }

@@ -72,7 +72,7 @@ PlayerInput Autopilot(Game& game, int slot) {
     PlayerInput input;
     input.move = ClampLength({0.6f * e.x + a.x, 0.6f * e.y + a.y});
 
-    const bool versusRival = game.mode == GameMode::Versus && rival.active && rival.alive;
+    const bool versusRival = game.mode == GameMode::Versus && ShipInPlay(rival);
     bool anyEnemy = false;
     bool haveTarget = false;
     Vector2 t{};
@@ -149,15 +149,12 @@ void AutotestEndOfFrame(Game& game) {
 
     if (run.elapsed > opts.seconds) {
         game.quitRequested = true;
-        int32_t score = 0;
-        for (const Player& p : game.players)
-            if (p.active) score += p.score;
         const float avgFps = run.elapsed > 0 ? static_cast<float>(run.frames) / run.elapsed : 0.0f;
         const char* line = TextFormat(
             "frames=%d seconds=%.1f avg_fps=%.1f particles=%d enemies=%d shots=%d score=%ld stage=%d boss=%d "
             "bosshp=%d state=%d role=%d net=%s rtt=%.0fms\n",
             run.frames, run.elapsed, avgFps, static_cast<int>(game.particles.items.size()),
-            static_cast<int>(game.enemies.size()), static_cast<int>(game.bullets.size()), static_cast<long>(score),
+            static_cast<int>(game.enemies.size()), static_cast<int>(game.bullets.size()), static_cast<long>(game.TotalScore()),
             game.level, game.boss.active ? 1 : 0, game.boss.hp, static_cast<int>(game.screen),
             static_cast<int>(game.netRole), game.NetStatusText().c_str(), game.net.smoothedRtt * 1000.0f);
         SaveFileText(TextFormat("%s_stats.txt", opts.shotPrefix.c_str()), line);

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "fx/emitters.h"
 #include "render/draw_frame.h"
+#include "ui/options.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ void ReadInputs(Game& game, const DeviceState& devices, PlayerInput inputs[2]) {
         if (!p.active || (game.netRole != NetRole::None && slot != game.localSlot)) continue;
         inputs[slot] = game.options.autotest
                            ? Autopilot(game, slot)
-                           : ReadPlayerInput(devices, game.schemes[slot], p.pos, game.mouse, game.mouseAimLatch);
+                           : ReadPlayerInput(devices, game.schemes[slot], p.pos, game.mouse, game.mouseAimLatch,
+                                             game.keyBindings);
     }
 }
 
@@ -143,14 +145,15 @@ float AdvanceFeedback(Game& game, float dt) {
 void Game::Frame() {
     const float dt = ClampFrameTime(GetFrameTime());
     clock += dt;
+    collectSynthesis(audio);
     updateMusic(audio);
     mouse = postfx.ScreenToCanvas(GetMousePosition());
     const DeviceState devices = CaptureDevices();
     const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, textEntryActive);
     if (options.autotest) autotest.elapsed += dt;
-    if (keys.fullscreenToggle) ToggleBorderlessWindowed();
-    if (keys.musicToggle) toggleMusic(audio);
-    if (IsKeyPressed(KEY_F3)) showFps = !showFps;
+    if (keys.fullscreenToggle) ToggleFullscreen(*this);
+    if (keys.musicToggle) ToggleMusicSetting(*this);
+    if (IsKeyPressed(KEY_F3)) ToggleFpsOverlay(*this);
 
     const float worldDt = AdvanceFeedback(*this, dt);
     NetTick(dt);
@@ -165,6 +168,7 @@ void Game::Frame() {
         RunMatchScreen(*this, dt, worldDt, keys, inputs);
     }
 
+    WatchFrameBudget(*this, GetFrameTime());
     RenderFrame(*this);
     if (options.autotest) AutotestEndOfFrame(*this);
 }

@@ -29,6 +29,28 @@ Vector2 DirectionOrZero(Vector2 v) {
     return {v.x / len, v.y / len};
 }
 
+bool IsBindingDown(const DeviceState& d, const KeyBinding& b) {
+    for (int key : b.keys) {
+        if (key > 0 && key < kDeviceKeys && d.keyDown[key]) return true;
+    }
+    return false;
+}
+
+bool IsBindingPressed(const DeviceState& d, const KeyBinding& b) {
+    for (int key : b.keys) {
+        if (key > 0 && key < kDeviceKeys && d.keyPressed[key]) return true;
+    }
+    return false;
+}
+
+// Movement from a layout's four move keys; opposite keys cancel.
+void AddMoveKeys(const DeviceState& d, const KeyLayout& keys, float& x, float& y) {
+    if (IsBindingDown(d, keys[KeyAction::MoveUp])) y -= 1;
+    if (IsBindingDown(d, keys[KeyAction::MoveDown])) y += 1;
+    if (IsBindingDown(d, keys[KeyAction::MoveLeft])) x -= 1;
+    if (IsBindingDown(d, keys[KeyAction::MoveRight])) x += 1;
+}
+
 void MouseAim(const DeviceState& d, Vector2 ship, Vector2 mouse, bool& latch, PlayerInput& in) {
     const Vector2 delta = d.mouseDelta;
     const bool leftDown = d.mouseDown[MOUSE_BUTTON_LEFT];
@@ -69,14 +91,6 @@ int CountGamepads() {
     int n = 0;
     for (int i = 0; i < kDeviceGamepads; ++i) {
         if (IsGamepadAvailable(i)) ++n;
-    }
-    return n;
-}
-
-int CountGamepads(const DeviceState& devices) {
-    int n = 0;
-    for (const DeviceState::Pad& pad : devices.pads) {
-        if (pad.available) ++n;
     }
     return n;
 }
@@ -157,27 +171,17 @@ MenuKeys ReadMenuKeys(const DeviceState& devices, MenuKeyRepeat& repeat, float d
 }
 
 PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& scheme, Vector2 shipPosition,
-                            Vector2 mouse, bool& latch) {
+                            Vector2 mouse, bool& latch, const KeyBindings& keys) {
     PlayerInput in;
     const bool padOk =
         scheme.gamepad >= 0 && scheme.gamepad < kDeviceGamepads && devices.pads[scheme.gamepad].available;
     const DeviceState::Pad& pad = devices.pads[padOk ? scheme.gamepad : 0];
-    auto IsKeyPressed = [&](int key) { return devices.keyPressed[key]; };
-    auto IsKeyDown = [&](int key) { return devices.keyDown[key]; };
+    const KeyLayout& first = keys.players[0];
+    const KeyLayout& second = keys.players[1];
 
     float x = 0, y = 0;
-    if (scheme.keyboardMouse) {
-        if (IsKeyDown(KEY_W)) y -= 1;
-        if (IsKeyDown(KEY_S)) y += 1;
-        if (IsKeyDown(KEY_A)) x -= 1;
-        if (IsKeyDown(KEY_D)) x += 1;
-    }
-    if (scheme.ijkl) {
-        if (IsKeyDown(KEY_I)) y -= 1;
-        if (IsKeyDown(KEY_K)) y += 1;
-        if (IsKeyDown(KEY_J)) x -= 1;
-        if (IsKeyDown(KEY_L)) x += 1;
-    }
+    if (scheme.keyboardMouse) AddMoveKeys(devices, first, x, y);
+    if (scheme.ijkl) AddMoveKeys(devices, second, x, y);
     if (x * x + y * y > 1.0f) {
         const float len = std::sqrt(x * x + y * y);
         x /= len;
@@ -207,11 +211,16 @@ PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& sch
 
     if (!stickAim) {
         if (scheme.arrowAim || scheme.ijkl) {
+            // Both layouts fire with the arrows by default, so a direction counts once.
+            auto fireHeld = [&](KeyAction a) {
+                return (scheme.arrowAim && IsBindingDown(devices, first[a])) ||
+                       (scheme.ijkl && IsBindingDown(devices, second[a]));
+            };
             float ax = 0, ay = 0;
-            if (IsKeyDown(KEY_LEFT)) ax -= 1;
-            if (IsKeyDown(KEY_RIGHT)) ax += 1;
-            if (IsKeyDown(KEY_UP)) ay -= 1;
-            if (IsKeyDown(KEY_DOWN)) ay += 1;
+            if (fireHeld(KeyAction::FireLeft)) ax -= 1;
+            if (fireHeld(KeyAction::FireRight)) ax += 1;
+            if (fireHeld(KeyAction::FireUp)) ay -= 1;
+            if (fireHeld(KeyAction::FireDown)) ay += 1;
             if (ax * ax + ay * ay > 0.0f) {
                 in.aim = DirectionOrZero({ax, ay});
                 in.fire = true;
@@ -224,8 +233,9 @@ PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& sch
         }
     }
 
-    in.bomb = (scheme.keyboardMouse && (IsKeyPressed(KEY_SPACE) || devices.mousePressed[MOUSE_BUTTON_RIGHT])) ||
-              (scheme.ijkl && (IsKeyPressed(KEY_RIGHT_SHIFT) || IsKeyPressed(KEY_RIGHT_CONTROL))) ||
+    in.bomb = (scheme.keyboardMouse &&
+               (IsBindingPressed(devices, first[KeyAction::Bomb]) || devices.mousePressed[MOUSE_BUTTON_RIGHT])) ||
+              (scheme.ijkl && IsBindingPressed(devices, second[KeyAction::Bomb])) ||
               (padOk && (pad.pressed[GAMEPAD_BUTTON_LEFT_TRIGGER_1] || pad.pressed[GAMEPAD_BUTTON_LEFT_TRIGGER_2] ||
                          pad.pressed[GAMEPAD_BUTTON_RIGHT_FACE_RIGHT]));
     return in;

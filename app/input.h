@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/key_bindings.h"
 #include "platform/raylib.h"
 
 struct Game;
@@ -16,10 +17,11 @@ struct PlayerInput {
     bool mouseAim = false;  // aim comes from the mouse cursor
 };
 
+// The keys named below are the default bindings (see app/key_bindings.h).
 struct ControlScheme {
-    bool keyboardMouse = false;  // W A S D move, the mouse aims, Space / right button bombs
-    bool arrowAim = false;       // the arrow keys aim and fire
-    bool ijkl = false;           // I J K L move, arrows aim and fire, Right Shift / Right Control bomb
+    bool keyboardMouse = false;  // W A S D move, the mouse aims, Space / right button bombs (first keyboard player)
+    bool arrowAim = false;       // the arrow keys aim and fire (the first keyboard player's fire keys)
+    bool ijkl = false;           // I J K L move, arrows aim and fire, Right Shift / Right Control bomb (second)
     int32_t gamepad = -1;        // gamepad index read for this ship, -1 for none
 };
 
@@ -73,8 +75,8 @@ void AssignControlSchemes(Game& game, int gamepadCount);
 // The global keys of this frame. Letter keys are ignored while a text field has the keyboard.
 MenuKeys ReadMenuKeys(const DeviceState& devices, MenuKeyRepeat& repeat, float dt, bool textEntryActive);
 // One ship's input. mouse is in canvas coordinates; latch (mouse-aim mode) is read and written.
+// The keyboard players' keys come from `keys`.
 PlayerInput ReadPlayerInput(const DeviceState& devices, const ControlScheme& scheme, Vector2 shipPosition,
-                            Vector2 mouse, bool& latch);
+                            Vector2 mouse, bool& latch, const KeyBindings& keys = kDefaultKeyBindings);
 // Number of gamepad indices 0..3 that are available.
 int CountGamepads();
-int CountGamepads(const DeviceState& devices);

@@ -2,17 +2,20 @@
 #include <memory>
 
 #include "app/options.h"
+#include "app/startup.h"
 #include "game/game.h"
 
 int main(int argc, char** argv) {
     const GameOptions options = ParseCommandLine(argc, argv);
 
-    SetTraceLogLevel(LOG_WARNING);
+    SetTraceLogLevel(StartupTraceEnabled() ? LOG_INFO : LOG_WARNING);
+    StartupMark("main");
     SetConfigFlags(FLAG_VSYNC_HINT | FLAG_WINDOW_RESIZABLE);
     InitWindow(1280, 720, "Lumivex");
     SetWindowMinSize(640, 360);
     SetExitKey(0);  // Escape belongs to the game: back and pause
     SetTargetFPS(240);
+    StartupMark("window");
 
     const int monitor = GetCurrentMonitor();
     const int w = GetMonitorWidth(monitor);
@@ -28,7 +31,11 @@ int main(int argc, char** argv) {
     // The Game holds large arrays; keep it off the stack.
     auto game = std::make_unique<Game>();
     game->Init(options);
-    while (!WindowShouldClose() && !game->quitRequested) game->Frame();
+    StartupTrace trace;
+    while (!WindowShouldClose() && !game->quitRequested) {
+        game->Frame();
+        trace.AfterFrame(*game);
+    }
     game->Shutdown();
     CloseWindow();
     return 0;

@@ -58,6 +58,9 @@ GameOptions ParseCommandLine(int argc, const char* const* argv) {
                 o.join = v;
             } else if (std::strcmp(a, "--name") == 0) {
                 o.name = v;
+            } else if (std::strcmp(a, "--quality") == 0) {
+                EffectsQuality q;
+                if (ParseEffectsQuality(v, q)) o.quality = q;  // an unknown value changes nothing
             } else {
                 consumed = false;
             }

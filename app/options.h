@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/modes.h"
+#include "render/effects_quality.h"
 
 // Highest starting level: far above any level a player reaches, and low enough that every
 // value derived from the level (boss hit points, bonuses) stays inside 32 bits.
@@ -22,6 +24,7 @@ struct GameOptions {
     std::string host;                  // automated run: host at start ("versus" or co-op)
     std::string join;                  // automated run: join this code at start ("list" opens the list)
     std::string name;                  // overrides the player name when not empty
+    std::optional<EffectsQuality> quality;  // overrides the stored effects quality for this run
 };
 
 // Reads argv[1..argc-1]. Never prints and never fails: unknown arguments are

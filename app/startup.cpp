@@ -1,17 +1,45 @@
 // Game start-up and shutdown: subsystems come up in a fixed order and go down in
 // the reverse order of what depends on them.
+#include <time.h>
+
+#include <cstdlib>
 #include <ctime>
 
 #include "app/startup.h"
 #include "game/game.h"
 #include "game/rng.h"
 #include "persist/data_file.h"
+#include "ui/options.h"
 
 uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
     // Unsigned arithmetic wraps modulo 2^64 by definition.
     const uint64_t fromTimer = static_cast<uint64_t>(programTime * 1000003.0);
     const uint64_t fromCalendar = static_cast<uint64_t>(unixSeconds) * 7919ull;
     return fromTimer + fromCalendar + 17ull;
+}
+
+bool StartupTraceEnabled() {
+    const char* v = std::getenv("LUMIVEX_STARTUP_TRACE");
+    return v != nullptr && *v != '\0';
+}
+
+void StartupMark(const char* step) {
+    if (!StartupTraceEnabled()) return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    TraceLog(LOG_INFO, "STARTUP: %s at %.3f ms", step,
+             static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) * 1e-6);
+}
+
+void StartupTrace::AfterFrame(const Game& game) {
+    if (!enabled) return;
+    auto markOnce = [](bool& seen, bool now, const char* step) {
+        if (!seen && now) StartupMark(step);
+        seen = seen || now;
+    };
+    markOnce(frameSeen, true, "first frame");
+    markOnce(effectsSeen, game.audio.slots[0].loaded != 0, "sound effects loaded");
+    markOnce(musicSeen, game.audio.musicLoaded != 0, "music playing");
 }
 
 void ApplyCommandLineOverrides(Game& game) {
@@ -23,16 +51,24 @@ void ApplyCommandLineOverrides(Game& game) {
 
 void Game::Init(const GameOptions& opts) {
     options = opts;
-    postfx.Load(1280, 720);
-    buildGrid(grid, 1280, 720, 40);
+    StartupMark("init");
+    // The synthesis starts first and runs on its own thread while the rest comes up.
     initAudio(audio);
+    StartupMark("audio device");
     // An automated run leaves the data folder untouched, lock file included.
     if (!options.autotest) RemoveInterruptedSaves();
     LoadHighScoreTables(scores);
     LoadSettings(*this);
+    // Only the chain the effects quality picks is made (it needs the settings).
+    postfx.LoadTargets(1280, 720, ChooseReducedEffects(*this));
+    StartupMark("render textures");
+    postfx.LoadShaders();
+    StartupMark("shaders");
+    buildGrid(grid, 1280, 720, 40);
     SharedRng().seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
     ApplyCommandLineOverrides(*this);
     screen = Screen::Menu;
+    ApplyStartupSettings(*this);
     players[0].pos = kArenaCentre;
     HideCursor();
 
@@ -50,6 +86,8 @@ void Game::Init(const GameOptions& opts) {
 }
 
 void Game::Shutdown() {
+    // Changes made with the global keys (M, F11, F3) since the last write.
+    SaveChangedSettings(*this);
     CloseOnlineSession(true);
     if (options.autotest) UnloadRenderTexture(autotest.capture);
     shutdownAudio(audio);

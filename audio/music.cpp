@@ -1,5 +1,6 @@
 // The music: fifteen seconds of A minor, F, C, G at 128 BPM, made once at start-up
 // and streamed from its WAV image in an endless loop.
+#include <algorithm>
 #include <cmath>
 
 #include "audio/sound_bank.h"
@@ -114,13 +115,14 @@ Signal synthMusic() {
     return out;
 }
 
+float musicStreamVolume(float musicLevel) { return 0.5f * musicLevel; }
+
 void loadMusic(Audio& audio) {
-    audio.musicImage = buildWavImage(toPcm16(synthMusic()));
     audio.music = LoadMusicStreamFromMemory(".wav", audio.musicImage.data(), int(audio.musicImage.size()));
     audio.musicLoaded = audio.music.frameCount != 0 ? 1 : 0;
     if (!audio.musicLoaded) return;
     audio.music.looping = true;
-    SetMusicVolume(audio.music, 0.5f);
+    SetMusicVolume(audio.music, musicStreamVolume(audio.musicLevel));
     PlayMusicStream(audio.music);
 }
 
@@ -135,4 +137,10 @@ void toggleMusic(Audio& audio) {
     else
         ResumeMusicStream(audio.music);
     audio.musicPlaying = !audio.musicPlaying;
+}
+
+void setAudioLevels(Audio& audio, float musicLevel, float effectsLevel) {
+    audio.musicLevel = std::clamp(musicLevel, 0.0f, 1.0f);
+    audio.effectsLevel = std::clamp(effectsLevel, 0.0f, 1.0f);
+    if (audio.ready && audio.musicLoaded) SetMusicVolume(audio.music, musicStreamVolume(audio.musicLevel));
 }

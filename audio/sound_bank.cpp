@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/synth.h"
+#include "game/rng.h"
 
 namespace {
 
@@ -190,8 +191,7 @@ Signal jingle(SoundId id) {
     }
 }
 
-void loadSound(SoundSlot& slot, const Signal& signal, int voices) {
-    Pcm16 pcm = toPcm16(signal);
+void loadSound(SoundSlot& slot, Pcm16& pcm, int voices) {
     slot.base = LoadSoundFromWave(makeWave(pcm));
     slot.loaded = slot.base.frameCount != 0 ? 1 : 0;
     slot.next = 0;
@@ -232,6 +232,23 @@ Signal synthSound(SoundId id) {
     return out;
 }
 
+namespace {
+
+// The worker: every effect in id order, then the music, from the fixed noise state. It
+// draws from a generator of its own set to that state, so the numbers are those the
+// shared generator would give, and the main thread keeps the shared one to itself.
+void synthesise(AudioSynthesis& out) {
+    Rng noiseRng;
+    useSynthNoiseGenerator(&noiseRng);
+    resetSynthNoise();
+    for (int id = 0; id < kSoundCount; ++id) out.effects[id] = toPcm16(synthSound(SoundId(id)));
+    out.effectsDone.store(true, std::memory_order_release);
+    out.musicImage = buildWavImage(toPcm16(synthMusic()));
+    out.musicDone.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
 void initAudio(Audio& audio) {
     InitAudioDevice();
     if (!IsAudioDeviceReady()) {
@@ -240,11 +257,26 @@ void initAudio(Audio& audio) {
         return;
     }
     audio.ready = 1;
-    resetSynthNoise();
-    for (int id = 0; id < kSoundCount; ++id)
-        loadSound(audio.slots[id], synthSound(SoundId(id)), kSoundVoices[id]);
-    loadMusic(audio);
+    audio.synthesis = std::make_unique<AudioSynthesis>();
+    audio.synthesis->worker = std::thread(synthesise, std::ref(*audio.synthesis));
 }
+
+void collectSynthesis(Audio& audio, bool wait) {
+    AudioSynthesis* s = audio.synthesis.get();
+    if (s == nullptr) return;
+    if (wait) s->worker.join();
+    if (!s->effectsLoaded && s->effectsDone.load(std::memory_order_acquire)) {
+        for (int id = 0; id < kSoundCount; ++id) loadSound(audio.slots[id], s->effects[id], kSoundVoices[id]);
+        s->effectsLoaded = true;
+    }
+    if (!s->musicDone.load(std::memory_order_acquire)) return;
+    if (s->worker.joinable()) s->worker.join();
+    audio.musicImage = std::move(s->musicImage);
+    loadMusic(audio);
+    audio.synthesis.reset();
+}
+
+float effectVoiceVolume(float volume, float effectsLevel) { return std::clamp(volume, 0.0f, 1.0f) * effectsLevel; }
 
 void playSound(Audio& audio, SoundId id, float volume, float pitch) {
     if (!audio.ready || id < 0 || id >= kSoundCount) return;
@@ -252,13 +284,17 @@ void playSound(Audio& audio, SoundId id, float volume, float pitch) {
     if (!slot.loaded) return;
     const Sound voice = slot.next == 0 ? slot.base : slot.aliases[size_t(slot.next - 1)];
     slot.next = (slot.next + 1) % int32_t(slot.aliases.size() + 1);
-    SetSoundVolume(voice, std::clamp(volume, 0.0f, 1.0f));
+    SetSoundVolume(voice, effectVoiceVolume(volume, audio.effectsLevel));
     SetSoundPitch(voice, pitch);
     PlaySound(voice);
 }
 
 void shutdownAudio(Audio& audio) {
     if (!audio.ready) return;
+    if (audio.synthesis) {
+        audio.synthesis->worker.join();  // what it made is not needed any more
+        audio.synthesis.reset();
+    }
     if (audio.musicLoaded) {
         UnloadMusicStream(audio.music);
         audio.music = Music{};

@@ -1,7 +1,10 @@
 // The sound bank and its playback voices.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/raylib.h"
@@ -38,20 +41,45 @@ struct SoundSlot {
     uint8_t loaded = 0;
 };
 
+// The start-up synthesis, made on a worker thread so the first frame need not wait
+// for it: the effects first, then the music. The frame step loads each part once
+// its flag is set; the worker writes nothing after setting a flag.
+struct AudioSynthesis {
+    std::thread worker;
+    std::vector<int16_t> effects[kSoundCount];  // 16-bit PCM of each effect
+    std::vector<unsigned char> musicImage;      // the music's WAV image
+    std::atomic<bool> effectsDone{false};
+    std::atomic<bool> musicDone{false};
+    bool effectsLoaded = false;  // main thread only
+};
+
 struct Audio {
     SoundSlot slots[kSoundCount];
+    std::unique_ptr<AudioSynthesis> synthesis;  // while the start-up synthesis is not all loaded
     Music music{};
     std::vector<unsigned char> musicImage;  // the stream reads the WAV image while it exists
     uint8_t musicLoaded = 0;
     uint8_t musicPlaying = 1;
     uint8_t ready = 0;
+    float effectsLevel = 1;  // the player's effects volume: scales every playSound
+    float musicLevel = 1;    // the player's music volume: scales the loop's stream volume
 };
+
+// The voice volume of a playSound request: clamped to 0..1, then scaled by the level.
+float effectVoiceVolume(float volume, float effectsLevel);
+// The music stream's volume at a level (1 is the loop's normal half volume).
+float musicStreamVolume(float musicLevel);
 
 // The signal of one effect, a loud ending faded out. Draws noise from the shared generator, so the bank
 // must be made in id order right after resetSynthNoise() to sound as intended.
 std::vector<float> synthSound(SoundId id);
 
+// Opens the device and starts the synthesis on its worker; sounds play once loaded.
 void initAudio(Audio& audio);
+// Loads what the worker has finished (effects, then the music, which starts playing).
+// Called every frame; with wait it blocks until everything is loaded.
+void collectSynthesis(Audio& audio, bool wait = false);
+// Nothing until the effect is loaded.
 void playSound(Audio& audio, SoundId id, float volume, float pitch);
 void shutdownAudio(Audio& audio);
 
@@ -63,6 +91,8 @@ MusicChord musicChord(int bar);
 float midiToHz(float note);
 
 std::vector<float> synthMusic();
-void loadMusic(Audio& audio);  // the last step of initAudio: make, load and start the loop
+void loadMusic(Audio& audio);  // streams audio.musicImage and starts the loop
 void updateMusic(Audio& audio);
 void toggleMusic(Audio& audio);
+// Sets both levels (0..1); the music stream follows at once. The sounds themselves never change.
+void setAudioLevels(Audio& audio, float musicLevel, float effectsLevel);

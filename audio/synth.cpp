@@ -5,10 +5,20 @@
 
 #include "game/rng.h"
 
-float noise() { return 2.0f * SharedRng().uniform() - 1.0f; }
+namespace {
+
+thread_local Rng* threadNoiseRng = nullptr;
+
+Rng& noiseRng() { return threadNoiseRng != nullptr ? *threadNoiseRng : SharedRng(); }
+
+}  // namespace
+
+void useSynthNoiseGenerator(Rng* rng) { threadNoiseRng = rng; }
+
+float noise() { return 2.0f * noiseRng().uniform() - 1.0f; }
 
 void resetSynthNoise() {
-    Rng& rng = SharedRng();
+    Rng& rng = noiseRng();
     rng.s0 = 0x2EEE82717966D8E9ull;
     rng.s1 = 0xA1051078937FFB24ull;
 }

@@ -83,11 +83,17 @@ inline constexpr float kLp4200 = 0.4503088f;
 inline constexpr float kLp650 = 0.08845043f;
 inline constexpr float kHp7000 = 0.50066817f;
 
+struct Rng;
+
 // Noise in -1..1 from the shared generator, one draw per call.
 float noise();
 
 // Sets the shared generator to the state all synthesis starts from.
 void resetSynthNoise();
+
+// Makes noise() and resetSynthNoise() on the calling thread use rng in place of the
+// shared generator (nullptr: the shared one again). For synthesis off the main thread.
+void useSynthNoiseGenerator(Rng* rng);
 
 // x -> tanh(drive * x) over the whole signal.
 void softClip(Signal& signal, float drive);

@@ -19,6 +19,7 @@
 #include "render/draw_frame.h"
 #include "world/level.h"
 
+#include "bench_random.h"
 #include "bench_util.h"
 
 namespace {
@@ -43,18 +44,18 @@ void BuildScene(Game& game) {
         const EnemyKindInfo& info = kEnemyKinds[static_cast<int>(kind)];
         Enemy e;
         e.kind = kind;
-        e.pos = {rng.range(40, 1240), rng.range(40, 680)};
+        e.pos = {RandomIn(rng, 40, 1240), RandomIn(rng, 40, 680)};
         e.radius = info.radius;
         e.color = info.color;
         e.age = i % 5 == 0 ? 0.3f : 2.0f;
-        e.angle = rng.range(0, 6.28f);
+        e.angle = RandomIn(rng, 0, 6.28f);
         game.enemies.push_back(e);
     }
     game.bullets.clear();
     for (int i = 0; i < 700; ++i) {
         EnemyBullet b;
-        b.pos = {rng.range(0, 1280), rng.range(0, 720)};
-        b.vel = {rng.range(-200, 200), rng.range(-200, 200)};
+        b.pos = {RandomIn(rng, 0, 1280), RandomIn(rng, 0, 720)};
+        b.vel = {RandomIn(rng, -200, 200), RandomIn(rng, -200, 200)};
         b.radius = i % 10 == 0 ? 9 : 6;
         b.kind = i % 10 == 0 ? 2 : 0;
         b.age = 1;
@@ -63,7 +64,7 @@ void BuildScene(Game& game) {
     }
     clearParticles(game.particles);
     while (game.particles.items.size() < static_cast<size_t>(kMaxParticles)) {
-        burst(game.particles, {rng.range(100, 1180), rng.range(100, 620)}, 500, Color{255, 120, 60, 255}, 90, 900, 1.6f,
+        burst(game.particles, {RandomIn(rng, 100, 1180), RandomIn(rng, 100, 620)}, 500, Color{255, 120, 60, 255}, 90, 900, 1.6f,
               1.3f);
     }
     for (Particle& p : game.particles.items) p.life = p.maxLife * 0.7f;

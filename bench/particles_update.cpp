@@ -11,6 +11,8 @@
 #include "fx/particles.h"
 #include "game/rng.h"
 
+#include "bench_random.h"
+
 int main(int argc, char** argv) {
     const int calls = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
     SharedRng().seed(1234);
@@ -18,8 +20,8 @@ int main(int argc, char** argv) {
     ParticlePool pool;
     for (int i = 0; i < kMaxParticles; ++i) {
         Particle p;
-        p.pos = {rng.range(0, 1280), rng.range(0, 720)};
-        p.vel = {rng.range(-400, 400), rng.range(-400, 400)};
+        p.pos = {RandomIn(rng, 0, 1280), RandomIn(rng, 0, 720)};
+        p.vel = {RandomIn(rng, -400, 400), RandomIn(rng, -400, 400)};
         p.color = {255, 120, 60, 255};
         p.life = p.maxLife = 1e6f;  // the pool stays full for the whole run
         p.size = 1;

@@ -4,58 +4,39 @@
 // explosion, the three bosses in real fights, the TWIN PRISMS beam, a busy level, and
 // the same volleys of both ships as the online host and the online guest see them.
 //
-// Usage: bench_render_gallery [output-prefix]   (needs a display; Xvfb works)
-// Writes <prefix>_<scene>.png, default prefix "gallery".
+// With "compare" every scene is also drawn through the reduced effects chain: the
+// program writes that picture and both side by side, and prints the mean absolute
+// difference per channel between the two (0..255).
+//
+// Usage: bench_render_gallery [output-prefix] [full|reduced|compare]   (needs a display; Xvfb works)
+// Writes <prefix>_<scene>.png, default prefix "gallery", default mode full; "compare"
+// adds <prefix>_<scene>_reduced.png and <prefix>_<scene>_side.png.
 #include <cmath>
 #include <cstdio>
-#include <functional>
-#include <memory>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
-#include "fx/emitters.h"
-#include "game/game.h"
+#include "bench_scenes.h"
 #include "game/rng.h"
 #include "render/draw_frame.h"
-#include "world/level.h"
 
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
+using bench::Duel;
+using bench::Idle;
+using bench::kStep;
+using bench::NewGame;
+using bench::Simulate;
 
-// Steps the world and the effects as the frame step does on the Playing screen.
-void Simulate(Game& game, float seconds, const std::function<PlayerInput(const Game&)>& steer) {
-    for (float t = 0; t < seconds; t += kStep) {
-        game.clock += kStep;
-        PlayerInput inputs[2] = {steer(game), PlayerInput{}};
-        if (game.screen == Screen::Playing) {
-            easeGridHue(game.grid, game.plan.hue, kStep);
-            game.Update(kStep, inputs);
-            EmitterStep(game, kStep);
-        }
-        ParticleStep(game, kStep);
-        updateFloatingTexts(game, kStep);
-        game.fx.shake = std::max(0.0f, game.fx.shake - 1.7f * kStep);
-        game.fx.flash = std::max(0.0f, game.fx.flash - 3.0f * kStep);
-    }
-}
+enum class GalleryMode { Full, Reduced, Compare };
+GalleryMode mode = GalleryMode::Full;
+double differenceSum[3] = {};  // over the compared scenes, per channel
+int comparedScenes = 0;
 
-PlayerInput Idle(const Game&) { return {}; }
-
-// Circles the arena's lower half and fires at the boss (or the arena centre).
-PlayerInput Duel(const Game& game) {
-    PlayerInput in;
-    const Player& me = game.players[0];
-    const Vector2 target = game.boss.active ? game.boss.pos : Vector2{640, 300};
-    const float dx = target.x - me.pos.x, dy = target.y - me.pos.y;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    if (len > 1) in.aim = {dx / len, dy / len};
-    in.fire = true;
-    const float a = 0.6f * game.clock;
-    in.move = {std::cos(a) * 0.7f, 0.35f * std::sin(2 * a)};
-    return in;
-}
-
-void Save(Game& game, const RenderTexture2D& capture, const std::string& prefix, const char* name) {
+// The frame through the current chain, as the window would show it.
+Image Render(Game& game, const RenderTexture2D& capture) {
     BeginDrawing();
     game.postfx.BeginScene();
     DrawFrame(game);
@@ -65,18 +46,49 @@ void Save(Game& game, const RenderTexture2D& capture, const std::string& prefix,
     EndDrawing();
     Image image = LoadImageFromTexture(capture.texture);
     ImageFlipVertical(&image);
-    const std::string path = prefix + "_" + name + ".png";
-    std::printf("%s %s\n", ExportImage(image, path.c_str()) ? "wrote" : "FAILED", path.c_str());
-    UnloadImage(image);
+    return image;
 }
 
-std::unique_ptr<Game> NewGame() {
-    auto game = std::make_unique<Game>();
-    game->options.god = true;
-    game->options.autotest = true;  // no crosshair, nothing stored
-    buildGrid(game->grid, 1280, 720, 40);
-    game->postfx.Load(1280, 720);
-    return game;
+void Write(const Image& image, const std::string& path) {
+    std::printf("%s %s\n", ExportImage(image, path.c_str()) ? "wrote" : "FAILED", path.c_str());
+}
+
+void Save(Game& game, const RenderTexture2D& capture, const std::string& prefix, const char* name) {
+    const std::string base = prefix + "_" + name;
+    game.postfx.SetReduced(mode == GalleryMode::Reduced);
+    // Drawing a shaking frame draws from the shared generator; both chains get the same shake.
+    const Rng before = SharedRng();
+    Image first = Render(game, capture);
+    Write(first, base + ".png");
+    if (mode == GalleryMode::Compare) {
+        SharedRng() = before;
+        game.postfx.SetReduced(true);
+        Image reduced = Render(game, capture);
+        Write(reduced, base + "_reduced.png");
+        const auto* a = static_cast<const unsigned char*>(first.data);
+        const auto* b = static_cast<const unsigned char*>(reduced.data);
+        const size_t pixels = static_cast<size_t>(first.width) * static_cast<size_t>(first.height);
+        double sum[3] = {};
+        for (size_t i = 0; i < pixels; ++i)
+            for (int c = 0; c < 3; ++c) sum[c] += std::abs(int(a[4 * i + size_t(c)]) - int(b[4 * i + size_t(c)]));
+        std::printf("  %-18s mean absolute difference full vs reduced: R %.2f  G %.2f  B %.2f\n", name,
+                    sum[0] / double(pixels), sum[1] / double(pixels), sum[2] / double(pixels));
+        for (int c = 0; c < 3; ++c) differenceSum[c] += sum[c] / double(pixels);
+        ++comparedScenes;
+        // Full on the left, reduced on the right.
+        const size_t row = 4 * static_cast<size_t>(first.width);
+        std::vector<unsigned char> both(2 * row * static_cast<size_t>(first.height));
+        for (size_t y = 0; y < static_cast<size_t>(first.height); ++y) {
+            std::memcpy(&both[2 * row * y], a + row * y, row);
+            std::memcpy(&both[2 * row * y + row], b + row * y, row);
+        }
+        Image side = first;
+        side.data = both.data();
+        side.width = 2 * first.width;
+        Write(side, base + "_side.png");
+        UnloadImage(reduced);
+    }
+    UnloadImage(first);
 }
 
 Enemy MakeEnemy(EnemyKind kind, Vector2 pos, float age, float angle) {
@@ -175,12 +187,7 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
 }
 
 void BossScene(const RenderTexture2D& capture, const std::string& prefix, int level, float seconds, const char* name) {
-    auto game = NewGame();
-    game->StartGame(GameMode::Solo, NetRole::None);
-    startLevel(*game, level);
-    Simulate(*game, seconds, Duel);
-    // A moment without firing, so the boss shows its own colour rather than its hit flash.
-    Simulate(*game, 0.6f, Idle);
+    auto game = bench::BossGame(level, seconds);
     Save(*game, capture, prefix, name);
 }
 
@@ -196,10 +203,7 @@ void BeamScene(const RenderTexture2D& capture, const std::string& prefix) {
 }
 
 void LevelScene(const RenderTexture2D& capture, const std::string& prefix) {
-    auto game = NewGame();
-    game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(*game, 7);
-    Simulate(*game, 14.0f, Duel);
+    auto game = bench::BusyCoopGame();
     Save(*game, capture, prefix, "level");
 }
 
@@ -237,6 +241,8 @@ void ShotsScene(const RenderTexture2D& capture, const std::string& prefix, NetRo
 
 int main(int argc, char** argv) {
     const std::string prefix = argc > 1 ? argv[1] : "gallery";
+    if (argc > 2 && std::strcmp(argv[2], "reduced") == 0) mode = GalleryMode::Reduced;
+    if (argc > 2 && std::strcmp(argv[2], "compare") == 0) mode = GalleryMode::Compare;
     SetTraceLogLevel(LOG_WARNING);
     SetConfigFlags(FLAG_WINDOW_HIDDEN);
     InitWindow(1280, 720, "Lumivex gallery");
@@ -255,6 +261,11 @@ int main(int argc, char** argv) {
     LevelScene(capture, prefix);
     ShotsScene(capture, prefix, NetRole::Host);
     ShotsScene(capture, prefix, NetRole::Guest);
+    if (comparedScenes > 0) {
+        std::printf("mean absolute difference over %d scenes: R %.2f  G %.2f  B %.2f\n", comparedScenes,
+                    differenceSum[0] / comparedScenes, differenceSum[1] / comparedScenes,
+                    differenceSum[2] / comparedScenes);
+    }
     UnloadRenderTexture(capture);
     CloseWindow();
     return 0;

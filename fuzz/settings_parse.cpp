@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/key_bindings.h"
+#include "persist/game_settings.h"
 #include "persist/highscores.h"
 #include "persist/settings.h"
 
@@ -19,6 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ok) std::abort();
     }
     if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) std::abort();
+
+    // Options stay in range, key bindings stay usable, and what is written reads back the same.
+    GameSettings options;
+    ParseGameSettings(text, options);
+    for (int32_t percent : {options.musicVolume, options.effectsVolume, options.shake, options.flash}) {
+        if (percent < 0 || percent > 100 || percent % kPercentStep != 0) std::abort();
+    }
+    KeyBindings keys;
+    ParseKeyBindings(text, keys);
+    if (!ValidKeyBindings(keys)) std::abort();
+    KeyBindings again;
+    ParseKeyBindings(FormatKeyBindings(keys), again);
+    if (!(again == keys)) std::abort();
 
     // The file loader hands the parser a NUL-terminated text, so embedded NULs end it early.
     std::vector<int32_t> table = ParseHighScores(text.c_str());

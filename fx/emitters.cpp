@@ -8,11 +8,12 @@
 #include "game/game.h"
 #include "game/rng.h"
 #include "render/palette.h"
+#include "world/arena.h"
 #include "world/world_math.h"
 
 namespace {
 
-constexpr Rectangle kArenaBounds{0, 0, 1280, 720};
+constexpr Rectangle kArenaBounds{0, 0, kArenaWidth, kArenaHeight};
 
 // A random direction scaled by maxLen x sqrt(rand): uniform over a disc.
 Vector2 RandomInDisc(Rng& rng, float maxLen) {
@@ -32,14 +33,14 @@ bool BeamFiring(const Boss& boss) {
 void ThrusterFlames(Game& game, int slot, float dt) {
     Player& ship = game.players[slot];
     const float s = wm::Length(ship.vel);
-    if (!ship.active || !ship.alive || !(s > 30.0f)) return;
+    if (!ShipInPlay(ship) || !(s > 30.0f)) return;
     Rng& rng = SharedRng();
     const Vector2 n{ship.vel.x / s, ship.vel.y / s};
     const Vector2 side{n.y, -n.x};
     const float wobble = 4.0f * std::sin(55.0f * game.clock);
-    ship.trailTimer += (90.0f + 0.25f * s) * dt;
-    while (ship.trailTimer >= 1.0f) {
-        ship.trailTimer -= 1.0f;
+    ship.thrusterEmission += (90.0f + 0.25f * s) * dt;
+    while (ship.thrusterEmission >= 1.0f) {
+        ship.thrusterEmission -= 1.0f;
         Particle p;
         p.pos = {ship.pos.x - 9.0f * n.x + wobble * side.x, ship.pos.y - 9.0f * n.y + wobble * side.y};
         const float back = 120.0f + 180.0f * rng.uniform();
@@ -138,7 +139,7 @@ void GridDisturbances(Game& game, float dt) {
     Grid& grid = game.grid;
     for (const Player& ship : game.players) {
         const float speed = wm::Length(ship.vel);
-        if (!ship.active || !ship.alive || !(speed > 30.0f)) continue;
+        if (!ShipInPlay(ship) || !(speed > 30.0f)) continue;
         gridPush(grid, ship.pos, {0.45f * dt * ship.vel.x, 0.45f * dt * ship.vel.y}, 70.0f);
         gridImpulse(grid, ship.pos, -0.35f * speed * dt, 90.0f);
     }

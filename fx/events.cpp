@@ -9,12 +9,11 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "render/palette.h"
 
 namespace {
 
-constexpr Color kWhite{255, 255, 255, 255};
-constexpr Color kGoldColor{255, 215, 80, 255};
-constexpr Color kPopupColor{225, 235, 255, 229};
+constexpr Color kPopupColor = Rgb(kTextWhite, 229);
 constexpr size_t kMaxPopupTexts = 69;
 
 float Rand() { return SharedRng().uniform(); }
@@ -28,20 +27,20 @@ bool Offline(const Game& game) { return game.netRole == NetRole::None; }
 
 Color BannerColor(uint8_t selector) {
     switch (selector) {
-        case 1: return {225, 235, 255, 229};
-        case 2: return kGoldColor;
-        case 3: return {255, 60, 70, 255};
-        case 4: return {80, 240, 255, 255};
-        case 5: return {190, 255, 70, 255};
-        case 6: return kWhite;
-        case 7: return {70, 255, 130, 255};
-        default: return {225, 235, 255, 255};
+        case 1: return kPopupColor;
+        case 2: return kGold;
+        case 3: return kAlarmRed;
+        case 4: return kCyan;
+        case 5: return kLime;
+        case 6: return WHITE;
+        case 7: return kClearGreen;
+        default: return kTextWhite;
     }
 }
 
 void MuzzleSparks(Game& game, const GameEvent& e) {
     const int slot = SlotOf(e);
-    const Color color = slot == 1 ? Color{230, 255, 235, 255} : Color{255, 255, 220, 255};
+    const Color color = kShotCoreColors[slot];
     for (int i = 0; i < 4; ++i) {
         const float turn = Rand() * 1.2f - 0.6f;
         const float speed = 200.0f + 220.0f * Rand();
@@ -69,7 +68,7 @@ void EnemyDestroyedFx(Game& game, const GameEvent& e) {
     }
     if (e.type == static_cast<uint8_t>(EnemyKind::BlackHole)) {
         burst(game.particles, e.pos, 420, kc, 90, 900, 1.6f, 1.3f);
-        ring(game.particles, e.pos, 160, kWhite, 700, 0.8f, 1.2f);
+        ring(game.particles, e.pos, 160, WHITE, 700, 0.8f, 1.2f);
         gridImpulse(game.grid, e.pos, 1800, 650);
         AddShake(game, 0.65f);
         FlashAtLeast(game, 0.35f);
@@ -86,7 +85,7 @@ void EnemyDestroyedFx(Game& game, const GameEvent& e) {
 void PlayerDestroyedFx(Game& game, const GameEvent& e) {
     const Color pc = PlayerColor(SlotOf(e));
     burst(game.particles, e.pos, 420, pc, 120, 950, 1.7f, 1.25f);
-    burst(game.particles, e.pos, 120, kWhite, 200, 700, 1.0f, 0.8f);
+    burst(game.particles, e.pos, 120, WHITE, 200, 700, 1.0f, 0.8f);
     ring(game.particles, e.pos, 200, pc, 800, 1.0f, 1.3f);
     gridImpulse(game.grid, e.pos, 2300, 720);
     game.fx.flash = 0.75f;
@@ -102,13 +101,13 @@ void BombFx(Game& game, const GameEvent& e) {
     const Color pc = PlayerColor(SlotOf(e));
     if (e.aux == 1) {
         ring(game.particles, e.pos, 220, pc, 700, 1.3f, 1.6f);
-        ring(game.particles, e.pos, 120, kWhite, 600, 0.9f, 1.2f);
+        ring(game.particles, e.pos, 120, WHITE, 600, 0.9f, 1.2f);
         gridImpulse(game.grid, e.pos, 1600, 450);
         AddShake(game, 0.5f);
         FlashAtLeast(game, 0.5f);
     } else {
         ring(game.particles, e.pos, 360, pc, 1000, 1.3f, 1.6f);
-        ring(game.particles, e.pos, 200, kWhite, 600, 0.9f, 1.2f);
+        ring(game.particles, e.pos, 200, WHITE, 600, 0.9f, 1.2f);
         gridImpulse(game.grid, e.pos, 2800, 1100);
         AddShake(game, 0.9f);
         FlashAtLeast(game, 0.9f);
@@ -129,7 +128,7 @@ void BossSparkFx(Game& game, const GameEvent& e) {
         AddShake(game, 0.15f);
         playSound(game.audio, SndExplosion, 0.4f, 1.4f);
     } else {
-        burst(game.particles, e.pos, 5, kWhite, 60, 240, 0.25f, 0.6f);
+        burst(game.particles, e.pos, 5, WHITE, 60, 240, 0.25f, 0.6f);
         playSound(game.audio, SndTing, 0.18f, 0.9f + 0.3f * Rand());
     }
 }
@@ -139,7 +138,7 @@ void BossExplosionFx(Game& game, const GameEvent& e) {
     const float m = large ? 1.4f : 1.0f;
     const Color bc = game.boss.color;
     burst(game.particles, e.pos, large ? 126 : 90, bc, 90, large ? 840 : 600, 0.9f, large ? 1.54f : 1.1f);
-    burst(game.particles, e.pos, static_cast<int>(30 * m), kWhite, 120, 500, 0.6f, 0.8f);
+    burst(game.particles, e.pos, static_cast<int>(30 * m), WHITE, 120, 500, 0.6f, 0.8f);
     gridImpulse(game.grid, e.pos, 700 * m, 260 * m);
     AddShake(game, 0.22f * m);
     playSound(game.audio, SndExplosion, 0.6f, 0.6f + 0.3f * Rand());
@@ -148,9 +147,9 @@ void BossExplosionFx(Game& game, const GameEvent& e) {
 void BossDestroyedFx(Game& game, const GameEvent& e) {
     const Color bc = game.boss.color;
     burst(game.particles, e.pos, 700, bc, 150, 1300, 2.0f, 1.6f);
-    burst(game.particles, e.pos, 260, kWhite, 200, 900, 1.4f, 1.0f);
+    burst(game.particles, e.pos, 260, WHITE, 200, 900, 1.4f, 1.0f);
     ring(game.particles, e.pos, 320, bc, 1100, 1.4f, 1.8f);
-    ring(game.particles, e.pos, 220, kGoldColor, 750, 1.2f, 1.4f);
+    ring(game.particles, e.pos, 220, kGold, 750, 1.2f, 1.4f);
     gridImpulse(game.grid, e.pos, 3600, 1300);
     game.fx.shake = 1.0f;
     game.fx.flash = 1.0f;
@@ -196,8 +195,7 @@ void applyEvent(Game& game, const GameEvent& e) {
             playSound(game.audio, SndHit, 0.4f, 0.6f);
             break;
         case EventOp::ShotExpired: {
-            const Color c = SlotOf(e) == 1 ? Color{150, 255, 170, 255} : Color{255, 240, 120, 255};
-            burst(game.particles, e.pos, 8, c, 60, 260, 0.4f, 0.7f);
+            burst(game.particles, e.pos, 8, kShotColors[SlotOf(e)], 60, 260, 0.4f, 0.7f);
             gridImpulse(game.grid, e.pos, 220, 70);
             break;
         }
@@ -220,7 +218,7 @@ void applyEvent(Game& game, const GameEvent& e) {
             game.fx.multiplierFlash[slot] = 1.0f;
             const float volume = slot == game.localSlot ? 0.5f : 0.3f;
             playSound(game.audio, SndMultiplier, volume, 1.0f + 0.03f * static_cast<float>(std::min(e.value, 20)));
-            addFloatingText(game, 'X' + std::to_string(e.value), {e.pos.x, e.pos.y - 34}, 26, kGoldColor, 0.9f);
+            addFloatingText(game, 'X' + std::to_string(e.value), {e.pos.x, e.pos.y - 34}, 26, kGold, 0.9f);
             break;
         }
         case EventOp::ExtraLife: {
@@ -228,7 +226,7 @@ void applyEvent(Game& game, const GameEvent& e) {
             playSound(game.audio, SndExtraLife, 0.7f, 1.0f);
             const std::string text =
                 game.mode == GameMode::Solo ? "EXTRA LIFE" : PlayerDisplayName(game, SlotOf(e)) + " EXTRA LIFE";
-            addFloatingText(game, text, {640, 240}, 36, kGoldColor, 1.6f);
+            addFloatingText(game, text, {640, 240}, 36, kGold, 1.6f);
             break;
         }
         case EventOp::ScorePopup:
@@ -241,7 +239,9 @@ void applyEvent(Game& game, const GameEvent& e) {
                             BannerColor(e.type), std::max(0.2f, static_cast<float>(e.value) / 100.0f));
             break;
         case EventOp::EnemyFired:
-            burst(game.particles, e.pos, 8, Color{100, 145, 255, 255}, 60, 240, 0.3f, 0.6f);
+            // Only gunners fire.
+            burst(game.particles, e.pos, 8, EnemyKindColor(static_cast<uint8_t>(EnemyKind::Gunner)), 60, 240, 0.3f,
+                  0.6f);
             playSound(game.audio, SndEnemyShot, 0.25f, 1.5f);
             break;
         case EventOp::BossSpark:
@@ -261,7 +261,7 @@ void applyEvent(Game& game, const GameEvent& e) {
             break;
         case EventOp::BossPhase:
             ring(game.particles, e.pos, 260, game.boss.color, 900, 1.2f, 1.5f);
-            ring(game.particles, e.pos, 160, kWhite, 600, 0.9f, 1.2f);
+            ring(game.particles, e.pos, 160, WHITE, 600, 0.9f, 1.2f);
             gridImpulse(game.grid, e.pos, 2600, 900);
             FlashAtLeast(game, 0.6f);
             AddShake(game, 0.7f);

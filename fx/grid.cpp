@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/palette.h"
 #include "world/world_math.h"
 
 namespace {
@@ -25,10 +26,6 @@ void ForAffected(Grid& grid, Vector2 p, float radius, Fn&& fn) {
             if (q < r2) fn(n, v, q);
         }
     }
-}
-
-unsigned char Lerp(unsigned char a, unsigned char b, float t) {
-    return static_cast<unsigned char>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t);
 }
 
 }  // namespace
@@ -103,8 +100,7 @@ void drawGrid(const Grid& grid) {
         const float e = (wm::Length(a.disp) + wm::Length(b.disp)) * 0.5f / 28.0f;
         const float t = std::clamp(e, 0.0f, 1.0f);
         const float t2 = t * t;
-        const Color c{Lerp(base.r, hot.r, t2), Lerp(base.g, hot.g, t2), Lerp(base.b, hot.b, t2),
-                      Lerp(base.a, hot.a, t2)};
+        const Color c = Blend(base, hot, t2);
         DrawLineEx({a.rest.x + a.disp.x, a.rest.y + a.disp.y}, {b.rest.x + b.disp.x, b.rest.y + b.disp.y},
                    1.0f + 1.6f * t, c);
     };

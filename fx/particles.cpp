@@ -6,10 +6,9 @@
 #include <cmath>
 
 #include "game/rng.h"
+#include "world/world_math.h"
 
 namespace {
-
-constexpr float kTwoPi = 6.28318530717958647692f;
 
 unsigned char ClampByte(float v) {
     if (!(v > 0.0f)) return 0;
@@ -20,7 +19,7 @@ unsigned char ClampByte(float v) {
 // e^-x for the small x of one frame's drag (x = drag x dt, under 0.5 in play): a
 // fifth-order series, within 3e-5 of std::exp there and several times cheaper,
 // which keeps a full pool's update well inside its budget.
-float DecayFactor(float x) {
+float ApproxExpNeg(float x) {
     if (!(x < 0.5f)) return std::exp(-x);
     return 1.0f - x * (1.0f - x * (0.5f - x * (1.0f / 6.0f - x * (1.0f / 24.0f - x * (1.0f / 120.0f)))));
 }
@@ -43,14 +42,14 @@ void burst(ParticlePool& pool, Vector2 center, int count, Color color, float spe
     for (int i = 0; i < count; ++i) {
         Particle p;
         const float len = std::sqrt(rng.uniform()) * 3.0f;
-        const float a = rng.uniform() * kTwoPi;
+        const float a = rng.uniform() * wm::kTau;
         p.pos = {center.x + len * std::cos(a), center.y + len * std::sin(a)};
         const float base = speedMin + rng.uniform() * (speedMax - speedMin);
         const float r4 = rng.uniform();
         const float r5 = rng.uniform();
         const float r6 = rng.uniform();
         const float speed = base * (0.35f + 0.65f * r4 * r5 + 0.4f * r6);
-        const float b = rng.uniform() * kTwoPi;
+        const float b = rng.uniform() * wm::kTau;
         p.vel = {speed * std::cos(b), speed * std::sin(b)};
         p.life = p.maxLife = life * (0.55f + 0.7f * rng.uniform());
         p.size = size * (0.7f + 0.7f * rng.uniform());
@@ -74,7 +73,8 @@ void ring(ParticlePool& pool, Vector2 center, int count, Color color, float spee
     Rng& rng = SharedRng();
     for (int i = 0; i < count; ++i) {
         Particle p;
-        const float angle = (static_cast<float>(i) + rng.uniform() * 0.6f - 0.3f) * kTwoPi / static_cast<float>(count);
+        const float angle =
+            (static_cast<float>(i) + rng.uniform() * 0.6f - 0.3f) * wm::kTau / static_cast<float>(count);
         const float v = speed * (0.92f + 0.16f * rng.uniform());
         p.vel = {std::cos(angle) * v, std::sin(angle) * v};
         p.pos = center;
@@ -113,7 +113,7 @@ void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> at
                 vy += k * fy + 0.35f * k * fx;
             }
         }
-        const float damp = DecayFactor(p.drag * dt);
+        const float damp = ApproxExpNeg(p.drag * dt);
         vx *= damp;
         vy *= damp;
         px += vx * dt;

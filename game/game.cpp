@@ -13,13 +13,6 @@ constexpr float kRoundPause = 3.6f;
 constexpr float kGameOverInputDelay = 1.2f;
 constexpr int kRoundsToWin = 3;
 
-bool AnyActivePlayerAlive(const Game& game) {
-    for (const Player& p : game.players) {
-        if (p.active && p.alive) return true;
-    }
-    return false;
-}
-
 template <typename T>
 void RemoveDead(std::vector<T>& items) {
     std::erase_if(items, [](const T& item) { return !item.alive; });
@@ -79,7 +72,7 @@ void Game::StartGame(GameMode newMode, NetRole role) {
 }
 
 void Game::Update(float worldDt, const PlayerInput inputs[2]) {
-    updateLevelFlow(*this, worldDt);
+    if (updateLevelFlow(*this, worldDt) == LevelFlowOutcome::MatchOver) EndGame();
 
     for (int slot = 0; slot < 2; ++slot) {
         Player& p = players[slot];
@@ -97,9 +90,10 @@ void Game::Update(float worldDt, const PlayerInput inputs[2]) {
         }
     }
 
-    if (AnyActivePlayerAlive(*this)) updateSpawnMarkers(*this, worldDt);
+    updateSpawnMarkers(*this, worldDt);
     updateEnemies(*this, worldDt);
-    updateBoss(*this, worldDt);
+    const BossOutcome bossOutcome = updateBoss(*this, worldDt);
+    if (bossOutcome.roundOver) RoundOver(bossOutcome.winner);
     updatePlayerShots(*this, worldDt);
     updateEnemyBullets(*this, worldDt);
     ResolveCollisions(*this);
@@ -114,7 +108,7 @@ void Game::Update(float worldDt, const PlayerInput inputs[2]) {
 
     if (mode != GameMode::Versus) {
         bool anyIn = false;
-        for (const Player& p : players) anyIn |= p.active && !p.out;
+        for (const Player& p : players) anyIn |= StillInMatch(p);
         if (anyIn) {
             lastStandTimer = 0;
         } else {
@@ -162,7 +156,7 @@ void Game::EndGame() {
         std::sort(table.begin(), table.end(), std::greater<int32_t>());
         if (table.size() > kHighScoreSlots) table.resize(kHighScoreSlots);
     }
-    if (!options.autotest) SaveHighScores(*this);
+    SaveHighScores(*this);  // skipped in an automated run
 }
 
 void Game::ReturnToMenu(const std::string& title, const std::string& text) {

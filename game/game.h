@@ -18,8 +18,10 @@
 #include "game/shots.h"
 #include "net/ice_settings.h"
 #include "net/session.h"
+#include "persist/game_settings.h"
 #include "persist/highscores.h"
 #include "platform/raylib.h"
+#include "render/effects_quality.h"
 #include "render/postfx.h"
 #include "ui/menu.h"
 #include "world/boss.h"
@@ -106,14 +108,18 @@ struct Game {
     Vector2 mouse{};      // canvas coordinates
     bool mouseAimLatch = true;
     MenuKeyRepeat menuRepeat;
-    bool textEntryActive = false;
-    bool showFps = false;
+    bool textEntryActive = false;  // a text field or the key prompt has the keyboard
     bool quitRequested = false;
 
     MenuState menu;
     NetSession net;
     IceSettings ice;  // "stun" and "iceaddr" of settings.txt; the environment applies on use
+    GameSettings settings;    // the options page's values
+    KeyBindings keyBindings;  // the keyboard players' keys, read by ReadPlayerInput
+    bool settingsDirty = false;  // an option changed since settings.txt was last written
     Feedback fx;
     AutotestState autotest;
     PostFx postfx;
+    EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
+    FrameBudgetWatch frameBudget;                     // the automatic quality's judge of frame times
 };

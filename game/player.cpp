@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "render/palette.h"
 #include "world/world_math.h"
 
 namespace {
@@ -49,9 +50,9 @@ void RemoveBulletsWithin(Game& game, Vector2 centre, float radius) {
 
 }  // namespace
 
-Color PlayerColor(int slot) { return slot == 1 ? Color{190, 255, 70, 255} : Color{80, 240, 255, 255}; }
+Color PlayerColor(int slot) { return kShipColors[slot == 1 ? 1 : 0]; }
 
-Color PlayerCoreColor(int slot) { return slot == 1 ? Color{240, 255, 205, 255} : Color{220, 255, 255, 255}; }
+Color PlayerCoreColor(int slot) { return kShipCoreColors[slot == 1 ? 1 : 0]; }
 
 std::string PlayerDisplayName(const Game& game, int slot) {
     const std::string& name = game.players[slot].name;
@@ -243,12 +244,14 @@ Vector2 ChooseSpawnPoint(const Game& game, int slot) {
     return best;
 }
 
+bool AnyShipInPlay(const Game& game) { return ShipInPlay(game.players[0]) || ShipInPlay(game.players[1]); }
+
 int nearestPlayer(const Game& game, Vector2 point, float* distance) {
     int best = -1;
     float bestSq = 0;
     for (int slot = 0; slot < 2; ++slot) {
         const Player& p = game.players[slot];
-        if (!p.active || !p.alive) continue;
+        if (!ShipInPlay(p)) continue;
         const float d2 = wm::DistanceSq(p.pos, point);
         if (best < 0 || d2 < bestSq) {
             best = slot;

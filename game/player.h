@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/raylib.h"
+#include "world/arena.h"
 
 struct Game;
 struct PlayerInput;
@@ -16,7 +17,7 @@ struct Player {
     Vector2 aim{1, 0};          // last aiming direction (unit, or zero)
     float fireCooldown = 0;     // seconds to the next volley; may go negative
     float invulnerable = 0;     // seconds; the ship cannot be hit while positive
-    float trailTimer = 0;       // ship-trail accumulator of the effects
+    float thrusterEmission = 0; // thruster particles owed to the effects; one is emitted per whole unit
     bool alive = false;
     bool active = false;        // the slot takes part in the match
     bool out = false;           // all lives lost; no respawn until a level clear
@@ -40,10 +41,6 @@ inline constexpr float kFireInterval = 0.1f;   // seconds between volleys
 inline constexpr float kFireSpread = 0.025f;   // radians either way, random per volley
 inline constexpr float kRecoil = 9.0f;         // units per second lost against each volley
 
-inline constexpr float kArenaWidth = 1280.0f;
-inline constexpr float kArenaHeight = 720.0f;
-inline constexpr Vector2 kArenaCentre{640.0f, 360.0f};
-
 // Velocity eases toward move x kShipSpeed.
 void SteerShip(Player& p, Vector2 move, float dt);
 // Position advances by the velocity and is clamped to the arena; the velocity is kept.
@@ -65,6 +62,12 @@ void RespawnPlayer(Game& game, int slot);
 void ReturnOutPlayers(Game& game);
 // The safest of a fixed grid of 45 points for the slot.
 Vector2 ChooseSpawnPoint(const Game& game, int slot);
+// Active and alive: the ship acts, is hit and draws enemies.
+inline bool ShipInPlay(const Player& p) { return p.active && p.alive; }
+// Active and not out: alive, or waiting to respawn.
+inline bool StillInMatch(const Player& p) { return p.active && !p.out; }
+// Some ship is in play.
+bool AnyShipInPlay(const Game& game);
 // The active, alive ship nearest to point (slot 0 wins ties), or -1 with distance 1e9.
 int nearestPlayer(const Game& game, Vector2 point, float* distance = nullptr);
 Color PlayerColor(int slot);

@@ -15,9 +15,9 @@ struct Rng {
         s1 = t ^ s ^ (t >> 17) ^ (s >> 26);
         return s1 + s0;
     }
-    // Uniform in [0, 1): the top 53 bits as a double, rounded to float.
+    // Uniform in [0, 1]: the top 53 bits as a double in [0, 1), rounded to float. Doubles
+    // within 2^-25 of 1 round up, so 1.0f itself comes out about once in 2^25 draws.
     float uniform() { return static_cast<float>(static_cast<double>(next() >> 11) * 0x1.0p-53); }
-    float range(float lo, float hi) { return lo + (hi - lo) * uniform(); }
     void seed(uint64_t x) {
         s0 = x ^ 0x9E3779B97F4A7C15ull;
         s1 = (x << 21) ^ 0xD1B54A32D192ED03ull;

@@ -44,16 +44,15 @@ void ShotsAgainstEnemies(Game& game, PlayerShot& shot) {
     }
 }
 
-// Enemies, then bullets, then the boss: the first contact destroys the ship.
-void ShipCollisions(Game& game, int slot) {
+// Whether the ship touches an enemy, a bullet or the boss, checked in that order; a
+// bullet that hits disappears. The caller destroys the ship after the search, since
+// that may empty the arrays searched here.
+bool ShipTouched(Game& game, int slot) {
     const Vector2 pos = game.players[slot].pos;
     for (const Enemy& enemy : game.enemies) {
         if (!Appeared(enemy)) continue;
         const float limit = enemy.radius * 0.85f + 8.8f;
-        if (wm::DistanceSq(pos, enemy.pos) < limit * limit) {
-            DestroyPlayer(game, slot, -1);
-            return;
-        }
+        if (wm::DistanceSq(pos, enemy.pos) < limit * limit) return true;
     }
     for (EnemyBullet& b : game.bullets) {
         if (!b.alive) continue;
@@ -61,11 +60,10 @@ void ShipCollisions(Game& game, int slot) {
         if (wm::DistanceSq(pos, b.pos) < limit * limit) {
             // With the god option the bullet still disappears; only the hit is refused.
             b.alive = false;
-            DestroyPlayer(game, slot, -1);
-            return;
+            return true;
         }
     }
-    if (game.boss.active && bossTouches(game, pos, 8.8f)) DestroyPlayer(game, slot, -1);
+    return game.boss.active && bossTouches(game, pos, 8.8f);
 }
 
 }  // namespace
@@ -120,7 +118,7 @@ void updateEnemyBullets(Game& game, float dt) {
             b.vel.y *= k;
         }
         const Vector2 p = b.pos;
-        if (b.age > b.life || p.x < -40 || p.x > 1320 || p.y < -40 || p.y > 760) b.alive = false;
+        if (b.age > b.life || p.x < -40 || p.x > kArenaWidth + 40 || p.y < -40 || p.y > kArenaHeight + 40) b.alive = false;
     }
 }
 
@@ -157,7 +155,7 @@ void ResolveCollisions(Game& game) {
     }
     for (int slot = 0; slot < 2; ++slot) {
         const Player& p = game.players[slot];
-        if (p.active && p.alive && p.invulnerable <= 0) ShipCollisions(game, slot);
+        if (ShipInPlay(p) && p.invulnerable <= 0 && ShipTouched(game, slot)) DestroyPlayer(game, slot, -1);
     }
 }
 

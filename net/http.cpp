@@ -1,9 +1,11 @@
-// HTTP form POST on libcurl. libcurl only moves bytes here: redirects, the body cap and the
-// per-phase timeouts are this file's own rules, so every platform behaves the same.
+// HTTP form POST on libcurl. libcurl only moves bytes here: redirects, the body cap, the
+// per-phase timeouts and the overall deadline are this file's own rules, so every platform
+// behaves the same.
 #include "net/http.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -113,8 +115,13 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One POST without following anything. Returns false when no complete response arrived.
-bool PostOnce(const std::string& url, const std::string& body, Transfer& transfer, long& status) {
+// One POST without following anything, ended at the deadline. Returns false when no complete
+// response arrived.
+bool PostOnce(const std::string& url, const std::string& body, Clock::time_point deadline, Transfer& transfer,
+              long& status) {
+    long remainingMs =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (remainingMs <= 0) return false;
     InitCurlOnce();
     CURL* curl = curl_easy_init();
     if (!curl) return false;
@@ -135,7 +142,9 @@ bool PostOnce(const std::string& url, const std::string& body, Transfer& transfe
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, transfer.uploadSize);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeoutMs, remainingMs));
+    // The stall limits alone let a lobby that trickles a byte now and then hold the call forever.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, remainingMs);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -220,11 +229,14 @@ bool RedirectAllowed(const std::string& fromUrl, const std::string& toUrl) {
     return LowerScheme(fromUrl) != "https" || LowerScheme(toUrl) == "https";
 }
 
-std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth) {
+namespace {
+
+std::string PostFollowing(const std::string& url, const std::string& body, int& status, int depth,
+                          Clock::time_point deadline) {
     status = 0;
     Transfer transfer;
     long code = 0;
-    if (!PostOnce(url, body, transfer, code)) return {};
+    if (!PostOnce(url, body, deadline, transfer, code)) return {};
     status = static_cast<int>(code);
 
     if (IsRedirectStatus(code) && !transfer.location.empty() && depth < kHttpMaxRedirects) {
@@ -233,7 +245,13 @@ std::string HttpPostForm(const std::string& url, const std::string& body, int& s
             status = 0;
             return {};
         }
-        return HttpPostForm(next, body, status, depth + 1);
+        return PostFollowing(next, body, status, depth + 1, deadline);
     }
     return std::move(transfer.body);
+}
+
+}  // namespace
+
+std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth) {
+    return PostFollowing(url, body, status, depth, Clock::now() + kHttpDeadline);
 }

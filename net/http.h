@@ -3,6 +3,7 @@
 // HttpPostForm.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@ using LobbyFields = std::vector<std::pair<std::string, std::string>>;
 constexpr size_t kHttpBodyCap = 262144;
 // Redirects followed before the redirect response itself is returned.
 constexpr int kHttpMaxRedirects = 3;
+// A whole request, redirects included, fails as unanswered after this long, however slowly
+// the answer keeps arriving.
+constexpr std::chrono::seconds kHttpDeadline{15};
 
 // Percent-encodes every byte except A-Z a-z 0-9 - . _ ~ (upper-case hex; a space is %20).
 std::string UrlEncode(const std::string& text);
@@ -35,6 +39,7 @@ bool RedirectAllowed(const std::string& fromUrl, const std::string& toUrl);
 
 // POSTs body as a URL-encoded form to url and returns the response body. status is the HTTP
 // status of the last response, or 0 when no complete response was obtained (bad URL, no
-// network, timeout, TLS failure, connection lost mid-body, https->http redirect). Redirects
-// (301/302/303/307/308) re-POST the same body, at most kHttpMaxRedirects deep. Callers pass depth 0.
+// network, timeout, kHttpDeadline passed, TLS failure, connection lost mid-body, https->http
+// redirect). Redirects (301/302/303/307/308) re-POST the same body, at most kHttpMaxRedirects
+// deep. Callers pass depth 0.
 std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth);

@@ -2,10 +2,12 @@
 
 #include <cctype>
 
+#include "app/key_bindings.h"
 #include "game/game.h"
 #include "net/ice_settings.h"
 #include "persist/atomic_file.h"
 #include "persist/data_file.h"
+#include "persist/game_settings.h"
 #include "persist/data_path.h"
 #include "persist/key_value.h"
 
@@ -42,6 +44,9 @@ void LoadSettings(Game& game) {
     if (std::optional<std::string> text = ReadFileHead(DataPath(kSettingsFile), kSettingsReadLimit, "\n")) {
         ParseSettings(*text, menu.playerName, menu.lobbyUrl);
         ParseIceSettings(*text, game.ice);
+        ParseGameSettings(*text, game.settings);
+        ParseKeyBindings(*text, game.keyBindings);
+        ParseQualitySettings(*text, game.quality);
     }
     // The login name would be shown to strangers in the public list of games: the default
     // stays "PLAYER" until the player types a name.
@@ -53,7 +58,9 @@ void LoadSettings(Game& game) {
 void SaveSettings(const Game& game) {
     if (game.options.autotest) return;
     // A failed write keeps the old file and the in-memory values; the next edit tries again.
-    std::string text = FormatSettings(game.menu.storedName, game.menu.storedLobbyUrl) + FormatIceSettings(game.ice);
+    std::string text = FormatSettings(game.menu.storedName, game.menu.storedLobbyUrl) + FormatIceSettings(game.ice) +
+                       FormatGameSettings(game.settings) + FormatKeyBindings(game.keyBindings) +
+                       FormatQualitySettings(game.quality);
     const std::string path = DataPath(kSettingsFile);
     SaveLock lock;
     if (!WriteFileAtomic(path, text) && lock.held()) RemoveStaleTemporaries(path);

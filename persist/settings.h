@@ -1,4 +1,5 @@
-// settings.txt: the player name and an optional lobby endpoint override.
+// settings.txt: the player name and an optional lobby endpoint override; the file also
+// carries the lines of other owners (the link's addresses, the options, the key bindings).
 #pragma once
 
 #include <cstddef>
@@ -27,10 +28,10 @@ void ParseSettings(const std::string& text, std::string& playerName, std::string
 // The text SaveSettings writes for these values.
 std::string FormatSettings(const std::string& playerName, const std::string& lobbyUrl);
 
-// Reads settings.txt into game.menu (the values in use and the stored ones); an empty
-// name becomes "PLAYER". Missing file: defaults.
+// Reads settings.txt into game.menu (the values in use and the stored ones), game.ice,
+// game.settings and game.keyBindings; an empty name becomes "PLAYER". Missing file: defaults.
 void LoadSettings(Game& game);
 
 // Writes settings.txt from game.menu's stored name and lobby (never a command-line
-// override); nothing in an automated run.
+// override) and the same records; nothing in an automated run.
 void SaveSettings(const Game& game);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/batch.h"
+#include "platform/gpu.h"
 #include "platform/raylib.h"
 #include "platform/render_stats.h"
 #include "platform/renderer_internal.h"
@@ -568,4 +569,18 @@ void ResetRenderStats() { stats = RenderStats{}; }
 void SetRenderCountingSink(bool enabled) {
     FlushBatch();
     countingSink = enabled;
+}
+
+// ---- Driver queries ------------------------------------------------------------------------
+
+const char* GetGpuRendererName() {
+    if (!renderer.vao) return "";
+    const GLubyte* name = glGetString(GL_RENDERER);
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+void FinishGpuWork() {
+    if (!renderer.vao) return;
+    FlushBatch();
+    glFinish();
 }

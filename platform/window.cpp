@@ -107,12 +107,14 @@ void InitWindow(int width, int height, const char* title) {
         FailInit("SDL window");
         return;
     }
+    TraceLog(LOG_INFO, "DISPLAY: SDL window open at %.3f ms", MonotonicSeconds() * 1000.0);
     core.glContext = SDL_GL_CreateContext(core.window);
     if (!core.glContext) {
         FailInit("OpenGL 3.3 core context");
         return;
     }
     SDL_GL_MakeCurrent(core.window, core.glContext);
+    TraceLog(LOG_INFO, "GL: context ready at %.3f ms", MonotonicSeconds() * 1000.0);
     SDL_GL_SetSwapInterval((core.flags & FLAG_VSYNC_HINT) ? 1 : 0);
     UpdateDrawableSize();
     if (!InitRenderer()) {

@@ -14,14 +14,12 @@
 #include "render/glow.h"
 #include "render/palette.h"
 #include "render/stroke_font.h"
+#include "world/world_math.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kTwoPi = 2.0f * kPi;
 constexpr Color kBulletColor{255, 60, 95, 255};
 constexpr Color kBulletCore{255, 225, 235, 255};
-constexpr Color kWarnRed{255, 60, 70, 255};
 
 // ---- Helpers ------------------------------------------------------------------------
 
@@ -31,29 +29,12 @@ Vector2 Local(Vector2 p, float a, float s, float x, float y) {
     return {p.x + s * (x * c - y * sn), p.y + s * (x * sn + y * c)};
 }
 
-Color Rgb(Color c, unsigned char a) { return {c.r, c.g, c.b, a}; }
-
-// Per-channel blend from a to b by t, alpha included, truncated.
-Color Blend(Color a, Color b, float t) {
-    auto ch = [t](unsigned char x, unsigned char y) {
-        return static_cast<unsigned char>(static_cast<float>(x) + (static_cast<float>(y) - static_cast<float>(x)) * t);
-    };
-    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
-}
-
-// All four bytes whitened, for the boss's hit flash.
-Color WhitenAll(Color c, float k) {
-    Color w = Whiten(c, k);
-    w.a = static_cast<unsigned char>((255 - c.a) * k + c.a);
-    return w;
-}
-
 // Corners of a regular k-gon whose first corner points along angle0.
 template <int K>
 void DrawInnerPolygon(Vector2 center, float radius, float angle0, Color color, float thickness, float alpha) {
     Vector2 pts[K];
     for (int k = 0; k < K; ++k) {
-        const float a = angle0 + static_cast<float>(k) * kTwoPi / K;
+        const float a = angle0 + static_cast<float>(k) * wm::kTau / K;
         pts[k] = {center.x + radius * std::cos(a), center.y + radius * std::sin(a)};
     }
     DrawGlowPolyline(pts, K, true, color, thickness, alpha);
@@ -86,7 +67,7 @@ void DrawHexacore(const Boss& boss, Color q, float t, unsigned char alphaByte) {
 
     const int n = static_cast<int>(boss.parts.size());
     if (n == 0) return;
-    const float g = 0.42f * kTwoPi / static_cast<float>(n);
+    const float g = 0.42f * wm::kTau / static_cast<float>(n);
     const Color healthy = Whiten(q, 0.35f);
     for (const BossPart& part : boss.parts) {
         if (part.flag == 1) continue;  // permanent gaps are not drawn
@@ -127,7 +108,7 @@ void DrawSerpent(const Boss& boss, Color q, float t, unsigned char alphaByte, fl
     DrawCircleV(Local(p, a, r, 0.35f, 0.38f), 3.5f, Color{255, 255, 255, alphaByte});
     DrawCircleV(Local(p, a, r, 0.35f, -0.38f), 3.5f, Color{255, 255, 255, alphaByte});
     if (boss.dashState == 1) {
-        DrawMovingDashes(p, boss.dashDir, 520.0f, kWarnRed.r, kWarnRed.g, kWarnRed.b,
+        DrawMovingDashes(p, boss.dashDir, 520.0f, kAlarmRed.r, kAlarmRed.g, kAlarmRed.b,
                          0.5f + 0.4f * std::sin(25.0f * clock), clock);
     }
 }
@@ -138,7 +119,7 @@ void DrawTwinPrisms(const Boss& boss, Color q, float t, unsigned char alphaByte,
     const BossPart& p1 = boss.parts[1];
     if (p0.alive && p1.alive) {
         if (boss.beamState == 1) {
-            DrawLineEx(p0.pos, p1.pos, 2.0f, Rgb(kWarnRed, AlphaFromFactor(0.3f + 0.3f * std::sin(40.0f * clock))));
+            DrawLineEx(p0.pos, p1.pos, 2.0f, Rgb(kAlarmRed, AlphaFromFactor(0.3f + 0.3f * std::sin(40.0f * clock))));
         } else if (boss.beamState == 2) {
             const float k = 1.0f + 0.15f * std::sin(50.0f * clock);
             DrawLineEx(p0.pos, p1.pos, 22.0f * k, Rgb(q, 45));
@@ -154,11 +135,11 @@ void DrawTwinPrisms(const Boss& boss, Color q, float t, unsigned char alphaByte,
         Color c = i == 0 ? q : Blend(q, Color{255, 70, 170, 255}, 0.6f);
         if (prism.hitFlash > 0.0f) c = WHITE;
         if (prism.flag == 1) {
-            DrawMovingDashes(prism.pos, prism.aim, 420.0f, kWarnRed.r, kWarnRed.g, kWarnRed.b,
+            DrawMovingDashes(prism.pos, prism.aim, 420.0f, kAlarmRed.r, kAlarmRed.g, kAlarmRed.b,
                              0.55f + 0.35f * std::sin(25.0f * clock), clock);
         }
         DrawGlowTriangle(prism.pos, prism.radius, prism.angle, c, 3.0f, t, 0.14f);
-        DrawInnerPolygon<3>(prism.pos, 0.55f * prism.radius, kPi - 1.4f * prism.angle, c, 1.8f, 0.9f * t);
+        DrawInnerPolygon<3>(prism.pos, 0.55f * prism.radius, wm::kPi - 1.4f * prism.angle, c, 1.8f, 0.9f * t);
         DrawCircleV(prism.pos, 5.0f, Rgb(Whiten(c, 0.6f), alphaByte));
     }
 }
@@ -183,7 +164,7 @@ void DrawPlayers(const Game& game) {
     const float clock = game.clock;
     for (int slot = 0; slot < 2; ++slot) {
         const Player& pl = game.players[slot];
-        if (!pl.active || !pl.alive) continue;
+        if (!ShipInPlay(pl)) continue;
         const Color color = PlayerColor(slot);
         float alpha = 1.0f;
         if (pl.invulnerable > 0.0f) {
@@ -204,17 +185,15 @@ void DrawPlayers(const Game& game) {
 // ---- Shots and bullets --------------------------------------------------------------------
 
 void DrawShotStreak(Vector2 pos, Vector2 vel, int owner) {
-    static constexpr Color kOuter[2] = {{255, 240, 120, 255}, {150, 255, 170, 255}};
-    static constexpr Color kInner[2] = {{255, 255, 220, 255}, {230, 255, 235, 255}};
     const int slot = owner == 1 ? 1 : 0;
     const float speed = std::sqrt(vel.x * vel.x + vel.y * vel.y);
     const Vector2 d = speed > 1e-6f ? Vector2{vel.x / speed, vel.y / speed} : Vector2{0.0f, 0.0f};
     const Vector2 tip{pos.x + 4.0f * d.x, pos.y + 4.0f * d.y};
     auto back = [&](float k) { return Vector2{pos.x - k * d.x, pos.y - k * d.y}; };
-    DrawLineEx(back(24.0f), tip, 5.5f, Rgb(kOuter[slot], 71));
-    DrawLineEx(back(16.0f), tip, 2.4f, kOuter[slot]);
-    DrawLineEx(back(8.0f), tip, 1.2f, kInner[slot]);
-    DrawCircleV(tip, 2.4f, Rgb(kInner[slot], 229));
+    DrawLineEx(back(24.0f), tip, 5.5f, Rgb(kShotColors[slot], 71));
+    DrawLineEx(back(16.0f), tip, 2.4f, kShotColors[slot]);
+    DrawLineEx(back(8.0f), tip, 1.2f, kShotCoreColors[slot]);
+    DrawCircleV(tip, 2.4f, Rgb(kShotCoreColors[slot], 229));
 }
 
 void DrawPlayerShot(const PlayerShot& shot) { DrawShotStreak(shot.pos, shot.vel, shot.owner); }
@@ -265,7 +244,7 @@ void DrawEnemy(const Enemy& e, float clock) {
             break;
         case EnemyKind::Dodger:
             DrawGlowTriangle(p, s, a, c, 2.0f, f, 0.06f);
-            DrawGlowTriangle(p, s, a + kPi, c, 2.0f, f, 0.06f);
+            DrawGlowTriangle(p, s, a + wm::kPi, c, 2.0f, f, 0.06f);
             break;
         case EnemyKind::Splitter:
             DrawGlowHexagon(p, s, a, c, e.isChild ? 1.8f : 2.4f, f, 0.1f);
@@ -275,7 +254,7 @@ void DrawEnemy(const Enemy& e, float clock) {
             DrawBlackHole(e, s, f, c);
             break;
         case EnemyKind::Gunner: {
-            DrawGlowSquare(p, s, a + kPi / 4.0f, c, 2.2f, f, 0.1f);
+            DrawGlowSquare(p, s, a + wm::kPi / 4.0f, c, 2.2f, f, 0.1f);
             DrawGlowLine({p.x + 0.3f * s * dir.x, p.y + 0.3f * s * dir.y},
                          {p.x + 1.45f * s * dir.x, p.y + 1.45f * s * dir.y}, c, 2.4f, f);
             const float b = e.state == 1 ? 0.5f + 0.5f * std::sin(40.0f * clock) : 0.0f;
@@ -304,7 +283,7 @@ void DrawBoss(const Boss& boss, float clock) {
         t *= 0.6f + 0.4f * std::sin(30.0f * clock);
     }
     const unsigned char alphaByte = AlphaFromFactor(t);
-    const Color q = boss.hitFlash > 0.0f ? WhitenAll(boss.color, 0.7f) : boss.color;
+    const Color q = boss.hitFlash > 0.0f ? Blend(boss.color, WHITE, 0.7f) : boss.color;
     switch (static_cast<BossKind>(boss.kind)) {
         case BossKind::Hexacore:
             DrawHexacore(boss, q, t, alphaByte);
@@ -332,7 +311,8 @@ void DrawCrosshair(Vector2 m) {
     const Color c{255, 255, 255, 160};
     DrawRing(m, 9.0f, 11.0f, 0.0f, 360.0f, 24, c);
     for (int k = 0; k < 4; ++k) {
-        const Vector2 e{std::cos(static_cast<float>(k) * kPi / 2.0f), std::sin(static_cast<float>(k) * kPi / 2.0f)};
+        const float a = static_cast<float>(k) * wm::kPi / 2.0f;
+        const Vector2 e{std::cos(a), std::sin(a)};
         DrawLineEx({m.x + 13.0f * e.x, m.y + 13.0f * e.y}, {m.x + 19.0f * e.x, m.y + 19.0f * e.y}, 2.0f, c);
     }
     DrawCircleV(m, 1.8f, WHITE);

@@ -10,6 +10,7 @@
 #include "ui/end_screens.h"
 #include "ui/hud.h"
 #include "ui/online_screens.h"
+#include "ui/options_screens.h"
 #include "ui/title_menu.h"
 
 namespace {
@@ -38,6 +39,12 @@ void DrawInterface(const Game& game) {
                 DrawTitleMenu(game);
             } else if (game.menu.page == kPageOnline) {
                 DrawOnlineMenu(game);
+            } else if (game.menu.page == kPageOptions) {
+                DrawOptionsPage(game);
+            } else if (game.menu.page == kPageControls) {
+                DrawControlsPage(game);
+            } else if (game.menu.page == kPageNotice) {
+                DrawNoticePage(game);
             } else {
                 DrawOnlineStatusScreen(game);
             }
@@ -50,6 +57,16 @@ void DrawInterface(const Game& game) {
 }
 
 }  // namespace
+
+ScreenFeedback ScaledFeedback(float shake, float flash, float shakeLevel, float flashLevel) {
+    const float s = shake * shakeLevel;
+    return {s, (0.02f * s * s + 0.0015f) * flashLevel, flash * flashLevel};
+}
+
+ScreenFeedback ScaledFeedback(const Game& game) {
+    return ScaledFeedback(game.fx.shake, game.fx.flash, PercentFactor(game.settings.shake),
+                          PercentFactor(game.settings.flash));
+}
 
 Camera2D ShakeCamera(float shake, float u, float v, float w) {
     const float q = shake * shake;
@@ -68,7 +85,7 @@ void DrawFrame(const Game& game) {
     const float u = rng.uniform();
     const float v = rng.uniform();
     const float w = rng.uniform();
-    BeginMode2D(ShakeCamera(game.fx.shake, u, v, w));
+    BeginMode2D(ShakeCamera(ScaledFeedback(game).shake, u, v, w));
 
     drawGrid(game.grid);
 
@@ -105,8 +122,8 @@ void RenderFrame(Game& game) {
     game.postfx.BeginScene();
     DrawFrame(game);
     game.postfx.EndScene();
-    const float shake = game.fx.shake;
+    const ScreenFeedback feedback = ScaledFeedback(game);
     const RenderTexture2D* capture = game.options.autotest ? &game.autotest.capture : nullptr;
-    game.postfx.Composite(0.02f * shake * shake + 0.0015f, game.fx.flash, game.clock, capture);
+    game.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
     EndDrawing();
 }

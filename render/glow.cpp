@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "render/palette.h"
+#include "world/world_math.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr int kMaxPolygonSides = 6;
 
 // One layer: all segments first, then a round cap at every point.
@@ -34,7 +34,7 @@ void DrawGlowPolygon(int sides, Vector2 center, float radius, float angle, Color
     }
     Vector2 corners[kMaxPolygonSides];
     for (int j = 0; j < sides; ++j) {
-        const float a = angle + static_cast<float>(j) * kTwoPi / static_cast<float>(sides);
+        const float a = angle + static_cast<float>(j) * wm::kTau / static_cast<float>(sides);
         corners[j] = {center.x + radius * std::cos(a), center.y + radius * std::sin(a)};
     }
     DrawGlowPolyline(corners, sides, true, color, thickness, alpha);

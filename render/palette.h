@@ -1,4 +1,4 @@
-// Interface and slot colours, and the two colour helpers every drawing Part uses.
+// Interface, slot and shot colours, and the colour helpers shared by drawing and effects.
 #pragma once
 
 #include "platform/raylib.h"
@@ -10,7 +10,14 @@ inline constexpr Color kCyan{80, 240, 255, 255};
 inline constexpr Color kLime{190, 255, 70, 255};
 inline constexpr Color kAlarmRed{255, 60, 70, 255};
 inline constexpr Color kClearGreen{70, 255, 130, 255};
-inline constexpr Color kSlotColors[2] = {{80, 240, 255, 255}, {190, 255, 70, 255}};
+// Per slot: the ship's hull and core, and the streak and hot tip of its shots.
+inline constexpr Color kShipColors[2] = {kCyan, kLime};
+inline constexpr Color kShipCoreColors[2] = {{220, 255, 255, 255}, {240, 255, 205, 255}};
+inline constexpr Color kShotColors[2] = {{255, 240, 120, 255}, {150, 255, 170, 255}};
+inline constexpr Color kShotCoreColors[2] = {{255, 255, 220, 255}, {230, 255, 235, 255}};
+
+// c with its alpha byte replaced.
+inline constexpr Color Rgb(Color c, unsigned char a) { return {c.r, c.g, c.b, a}; }
 
 // Alpha byte from a factor: f x 255 clamped to 0..255, truncated.
 inline unsigned char AlphaFromFactor(float f) {
@@ -22,6 +29,13 @@ inline unsigned char AlphaFromFactor(float f) {
 inline Color WithAlpha(Color c, float f) {
     c.a = AlphaFromFactor(f);
     return c;
+}
+// Per-channel blend from a to b by t, alpha included, truncated.
+inline Color Blend(Color a, Color b, float t) {
+    auto ch = [t](unsigned char x, unsigned char y) {
+        return static_cast<unsigned char>(static_cast<float>(x) + (static_cast<float>(y) - static_cast<float>(x)) * t);
+    };
+    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
 }
 // Each of r, g, b becomes (255 - v) x k + v, truncated.
 inline Color Whiten(Color c, float k) {

@@ -34,43 +34,86 @@ void Pass(const RenderTexture2D& src, const RenderTexture2D& dst, const Shader& 
 
 }  // namespace
 
-void PostFx::Load(int canvasWidth, int canvasHeight) {
+void PostFx::Load(int canvasWidth, int canvasHeight, bool useReduced) {
+    LoadTargets(canvasWidth, canvasHeight, useReduced);
+    LoadShaders();
+}
+
+void PostFx::LoadTargets(int canvasWidth, int canvasHeight, bool useReduced) {
     width = canvasWidth;
     height = canvasHeight;
     halfWidth = width / 2;
     halfHeight = height / 2;
     quarterWidth = width / 4;
     quarterHeight = height / 4;
+    reduced = useReduced;
     scene = LoadTarget(width, height);
-    brightHalf = LoadTarget(halfWidth, halfHeight);
-    blurHalfA = LoadTarget(halfWidth, halfHeight);
-    blurHalfB = LoadTarget(halfWidth, halfHeight);
-    blurQuarterA = LoadTarget(quarterWidth, quarterHeight);
-    blurQuarterB = LoadTarget(quarterWidth, quarterHeight);
-    thresholdShader = LoadShaderFromMemory(nullptr, kThresholdShaderSource);
-    blurShader = LoadShaderFromMemory(nullptr, kBlurShaderSource);
-    compositeShader = LoadShaderFromMemory(nullptr, kCompositeShaderSource);
-    thresholdLoc = GetShaderLocation(thresholdShader, "threshold");
-    dirLoc = GetShaderLocation(blurShader, "dir");
-    bloomTexLoc = GetShaderLocation(compositeShader, "bloomTex");
-    bloomTex2Loc = GetShaderLocation(compositeShader, "bloomTex2");
-    bloomIntensityLoc = GetShaderLocation(compositeShader, "bloomIntensity");
-    aberrationLoc = GetShaderLocation(compositeShader, "aberration");
-    flashLoc = GetShaderLocation(compositeShader, "flash");
-    timeLoc = GetShaderLocation(compositeShader, "time");
-    resolutionLoc = GetShaderLocation(compositeShader, "resolution");
+    LoadChainTargets();
+}
+
+void PostFx::LoadChainTargets() {
+    if (reduced && bloomQuarterA.id == 0) {
+        bloomQuarterA = LoadTarget(quarterWidth, quarterHeight);
+        bloomQuarterB = LoadTarget(quarterWidth, quarterHeight);
+        bloomEighth = LoadTarget(width / 8, height / 8);
+    }
+    if (!reduced && brightHalf.id == 0) {
+        brightHalf = LoadTarget(halfWidth, halfHeight);
+        blurHalfA = LoadTarget(halfWidth, halfHeight);
+        blurHalfB = LoadTarget(halfWidth, halfHeight);
+        blurQuarterA = LoadTarget(quarterWidth, quarterHeight);
+        blurQuarterB = LoadTarget(quarterWidth, quarterHeight);
+    }
+}
+
+void PostFx::LoadShaders() {
+    if (reduced && reducedCompositeShader.id == 0) {
+        reducedThresholdShader = LoadShaderFromMemory(nullptr, kReducedThresholdShaderSource);
+        reducedBlurShader = LoadShaderFromMemory(nullptr, kReducedBlurShaderSource);
+        bloomMixShader = LoadShaderFromMemory(nullptr, kBloomMixShaderSource);
+        reducedCompositeShader = LoadShaderFromMemory(nullptr, kReducedCompositeShaderSource);
+        reducedLoc.threshold = GetShaderLocation(reducedThresholdShader, "threshold");
+        reducedLoc.texel = GetShaderLocation(reducedThresholdShader, "texel");
+        reducedLoc.dir = GetShaderLocation(reducedBlurShader, "dir");
+        reducedLoc.mixDir = GetShaderLocation(bloomMixShader, "dir");
+        reducedLoc.tightTex = GetShaderLocation(bloomMixShader, "tightTex");
+        reducedLoc.bloomTex = GetShaderLocation(reducedCompositeShader, "bloomTex");
+        reducedLoc.bloomIntensity = GetShaderLocation(reducedCompositeShader, "bloomIntensity");
+        reducedLoc.aberration = GetShaderLocation(reducedCompositeShader, "aberration");
+        reducedLoc.flash = GetShaderLocation(reducedCompositeShader, "flash");
+        reducedLoc.resolution = GetShaderLocation(reducedCompositeShader, "resolution");
+    }
+    if (!reduced && compositeShader.id == 0) {
+        thresholdShader = LoadShaderFromMemory(nullptr, kThresholdShaderSource);
+        blurShader = LoadShaderFromMemory(nullptr, kBlurShaderSource);
+        compositeShader = LoadShaderFromMemory(nullptr, kCompositeShaderSource);
+        thresholdLoc = GetShaderLocation(thresholdShader, "threshold");
+        dirLoc = GetShaderLocation(blurShader, "dir");
+        bloomTexLoc = GetShaderLocation(compositeShader, "bloomTex");
+        bloomTex2Loc = GetShaderLocation(compositeShader, "bloomTex2");
+        bloomIntensityLoc = GetShaderLocation(compositeShader, "bloomIntensity");
+        aberrationLoc = GetShaderLocation(compositeShader, "aberration");
+        flashLoc = GetShaderLocation(compositeShader, "flash");
+        timeLoc = GetShaderLocation(compositeShader, "time");
+        resolutionLoc = GetShaderLocation(compositeShader, "resolution");
+    }
+}
+
+void PostFx::SetReduced(bool useReduced) {
+    reduced = useReduced;
+    LoadChainTargets();
+    LoadShaders();
 }
 
 void PostFx::Unload() {
-    UnloadShader(thresholdShader);
-    UnloadShader(blurShader);
-    UnloadShader(compositeShader);
-    UnloadRenderTexture(scene);
-    UnloadRenderTexture(brightHalf);
-    UnloadRenderTexture(blurHalfA);
-    UnloadRenderTexture(blurHalfB);
-    UnloadRenderTexture(blurQuarterA);
-    UnloadRenderTexture(blurQuarterB);
+    for (const Shader& s : {thresholdShader, blurShader, compositeShader, reducedThresholdShader, reducedBlurShader,
+                            bloomMixShader, reducedCompositeShader}) {
+        if (s.id != 0) UnloadShader(s);
+    }
+    for (const RenderTexture2D& t : {scene, brightHalf, blurHalfA, blurHalfB, blurQuarterA, blurQuarterB,
+                                     bloomQuarterA, bloomQuarterB, bloomEighth}) {
+        if (t.id != 0) UnloadRenderTexture(t);
+    }
     *this = PostFx{};
 }
 
@@ -79,41 +122,100 @@ void PostFx::BeginScene() const { BeginTextureMode(scene); }
 void PostFx::EndScene() const { EndTextureMode(); }
 
 void PostFx::Composite(float aberration, float flash, float time, const RenderTexture2D* capture) const {
+    BrightPass();
+    TightBloomPasses();
+    WideBloomPasses();
+    FinalPass(aberration, flash, time, capture);
+}
+
+void PostFx::BrightPass() const {
+    if (reduced) {
+        const Vector2 texel{1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height)};
+        Pass(scene, bloomQuarterA, reducedThresholdShader, [&] {
+            SetShaderValue(reducedThresholdShader, reducedLoc.threshold, &threshold, SHADER_UNIFORM_FLOAT);
+            SetShaderValue(reducedThresholdShader, reducedLoc.texel, &texel, SHADER_UNIFORM_VEC2);
+        });
+        return;
+    }
     Pass(scene, brightHalf, thresholdShader,
          [&] { SetShaderValue(thresholdShader, thresholdLoc, &threshold, SHADER_UNIFORM_FLOAT); });
+}
 
-    auto blur = [&](const RenderTexture2D& src, const RenderTexture2D& dst, Vector2 dir) {
-        Pass(src, dst, blurShader, [&] { SetShaderValue(blurShader, dirLoc, &dir, SHADER_UNIFORM_VEC2); });
-    };
+namespace {
+
+// One blur pass of src into dst along dir (in texture coordinates per tap).
+void BlurPass(const RenderTexture2D& src, const RenderTexture2D& dst, const Shader& shader, int dirLoc,
+              Vector2 dir) {
+    Pass(src, dst, shader, [&] { SetShaderValue(shader, dirLoc, &dir, SHADER_UNIFORM_VEC2); });
+}
+
+// Blur widths of the reduced chain in texels of its sizes, chosen so each layer
+// spreads as far on the canvas as the full chain's layer does.
+constexpr float kReducedTightStep = 0.75f;
+constexpr float kReducedWideStep = 1.1f;
+
+}  // namespace
+
+void PostFx::TightBloomPasses() const {
+    if (reduced) {
+        const float qw = static_cast<float>(quarterWidth), qh = static_cast<float>(quarterHeight);
+        BlurPass(bloomQuarterA, bloomQuarterB, reducedBlurShader, reducedLoc.dir, {kReducedTightStep / qw, 0.0f});
+        BlurPass(bloomQuarterB, bloomQuarterA, reducedBlurShader, reducedLoc.dir, {0.0f, kReducedTightStep / qh});
+        return;
+    }
     const Vector2 halfX{1.0f / static_cast<float>(halfWidth), 0.0f};
     const Vector2 halfY{0.0f, 1.0f / static_cast<float>(halfHeight)};
-    blur(brightHalf, blurHalfA, halfX);
-    blur(blurHalfA, blurHalfB, halfY);
-    blur(blurHalfB, blurHalfA, halfX);
-    blur(blurHalfA, blurHalfB, halfY);
+    BlurPass(brightHalf, blurHalfA, blurShader, dirLoc, halfX);
+    BlurPass(blurHalfA, blurHalfB, blurShader, dirLoc, halfY);
+    BlurPass(blurHalfB, blurHalfA, blurShader, dirLoc, halfX);
+    BlurPass(blurHalfA, blurHalfB, blurShader, dirLoc, halfY);
+}
 
+void PostFx::WideBloomPasses() const {
+    if (reduced) {
+        const Vector2 across{kReducedWideStep / static_cast<float>(bloomEighth.texture.width), 0.0f};
+        const Vector2 down{0.0f, kReducedWideStep / static_cast<float>(bloomEighth.texture.height)};
+        BlurPass(bloomQuarterA, bloomEighth, reducedBlurShader, reducedLoc.dir, across);
+        Pass(bloomEighth, bloomQuarterB, bloomMixShader, [&] {
+            SetShaderValue(bloomMixShader, reducedLoc.mixDir, &down, SHADER_UNIFORM_VEC2);
+            SetShaderValueTexture(bloomMixShader, reducedLoc.tightTex, bloomQuarterA.texture);
+        });
+        return;
+    }
     // The wider 1.3-texel step at quarter size gives the soft outer glow.
     const Vector2 quarterX{1.3f / static_cast<float>(quarterWidth), 0.0f};
     const Vector2 quarterY{0.0f, 1.3f / static_cast<float>(quarterHeight)};
-    blur(blurHalfB, blurQuarterA, quarterX);
-    blur(blurQuarterA, blurQuarterB, quarterY);
+    BlurPass(blurHalfB, blurQuarterA, blurShader, dirLoc, quarterX);
+    BlurPass(blurQuarterA, blurQuarterB, blurShader, dirLoc, quarterY);
     for (int round = 0; round < 2; ++round) {
-        blur(blurQuarterB, blurQuarterA, quarterX);
-        blur(blurQuarterA, blurQuarterB, quarterY);
+        BlurPass(blurQuarterB, blurQuarterA, blurShader, dirLoc, quarterX);
+        BlurPass(blurQuarterA, blurQuarterB, blurShader, dirLoc, quarterY);
     }
+}
 
+void PostFx::FinalPass(float aberration, float flash, float time, const RenderTexture2D* capture) const {
     ClearBackground(BLACK);
     const Rectangle box = LetterboxRect();
+    const Vector2 resolution{static_cast<float>(width), static_cast<float>(height)};
     auto composite = [&](Rectangle dest) {
-        BeginShaderMode(compositeShader);
-        SetShaderValueTexture(compositeShader, bloomTexLoc, blurHalfB.texture);
-        SetShaderValueTexture(compositeShader, bloomTex2Loc, blurQuarterB.texture);
-        SetShaderValue(compositeShader, bloomIntensityLoc, &bloomIntensity, SHADER_UNIFORM_FLOAT);
-        SetShaderValue(compositeShader, aberrationLoc, &aberration, SHADER_UNIFORM_FLOAT);
-        SetShaderValue(compositeShader, flashLoc, &flash, SHADER_UNIFORM_FLOAT);
-        SetShaderValue(compositeShader, timeLoc, &time, SHADER_UNIFORM_FLOAT);
-        const Vector2 resolution{static_cast<float>(width), static_cast<float>(height)};
-        SetShaderValue(compositeShader, resolutionLoc, &resolution, SHADER_UNIFORM_VEC2);
+        if (reduced) {
+            const Shader& s = reducedCompositeShader;
+            BeginShaderMode(s);
+            SetShaderValueTexture(s, reducedLoc.bloomTex, bloomQuarterB.texture);
+            SetShaderValue(s, reducedLoc.bloomIntensity, &bloomIntensity, SHADER_UNIFORM_FLOAT);
+            SetShaderValue(s, reducedLoc.aberration, &aberration, SHADER_UNIFORM_FLOAT);
+            SetShaderValue(s, reducedLoc.flash, &flash, SHADER_UNIFORM_FLOAT);
+            SetShaderValue(s, reducedLoc.resolution, &resolution, SHADER_UNIFORM_VEC2);
+        } else {
+            BeginShaderMode(compositeShader);
+            SetShaderValueTexture(compositeShader, bloomTexLoc, blurHalfB.texture);
+            SetShaderValueTexture(compositeShader, bloomTex2Loc, blurQuarterB.texture);
+            SetShaderValue(compositeShader, bloomIntensityLoc, &bloomIntensity, SHADER_UNIFORM_FLOAT);
+            SetShaderValue(compositeShader, aberrationLoc, &aberration, SHADER_UNIFORM_FLOAT);
+            SetShaderValue(compositeShader, flashLoc, &flash, SHADER_UNIFORM_FLOAT);
+            SetShaderValue(compositeShader, timeLoc, &time, SHADER_UNIFORM_FLOAT);
+            SetShaderValue(compositeShader, resolutionLoc, &resolution, SHADER_UNIFORM_VEC2);
+        }
         DrawTexturePro(scene.texture, FlippedSource(scene.texture), dest, {0.0f, 0.0f}, 0.0f, WHITE);
         EndShaderMode();
     };

@@ -2,6 +2,11 @@
 // texture, then a bright pass, half- and quarter-resolution Gaussian blurs and a
 // composite (bloom, chromatic aberration, scanlines, vignette, flash) put it
 // letterboxed into the window.
+//
+// A reduced chain gives the same composition at about a quarter of the cost where
+// the GPU is slow or the driver draws on the CPU: the bloom is built at quarter and
+// eighth resolution and the composite reads one bloom texture. Each chain is created
+// the first time it is needed.
 #pragma once
 
 #include "platform/raylib.h"
@@ -22,19 +27,43 @@ struct PostFx {
     int bloomTexLoc = -1, bloomTex2Loc = -1, bloomIntensityLoc = -1, aberrationLoc = -1, flashLoc = -1, timeLoc = -1,
         resolutionLoc = -1;
 
-    // Once, after the window exists: six render textures and three shaders.
-    void Load(int canvasWidth, int canvasHeight);
-    // Shaders first, then the render textures.
+    // The reduced chain (see above); loaded only when first used.
+    bool reduced = false;  // which chain Composite runs
+    RenderTexture2D bloomQuarterA{}, bloomQuarterB{};  // bloomQuarterB ends as both bloom layers mixed
+    RenderTexture2D bloomEighth{};                     // the wide layer, half blurred
+    Shader reducedThresholdShader{}, reducedBlurShader{}, bloomMixShader{}, reducedCompositeShader{};
+    struct ReducedLocations {
+        int threshold = -1, texel = -1, dir = -1, mixDir = -1, tightTex = -1;
+        int bloomTex = -1, bloomIntensity = -1, aberration = -1, flash = -1, resolution = -1;
+    } reducedLoc;
+
+    // Once, after the window exists: the scene texture and the chain Composite will run
+    // (the full chain: six render textures and three shaders).
+    void Load(int canvasWidth, int canvasHeight, bool useReduced = false);
+    // The two halves of Load: the render textures, then the chain's shaders.
+    void LoadTargets(int canvasWidth, int canvasHeight, bool useReduced);
+    void LoadShaders();
+    // Switches chains, loading the other one the first time.
+    void SetReduced(bool useReduced);
+    // Shaders first, then the render textures, of both chains.
     void Unload();
     void BeginScene() const;
     void EndScene() const;
     // Runs every pass and draws the result letterboxed into the window; with a capture
     // texture the composite goes there first and is then copied to the window.
     void Composite(float aberration, float flash, float time, const RenderTexture2D* capture) const;
+    // The passes of Composite one by one, for the per-pass benchmark.
+    void BrightPass() const;
+    void TightBloomPasses() const;  // full: the half-size blur; reduced: the quarter-size blur
+    void WideBloomPasses() const;   // full: the quarter-size blur; reduced: the eighth-size blur and the mix
+    void FinalPass(float aberration, float flash, float time, const RenderTexture2D* capture) const;
     // The window rectangle the canvas occupies, for the current window size.
     Rectangle LetterboxRect() const;
     Rectangle LetterboxRect(int screenWidth, int screenHeight) const;
     // A window position in canvas coordinates.
     Vector2 ScreenToCanvas(Vector2 point) const;
     Vector2 ScreenToCanvas(Vector2 point, int screenWidth, int screenHeight) const;
+
+private:
+    void LoadChainTargets();
 };

@@ -84,3 +84,95 @@ void main() {
     finalColor = vec4(col, 1.0);
 }
 )";
+
+// ---- The reduced chain: the same composition for renderers that draw on the CPU.
+// Bloom is built at quarter and eighth resolution and composited with one bloom fetch.
+
+// Bright pass straight to quarter size: two bilinear taps read the two diagonal 2 x 2
+// quarters of the 4 x 4 scene texels behind a quarter texel (every line crossing the
+// block passes one of them), each thresholded as the half-size bright pass would.
+inline constexpr const char* kReducedThresholdShaderSource = R"(
+#version 330
+in vec2 fragTexCoord;
+uniform sampler2D texture0;
+uniform float threshold;
+uniform vec2 texel;
+out vec4 finalColor;
+vec3 bright(vec2 uv) {
+    vec3 c = texture(texture0, uv).rgb;
+    float b = max(c.r, max(c.g, c.b));
+    return c * smoothstep(threshold - 0.18, threshold + 0.18, b);
+}
+void main() {
+    vec3 c = bright(fragTexCoord - texel) + bright(fragTexCoord + texel);
+    finalColor = vec4(c * 0.5, 1.0);
+}
+)";
+
+// The nine-tap Gaussian in five fetches: neighbouring taps share one bilinear fetch
+// placed between them by their weights.
+inline constexpr const char* kReducedBlurShaderSource = R"(
+#version 330
+in vec2 fragTexCoord;
+uniform sampler2D texture0;
+uniform vec2 dir;
+out vec4 finalColor;
+void main() {
+    vec3 c = texture(texture0, fragTexCoord).rgb * 0.2270270270;
+    c += texture(texture0, fragTexCoord + dir * 1.3846153846).rgb * 0.3162162162;
+    c += texture(texture0, fragTexCoord - dir * 1.3846153846).rgb * 0.3162162162;
+    c += texture(texture0, fragTexCoord + dir * 3.2307692308).rgb * 0.0702702703;
+    c += texture(texture0, fragTexCoord - dir * 3.2307692308).rgb * 0.0702702703;
+    finalColor = vec4(c, 1.0);
+}
+)";
+
+// The last blur of the wide layer (eighth size, along dir) drawn at quarter size and
+// mixed with the tight layer as the composite weights them: both layers in one texture.
+inline constexpr const char* kBloomMixShaderSource = R"(
+#version 330
+in vec2 fragTexCoord;
+uniform sampler2D texture0;
+uniform sampler2D tightTex;
+uniform vec2 dir;
+out vec4 finalColor;
+void main() {
+    vec3 wide = texture(texture0, fragTexCoord).rgb * 0.2270270270;
+    wide += texture(texture0, fragTexCoord + dir * 1.3846153846).rgb * 0.3162162162;
+    wide += texture(texture0, fragTexCoord - dir * 1.3846153846).rgb * 0.3162162162;
+    wide += texture(texture0, fragTexCoord + dir * 3.2307692308).rgb * 0.0702702703;
+    wide += texture(texture0, fragTexCoord - dir * 3.2307692308).rgb * 0.0702702703;
+    finalColor = vec4(texture(tightTex, fragTexCoord).rgb * 0.75 + wide, 1.0);
+}
+)";
+
+// The composite with one bloom fetch. The scene is read texel by texel (the canvas is
+// shown at its own size, or scaled without filtering); the scanline wave is a parabola
+// that matches the sine on every row of the canvas.
+inline constexpr const char* kReducedCompositeShaderSource = R"(
+#version 330
+in vec2 fragTexCoord;
+uniform sampler2D texture0;
+uniform sampler2D bloomTex;
+uniform float bloomIntensity;
+uniform float aberration;
+uniform float flash;
+uniform vec2 resolution;
+out vec4 finalColor;
+vec4 sceneTexel(vec2 uv) {
+    return texelFetch(texture0, clamp(ivec2(uv * resolution), ivec2(0), ivec2(resolution) - 1), 0);
+}
+void main() {
+    vec2 uv = fragTexCoord;
+    vec2 c = uv - 0.5;
+    float r2 = dot(c, c);
+    vec2 off = c * aberration * (0.5 + r2 * 2.5);
+    vec3 scene = vec3(sceneTexel(uv + off).r, sceneTexel(uv).g, sceneTexel(uv - off).b);
+    vec3 col = scene + texture(bloomTex, uv).rgb * bloomIntensity;
+    float u = fract(uv.y * resolution.y * 0.5) * 2.0 - 1.0;
+    col *= 0.955 - 0.18 * u * (1.0 - abs(u));
+    col *= 1.0 - 0.5 * smoothstep(0.25, 0.95, sqrt(r2) * 1.41421356);
+    col += vec3(flash);
+    finalColor = vec4(col, 1.0);
+}
+)";

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# A local Lumivex lobby for playing and testing, on loopback only.
+# A local Lumivex lobby for playing and testing.
 #
-#   scripts/lobby.sh [--port N] [--dsn DSN] [--workers N]
-#       Serves the lobby with PHP's built-in server at http://127.0.0.1:N/lumivex/lobby/api.php
-#       (default port 8787; SQLite in lobby/data/ unless --dsn says otherwise). Runs until stopped.
+#   scripts/lobby.sh [--port N] [--listen ADDRESS] [--dsn DSN] [--workers N]
+#       Serves the lobby with PHP's built-in server at http://ADDRESS:N/lumivex/lobby/api.php
+#       (default 127.0.0.1, this machine only; 0.0.0.0 or :: serves a LAN too; default port 8787;
+#       SQLite in lobby/data/ unless --dsn says otherwise). Runs until stopped: stopping this
+#       script (Ctrl+C, or SIGTERM to its process id) stops PHP's worker processes with it.
 #   scripts/lobby.sh postgres start <dir> <port>
 #       Creates and starts a throwaway PostgreSQL cluster in <dir> on 127.0.0.1:<port> and prints
 #       its DSN. Exits 77 when PostgreSQL or PHP's pdo_pgsql is not installed.
 #   scripts/lobby.sh postgres createdb <dir> <port> <name>
+#   scripts/lobby.sh postgres restart <dir>
+#       Restarts the cluster as a database server restart would (every connection is dropped).
 #   scripts/lobby.sh postgres stop <dir>
 #
 # Other settings come from the environment (LUMIVEX_LOBBY_IDLE_SECONDS, ...; see lobby/lobby.ini.example).
@@ -62,6 +66,9 @@ postgres_cmd() {
             -c "CREATE DATABASE $name" >/dev/null
         echo "pgsql:host=127.0.0.1;port=$port;dbname=$name;user=lobby"
         ;;
+    restart)
+        as_owner "$(pg_bin pg_ctl)" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 30 restart >/dev/null
+        ;;
     stop)
         local pg_ctl
         pg_ctl="$(pg_bin pg_ctl)"
@@ -69,7 +76,7 @@ postgres_cmd() {
         rm -rf "$dir"
         ;;
     *)
-        echo "usage: $0 postgres start|createdb|stop <dir> ..." >&2
+        echo "usage: $0 postgres start|createdb|restart|stop <dir> ..." >&2
         exit 2
         ;;
     esac
@@ -82,17 +89,33 @@ if [ "${1:-}" = postgres ]; then
 fi
 
 port=8787
+listen=127.0.0.1
 workers=4
+usage="usage: $0 [--port N] [--listen ADDRESS] [--dsn DSN] [--workers N]"
 while [ $# -gt 0 ]; do
+    [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
     case "$1" in
     --port) port="$2"; shift 2 ;;
+    --listen) listen="$2"; shift 2 ;;
     --dsn) export LUMIVEX_LOBBY_DSN="$2"; shift 2 ;;
     --workers) workers="$2"; shift 2 ;;
-    *) echo "usage: $0 [--port N] [--dsn DSN] [--workers N]" >&2; exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
     esac
 done
 command -v php >/dev/null 2>&1 || { echo "lobby: php is not installed (apt-get install php-cli php-sqlite3)" >&2; exit 77; }
-echo "lobby: http://127.0.0.1:$port/lumivex/lobby/api.php" >&2
+# IPv6 addresses are bracketed in URLs and in PHP's listen argument.
+[[ "$listen" == *:* && "$listen" != \[* ]] && listen="[$listen]"
+echo "lobby: http://$listen:$port/lumivex/lobby/api.php" >&2
 # Workers let a slow request (or two guests racing to join) run side by side.
 export PHP_CLI_SERVER_WORKERS="$workers"
-exec php -d display_errors=0 -d log_errors=1 -S "127.0.0.1:$port" -t "$root/lobby/public"
+# The service reads the request body itself: PHP's own form parsing would log warnings about
+# bodies any client can send (no multipart boundary, too many or too deeply nested fields,
+# oversize bodies), and nothing but the body is parsed at all.
+# PHP's workers are its children; in their own process group they can be stopped together.
+set -m
+php -d display_errors=0 -d log_errors=1 -d enable_post_data_reading=0 -d variables_order=S \
+    -S "$listen:$port" -t "$root/lobby/public" &
+server=$!
+trap 'kill -TERM -- "-$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; exit 0' INT TERM
+trap 'kill -TERM -- "-$server" 2>/dev/null || true' EXIT
+wait "$server"

@@ -33,8 +33,7 @@ void DrawGameOverScreen(const Game& game) {
         const int32_t L = game.level;
         const bool coop = game.mode == GameMode::Coop;
         DrawCentredText("GAME OVER", 187.2f, 70, Color{255, 50, 190, 255}, 1.15f);
-        DrawCentredText(L >= 1 && L % 4 == 0 ? TextFormat("REACHED BOSS %d", L / 4) : TextFormat("REACHED LEVEL %d", L - L / 4),
-                280.8f, 18, kMuted);
+        DrawCentredText("REACHED " + LevelLabel(L), 280.8f, 18, kMuted);
         DrawCentredText(std::string(coop ? "TEAM SCORE " : "SCORE ") + FormatScore(game.TotalScore()), 338.4f, 32, kTextWhite);
         if (coop) {
             std::string left = PlayerDisplayName(game, 0) + " " + FormatScore(game.players[0].score);

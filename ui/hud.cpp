@@ -34,8 +34,8 @@ std::string FormatScore(int64_t n) {
 }
 
 std::string LevelLabel(int32_t level) {
-    if (level >= 1 && level % 4 == 0) return "BOSS " + std::to_string(level / 4);
-    return "LEVEL " + std::to_string(level - level / 4);
+    if (level >= 1 && IsBossLevel(level)) return "BOSS " + std::to_string(BossNumberOfLevel(level));
+    return "LEVEL " + std::to_string(StageOfLevel(level));
 }
 
 void DrawCentredText(const std::string& text, float y, float size, Color color, float spacing) {
@@ -92,7 +92,7 @@ void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
     for (int j = 0; j < p.bombs; ++j) DrawGlowSquare({x + s * (8 + 20 * j), yBombs}, 6, 0, kGold, 1.4f, 1, 0.3f);
 
     if (p.out) {
-        Text(versus ? "OUT" : "OUT - BACK NEXT LEVEL", x, yStatus, 11, Color{255, 60, 70, 204}, align);
+        Text(versus ? "OUT" : "OUT - BACK NEXT LEVEL", x, yStatus, 11, Rgb(kAlarmRed, 204), align);
     } else if (!p.alive && p.respawnTimer > 0) {
         Text(TextFormat("RESPAWN %.1f", p.respawnTimer), x, yStatus, 11, kMuted, align);
     }
@@ -105,7 +105,7 @@ void DrawBossBar(const Game& game) {
     float e = 640 - w / 2;
 
     DrawStrokeText(boss.name.c_str(), {640, 62}, 14, boss.color, 0.5f, 1.2f);
-    DrawRectangleRec({e - 2, 84, w + 4, 12}, Color{boss.color.r, boss.color.g, boss.color.b, 63});
+    DrawRectangleRec({e - 2, 84, w + 4, 12}, Rgb(boss.color, 63));
     DrawRectangleRec({e, 86, w, 8}, Color{20, 10, 20, 220});
 
     float maxHp = boss.maxHp <= 0 ? 1.0f : static_cast<float>(boss.maxHp);
@@ -113,8 +113,7 @@ void DrawBossBar(const Game& game) {
     Color fill = boss.color;
     if (boss.stagger > 0) {
         float t = 0.5f + 0.5f * std::sin(30 * game.clock);
-        auto mix = [t](unsigned char v) { return static_cast<unsigned char>(v + (255 - v) * t); };
-        fill = {mix(fill.r), mix(fill.g), mix(fill.b), mix(fill.a)};
+        fill = Blend(fill, WHITE, t);
     }
     DrawRectangleRec({e, 86, h * w, 8}, fill);
     DrawRectangleRec({e, 86, h * w, 3}, Color{255, 255, 255, 127});
@@ -126,9 +125,15 @@ void DrawBossBar(const Game& game) {
     }
 }
 
+const char* EffectsOverlayText(const Game& game) {
+    const bool chosenByAuto = ActiveEffectsQuality(game) == EffectsQuality::Auto;
+    if (game.postfx.reduced) return chosenByAuto ? "EFFECTS REDUCED (AUTO)" : "EFFECTS REDUCED";
+    return chosenByAuto ? "EFFECTS FULL (AUTO)" : "EFFECTS FULL";
+}
+
 void DrawHud(const Game& game) {
     const int32_t L = game.level;
-    const bool bossLevel = L % 4 == 0;
+    const bool bossLevel = IsBossLevel(L);
 
     if (game.mode == GameMode::Solo) {
         const Player& p = game.players[0];
@@ -137,7 +142,7 @@ void DrawHud(const Game& game) {
         Text('X' + std::to_string(p.multiplier), 26, 60, 20 + 8 * flash, MultiplierColor(flash), 0);
         Text("HI " + FormatScore(std::max(game.BestScore(), p.score)), 640, 18, 13, kMuted, 0.5f);
         for (int i = 0; i < p.lives; ++i)
-            DrawShipIcon({1246.0f - 30 * i, 32}, 0.65f, Color{80, 240, 255, 255}, Color{220, 255, 255, 255});
+            DrawShipIcon({1246.0f - 30 * i, 32}, 0.65f, PlayerColor(0), PlayerCoreColor(0));
         for (int j = 0; j < p.bombs; ++j) DrawGlowSquare({1246.0f - 24 * j, 66}, 7, 0, kGold, 1.5f, 1, 0.3f);
         if (!p.alive && !p.out && p.lives > 0) {
             Text(TextFormat("%d %s", p.lives, p.lives == 1 ? "LIFE LEFT" : "LIVES LEFT"), 640, 340, 28, kTextWhite,
@@ -153,13 +158,13 @@ void DrawHud(const Game& game) {
         }
     }
 
-    Color labelColor = bossLevel ? Color{255, 60, 70, 216} : Color{225, 235, 255, 216};
+    Color labelColor = Rgb(bossLevel ? kAlarmRed : kTextWhite, 216);
     std::string label = game.mode == GameMode::Versus ? "ROUND " + std::to_string(L) : LevelLabel(L);
     Text(label, 640, 38, 15, labelColor, 0.5f);
 
     const int waveCount = static_cast<int>(game.plan.waves.size());
-    if (!bossLevel && game.levelPhase == LevelPhase::Fighting && waveCount > 0 && game.mode != GameMode::Versus) {
-        DrawRectangleRec({560, 60, 160, 3}, Color{110, 120, 170, 89});
+    if (!bossLevel && game.levelPhase == LevelPhase::Playing && waveCount > 0 && game.mode != GameMode::Versus) {
+        DrawRectangleRec({560, 60, 160, 3}, Rgb(kMuted, 89));
         float progress = std::clamp(static_cast<float>(game.world.waveIndex) / waveCount, 0.0f, 1.0f);
         Color bar = ColorFromHSV(game.grid.hue, 0.6f, 1);
         bar.a = 229;
@@ -169,13 +174,14 @@ void DrawHud(const Game& game) {
     if (game.boss.active && !(game.boss.deathTimer > 0)) DrawBossBar(game);
 
     if (game.netRole != NetRole::None) {
-        Color c = game.net.sinceHeard > 1.0f ? Color{255, 60, 70, 204} : Color{110, 120, 170, 204};
+        Color c = Rgb(game.net.sinceHeard > 1.0f ? kAlarmRed : kMuted, 204);
         Text(TextFormat("ONLINE  PING %d MS", static_cast<int>(game.net.smoothedRtt * 1000)), 26, 694, 10, c, 0);
     }
 
-    if (game.showFps) {
+    if (game.settings.showFps) {
         Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
              1);
+        DrawStrokeText(EffectsOverlayText(game), {1254, 672}, 12, kMuted, 1, 1);
     }
 }
 
@@ -187,8 +193,8 @@ void DrawBanners(const Game& game) {
     if (game.levelPhase == LevelPhase::Intro) {
         float a = std::clamp(std::max(game.phaseTimer, 0.0f) / 0.4f, 0.0f, 1.0f) *
                   std::clamp(game.phaseElapsed / 0.3f, 0.0f, 1.0f);
-        if (L % 4 != 0) {
-            std::string title = versus ? "ROUND " + std::to_string(L) : "LEVEL " + std::to_string(L - L / 4);
+        if (!IsBossLevel(L)) {
+            std::string title = versus ? "ROUND " + std::to_string(L) : LevelLabel(L);
             DrawStrokeText(title.c_str(), {640, 259.2f}, 60, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
             DrawStrokeText(game.plan.name.c_str(), {640, 360}, 22, WithAlpha(ColorFromHSV(game.plan.hue, 0.6f, 1), a),
                            0.5f, 1.3f);
@@ -202,7 +208,7 @@ void DrawBanners(const Game& game) {
             DrawRectangle(0, 237, 1280, 216, WithAlpha(kAlarmRed, 0.07f * a));
             float pulse = std::clamp((0.55f + 0.45f * std::sin(12 * clock)) * a, 0.0f, 1.0f);
             DrawStrokeText("WARNING", {640, 259.2f}, 64, WithAlpha(kAlarmRed, pulse), 0.5f, 1.25f);
-            std::string sub = versus ? "BOSS ROUND" : "BOSS " + std::to_string(L / 4);
+            std::string sub = versus ? "BOSS ROUND" : "BOSS " + std::to_string(BossNumberOfLevel(L));
             DrawStrokeText(sub.c_str(), {640, 360}, 20, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
             const BossPlan& bp = game.world.bossPlan;
             DrawStrokeText(bp.name.c_str(), {640, 403.2f}, 30, WithAlpha(ColorFromHSV(bp.hue, 0.7f, 1), a), 0.5f, 1.2f);
@@ -226,12 +232,12 @@ void DrawBanners(const Game& game) {
                        WithAlpha(kGold, a), 0.5f, 1);
         return;
     }
-    const bool bossLevel = L % 4 == 0;
+    const bool bossLevel = IsBossLevel(L);
     DrawStrokeText(bossLevel ? "BOSS DEFEATED" : "LEVEL CLEAR", {640, 273.6f}, 52,
                    WithAlpha(bossLevel ? kGold : kClearGreen, a), 0.5f, 1.15f);
     int64_t bonus = bossLevel ? 5000LL * game.world.bossPlan.number : 1000LL * game.plan.stage;
     DrawStrokeText(("BONUS " + FormatScore(bonus)).c_str(), {640, 360}, 22, WithAlpha(kTextWhite, a), 0.5f, 1);
-    if (L % 4 == 3) {
+    if (IsBossLevel(L + 1)) {
         float pulse = std::clamp(a * (0.6f + 0.4f * std::sin(8 * clock)), 0.0f, 1.0f);
         DrawStrokeText("A BOSS IS COMING", {640, 410.4f}, 15, WithAlpha(kAlarmRed, pulse), 0.5f, 1);
     }

@@ -22,6 +22,9 @@ void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor);
 // A stroke-font line centred on the canvas's middle column (x = 640) at height y.
 void DrawCentredText(const std::string& text, float y, float size, Color color, float spacing = 1);
 
+// The F3 overlay's effects line: the chain drawing the frame, and whether "auto" chose it.
+const char* EffectsOverlayText(const Game& game);
+
 void DrawHud(const Game& game);
 // One player's corner panel in co-op and versus; icons grow inward from the corner.
 void DrawPlayerPanel(const Game& game, int slot, bool rightSide);

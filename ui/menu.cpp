@@ -9,10 +9,9 @@
 #include "game/game.h"
 #include "net/lobby_protocol.h"
 #include "render/palette.h"
+#include "ui/options.h"
 
 namespace {
-
-void MenuSound(Game& game, float volume, float pitch) { playSound(game.audio, SndBlip, volume, pitch); }
 
 // Back to the online menu with the list requested at once.
 void OpenOnlineMenuAt(Game& game, int32_t selection) {
@@ -23,6 +22,8 @@ void OpenOnlineMenuAt(Game& game, int32_t selection) {
 
 }  // namespace
 
+void MenuSound(Game& game, float volume, float pitch) { playSound(game.audio, SndBlip, volume, pitch); }
+
 // ---- Item layout ----------------------------------------------------------------
 
 int32_t ShownOpenGames(const Game& game) {
@@ -32,9 +33,13 @@ int32_t ShownOpenGames(const Game& game) {
 int32_t MenuItemCount(const Game& game) {
     switch (game.menu.page) {
         case kPageTitle:
-            return 5;
+            return kTitleItemCount;
         case kPageOnline:
             return 5 + ShownOpenGames(game);
+        case kPageOptions:
+            return OptionRowCount();
+        case kPageControls:
+            return kControlsRowCount;
         default:
             return 0;
     }
@@ -42,6 +47,8 @@ int32_t MenuItemCount(const Game& game) {
 
 float MenuItemY(const Game& game, int32_t index) {
     if (game.menu.page == kPageTitle) return 360.0f + 46.0f * index;
+    if (game.menu.page == kPageOptions) return OptionRowY(index);
+    if (game.menu.page == kPageControls) return ControlsRowY(index);
     constexpr float kFixed[4] = {194.4f, 236.4f, 278.4f, 320.4f};
     if (index < 4) return kFixed[std::max(index, 0)];
     int32_t k = ShownOpenGames(game);
@@ -67,6 +74,11 @@ MenuPointer ReadMenuPointer(const Game& game) {
     Vector2 delta = GetMouseDelta();
     p.mouseMoved = delta.x != 0 || delta.y != 0;
     p.click = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+    p.pressedKey = GetKeyPressed();
+    for (int pad = 0; pad < kDeviceGamepads && !p.padButton; ++pad) {
+        if (!IsGamepadAvailable(pad)) continue;
+        for (int b = 0; b < kDeviceGamepadButtons && !p.padButton; ++b) p.padButton = IsGamepadButtonPressed(pad, b);
+    }
     return p;
 }
 
@@ -182,20 +194,8 @@ void RunItemPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
         RunTextEntry(game, keys, pointer);
         return;
     }
-    const int32_t count = MenuItemCount(game);
-    if (keys.up) {
-        menu.selection = (menu.selection + count - 1) % count;
-        MenuSound(game, 0.35f, 1.4f);
-    }
-    if (keys.down) {
-        menu.selection = (menu.selection + 1) % count;
-        MenuSound(game, 0.35f, 1.4f);
-    }
-
-    int32_t hovered = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (std::fabs(pointer.mouse.y - MenuItemY(game, i)) < 18 && std::fabs(pointer.mouse.x - 640) < 330) hovered = i;
-    }
+    MoveMenuSelection(game, keys, MenuItemCount(game));
+    const int32_t hovered = HoveredMenuItem(game, pointer.mouse);
     if (hovered >= 0) {
         // Hovering takes the selection only when the mouse moves, so keys still work under a resting cursor.
         if (pointer.mouseMoved) menu.selection = hovered;
@@ -210,10 +210,35 @@ void RunItemPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
         ActivateMenuItem(game, menu.selection);
     } else if (keys.back && menu.page == kPageOnline) {
         menu.page = kPageTitle;
-        menu.selection = 3;
+        menu.selection = kTitleOnline;
         MenuSound(game, 0.5f, 0.8f);
     }
 }
+
+}  // namespace
+
+void MoveMenuSelection(Game& game, const MenuKeys& keys, int32_t count) {
+    MenuState& menu = game.menu;
+    if (count <= 0) return;
+    if (keys.up) {
+        menu.selection = (menu.selection + count - 1) % count;
+        MenuSound(game, 0.35f, 1.4f);
+    }
+    if (keys.down) {
+        menu.selection = (menu.selection + 1) % count;
+        MenuSound(game, 0.35f, 1.4f);
+    }
+}
+
+int32_t HoveredMenuItem(const Game& game, Vector2 mouse) {
+    int32_t hovered = -1;
+    for (int32_t i = 0; i < MenuItemCount(game); ++i) {
+        if (std::fabs(mouse.y - MenuItemY(game, i)) < 18 && std::fabs(mouse.x - 640) < 330) hovered = i;
+    }
+    return hovered;
+}
+
+namespace {
 
 void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
     switch (game.menu.page) {
@@ -230,6 +255,15 @@ void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuPointer& 
         case kPageOnline:
             if (RefreshOpenGames(game, dt)) return;
             RunItemPage(game, keys, pointer);
+            return;
+        case kPageOptions:
+            RunOptionsPage(game, keys, pointer);
+            return;
+        case kPageControls:
+            RunControlsPage(game, keys, pointer);
+            return;
+        case kPageNotice:
+            RunNoticePage(game, keys, pointer);
             return;
         default:
             RunItemPage(game, keys, pointer);
@@ -263,12 +297,15 @@ void ActivateMenuItem(Game& game, int32_t index) {
             case 2:
                 game.StartGame(GameMode::Versus, NetRole::None);
                 break;
-            case 3:
+            case kTitleOnline:
                 OpenOnlineMenuAt(game, 1);
                 menu.listReceived = false;
                 menu.openGames.clear();
                 break;
-            case 4:
+            case kTitleOptions:
+                OpenOptions(game);
+                break;
+            case kTitleQuit:
                 game.quitRequested = true;
                 break;
             default:
@@ -291,6 +328,6 @@ void ActivateMenuItem(Game& game, int32_t index) {
         game.JoinOnlineGame(code);
     } else if (index >= 4 + k) {
         menu.page = kPageTitle;
-        menu.selection = 3;
+        menu.selection = kTitleOnline;
     }
 }

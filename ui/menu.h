@@ -1,4 +1,4 @@
-// Menu logic and text entry: the five menu pages, selection by keys, gamepad and
+// Menu logic and text entry: the menu pages, selection by keys, gamepad and
 // mouse, the name and game-code fields, the open-games list refresh.
 #pragma once
 
@@ -19,6 +19,15 @@ inline constexpr uint8_t kPageOnline = 1;
 inline constexpr uint8_t kPageHosting = 2;
 inline constexpr uint8_t kPageJoining = 3;
 inline constexpr uint8_t kPageMessage = 4;
+inline constexpr uint8_t kPageOptions = 5;
+inline constexpr uint8_t kPageControls = 6;  // keyboard bindings
+inline constexpr uint8_t kPageNotice = 7;    // the photosensitivity notice
+
+// Title menu items.
+inline constexpr int32_t kTitleOnline = 3;
+inline constexpr int32_t kTitleOptions = 4;
+inline constexpr int32_t kTitleQuit = 5;
+inline constexpr int32_t kTitleItemCount = 6;
 
 // Text-entry targets of the online menu.
 inline constexpr int32_t kEntryName = 0;
@@ -46,6 +55,12 @@ struct MenuState {
     std::string messageTitle;                 // message page (page 4)
     std::string messageText;
 
+    // Options and controls pages.
+    int32_t column = 0;               // controls page: 0 the first keyboard player, 1 the second
+    bool awaitingKey = false;         // controls page: the "press a key" prompt is open
+    std::string optionsNote;          // controls page: the last refusal or confirmation
+    uint8_t noticeReturn = kPageTitle;  // the page the notice goes back to
+
     // The open-games list of the online menu, on the menu's own lobby call.
     float listTimer = 0;  // seconds until the next request
     LobbyCall listCall;
@@ -66,6 +81,8 @@ struct MenuPointer {
     Vector2 mouse{};         // canvas coordinates
     bool mouseMoved = false;
     bool click = false;  // left button pressed this frame
+    int pressedKey = 0;      // the first key that went down this frame (KEY_*), 0 for none
+    bool padButton = false;  // any gamepad button went down this frame
 };
 
 // Polls keyboard characters, Backspace, C, the paste keys and the mouse for this frame.
@@ -76,9 +93,17 @@ void RunMenu(Game& game, float dt, const MenuKeys& keys);
 void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer);
 // Performs the action of item `index` on the current page (pages 0 and 1).
 void ActivateMenuItem(Game& game, int32_t index);
-// Items on the current page: 5 on the title menu, 5 + shown open games on the online menu, else 0.
+// Items on the current page: 6 on the title menu, 5 + shown open games on the online menu,
+// the rows of the options and controls pages, else 0.
 int32_t MenuItemCount(const Game& game);
 // Canvas y of the centre of item `index` on the current page; also the mouse target.
 float MenuItemY(const Game& game, int32_t index);
+// The menu sound (SndBlip) at a volume and pitch.
+void MenuSound(Game& game, float volume, float pitch);
+// Up and down move the selection through `count` items, wrapping, each with the menu sound.
+void MoveMenuSelection(Game& game, const MenuKeys& keys, int32_t count);
+// The last item of the current page whose box holds the mouse (within 18 of its y and
+// 330 of x = 640), or -1.
+int32_t HoveredMenuItem(const Game& game, Vector2 mouse);
 // Open games listed on the online menu: at most five.
 int32_t ShownOpenGames(const Game& game);

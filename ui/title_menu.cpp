@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr const char* kTitleItems[5] = {"SOLO", "CO-OP  SAME PC", "VERSUS  SAME PC", "ONLINE", "QUIT"};
+constexpr const char* kTitleItems[kTitleItemCount] = {"SOLO",   "CO-OP  SAME PC", "VERSUS  SAME PC",
+                                                      "ONLINE", "OPTIONS",        "QUIT"};
 
 constexpr Color kRingColors[6] = {
     {185, 85, 255, 255}, {255, 50, 190, 255}, {70, 255, 130, 255},
@@ -38,6 +39,29 @@ void DrawBackgroundRing(float clock) {
     }
 }
 
+// Four keys as one word when each is a single character ("WASD"), else their names.
+std::string KeysText(const KeyLayout& keys, KeyAction up, KeyAction left, KeyAction down, KeyAction right) {
+    const char* names[4] = {KeyName(keys[up].keys[0]), KeyName(keys[left].keys[0]), KeyName(keys[down].keys[0]),
+                            KeyName(keys[right].keys[0])};
+    const bool letters = std::all_of(std::begin(names), std::end(names), [](const char* n) { return n[1] == 0; });
+    std::string text;
+    for (const char* n : names) text += text.empty() || letters ? std::string(n) : std::string(" ") + n;
+    return text;
+}
+
+std::string MoveKeysText(const KeyLayout& keys) {
+    return KeysText(keys, KeyAction::MoveUp, KeyAction::MoveLeft, KeyAction::MoveDown, KeyAction::MoveRight);
+}
+
+std::string FireKeysText(const KeyLayout& keys) {
+    const KeyLayout& arrows = kDefaultKeyLayouts[0];
+    bool onArrows = true;
+    for (KeyAction a : {KeyAction::FireUp, KeyAction::FireDown, KeyAction::FireLeft, KeyAction::FireRight})
+        onArrows = onArrows && keys[a].keys[0] == arrows[a].keys[0];
+    if (onArrows) return "ARROWS";
+    return KeysText(keys, KeyAction::FireUp, KeyAction::FireLeft, KeyAction::FireDown, KeyAction::FireRight);
+}
+
 std::string ContextLine(const Game& game, int selection) {
     switch (selection) {
         case 0:
@@ -47,12 +71,18 @@ std::string ContextLine(const Game& game, int selection) {
         case 1:
         case 2: {
             int pads = CountGamepads();
+            const KeyLayout& first = game.keyBindings.players[0];
+            const KeyLayout& second = game.keyBindings.players[1];
             if (pads >= 2) return "P1 GAMEPAD 1 OR KEYBOARD+MOUSE    P2 GAMEPAD 2";
-            if (pads == 1) return "P1 KEYBOARD+MOUSE    P2 GAMEPAD (OR IJKL + ARROWS)";
-            return "P1 WASD + MOUSE    P2 IJKL MOVE + ARROWS FIRE + RIGHT SHIFT BOMB";
+            if (pads == 1) return "P1 KEYBOARD+MOUSE    P2 GAMEPAD (OR " + MoveKeysText(second) + " + " +
+                                  FireKeysText(second) + ")";
+            return "P1 " + MoveKeysText(first) + " + MOUSE    P2 " + MoveKeysText(second) + " MOVE + " +
+                   FireKeysText(second) + " FIRE + " + KeyName(second[KeyAction::Bomb].keys[0]) + " BOMB";
         }
-        case 3:
+        case kTitleOnline:
             return "PLAY WITH A FRIEND OVER THE INTERNET";
+        case kTitleOptions:
+            return "VOLUMES, SCREEN SHAKE, FLASHES, DISPLAY AND KEYS";
         default:
             return "";
     }
@@ -60,18 +90,26 @@ std::string ContextLine(const Game& game, int selection) {
 
 }  // namespace
 
+Color SelectedItemColor(Color color, float clock) {
+    return WithAlpha(Whiten(color, 0.3f), 0.75f + 0.25f * std::sin(6 * clock));
+}
+
 void DrawMenuItem(const char* text, float y, bool selected, float clock, Color color) {
+    DrawMenuItemAt(text, 640, y, selected, clock, color);
+}
+
+void DrawMenuItemAt(const char* text, float x, float y, bool selected, float clock, Color color) {
     if (!selected) {
-        DrawStrokeText(text, {640, y - 10}, 20, Color{110, 120, 170, 229}, 0.5f, 1.1f);
+        DrawStrokeText(text, {x, y - 10}, 20, Color{110, 120, 170, 229}, 0.5f, 1.1f);
         return;
     }
-    Color q = WithAlpha(Whiten(color, 0.3f), 0.75f + 0.25f * std::sin(6 * clock));
-    DrawStrokeText(text, {640, y - 12}, 24, q, 0.5f, 1.1f);
+    Color q = SelectedItemColor(color, clock);
+    DrawStrokeText(text, {x, y - 12}, 24, q, 0.5f, 1.1f);
     // The arrows keep clear of the text whatever its width.
     float h = MeasureStrokeText(text, 24, 1.1f) / 2;
     float w = std::sin(5 * clock);
-    DrawStrokeText(">", {640 - 26 - h - 4 * w, y - 12}, 24, q, 1, 1);
-    DrawStrokeText("<", {640 + 26 + h + 4 * w, y - 12}, 24, q, 0, 1);
+    DrawStrokeText(">", {x - 26 - h - 4 * w, y - 12}, 24, q, 1, 1);
+    DrawStrokeText("<", {x + 26 + h + 4 * w, y - 12}, 24, q, 0, 1);
 }
 
 void DrawTitleMenu(const Game& game) {
@@ -89,14 +127,18 @@ void DrawTitleMenu(const Game& game) {
     DrawStrokeText("VEX", {640, m + 92}, 80, vex, 0.5f, 1.15f);
     DrawStrokeText("ENDLESS LEVELS - A BOSS EVERY THREE", {640, m + 188}, 14, kMuted, 0.5f, 1.3f);
 
-    for (int i = 0; i < 5; ++i) {
-        DrawMenuItem(kTitleItems[i], MenuItemY(game, i), game.menu.selection == i, clock, i == 3 ? kLime : kCyan);
+    for (int i = 0; i < kTitleItemCount; ++i) {
+        DrawMenuItem(kTitleItems[i], MenuItemY(game, i), game.menu.selection == i, clock,
+                     i == kTitleOnline ? kLime : kCyan);
     }
 
+    // Below the last item, clear of QUIT.
     std::string context = ContextLine(game, game.menu.selection);
-    if (!context.empty()) DrawStrokeText(context.c_str(), {640, 584}, 12, kGold, 0.5f, 1);
+    if (!context.empty()) DrawStrokeText(context.c_str(), {640, 630}, 12, kGold, 0.5f, 1);
 
-    DrawStrokeText("WASD MOVE   MOUSE AIM + LEFT CLICK FIRE   SPACE / RIGHT CLICK BOMB   GAMEPAD TWIN-STICK",
+    const KeyLayout& first = game.keyBindings.players[0];
+    DrawStrokeText(TextFormat("%s MOVE   MOUSE AIM + LEFT CLICK FIRE   %s / RIGHT CLICK BOMB   GAMEPAD TWIN-STICK",
+                              MoveKeysText(first).c_str(), KeyName(first[KeyAction::Bomb].keys[0])),
                    {640, 662.4f}, 11, kMuted, 0.5f, 1);
     DrawStrokeText("ESC PAUSE   M MUSIC   F11 FULLSCREEN", {640, 687.6f}, 11, kMuted, 0.5f, 1);
 }

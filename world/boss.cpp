@@ -13,6 +13,7 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "world/arena.h"
 #include "world/world_math.h"
 
 namespace {
@@ -71,13 +72,9 @@ void RunPatterns(Game& game, float dt, float pauseBase, Step step) {
     step();
 }
 
-int AliveEnemies(const Game& game) {
-    int n = 0;
-    for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
-    return n;
+bool InSerpentMargin(Vector2 p) {
+    return p.x < 90 || p.x > kArenaWidth - 90 || p.y < 90 || p.y > kArenaHeight - 90;
 }
-
-bool InSerpentMargin(Vector2 p) { return p.x < 90 || p.x > 1190 || p.y < 90 || p.y > 630; }
 
 Vector2 ClosestOnSegment(Vector2 p, Vector2 a, Vector2 b) {
     const Vector2 ab = wm::Sub(b, a);
@@ -154,14 +151,14 @@ void UpdateHexacore(Game& game, float dt) {
             case 2:
                 Volleys(b, 2, 0.5f, [&](int) {
                     for (const Player& p : game.players) {
-                        if (p.active && p.alive) fireSpread(game, b.pos, p.pos, 2 * b.phase + 3, 0.16f, 1.1f * V, 6);
+                        if (ShipInPlay(p)) fireSpread(game, b.pos, p.pos, 2 * b.phase + 3, 0.16f, 1.1f * V, 6);
                     }
                 });
                 break;
             case 3:
                 if (b.shotsFired == 0) {
                     b.shotsFired = 1;
-                    const int alive = AliveEnemies(game);
+                    const int alive = AliveEnemyCount(game);
                     const int m = std::min(8, b.number + 2);
                     for (int i = 0; i < m && alive + i < 14; ++i) {
                         const float a = b.angle + static_cast<float>(i) * wm::kTau / static_cast<float>(m);
@@ -188,19 +185,24 @@ void UpdateHexacore(Game& game, float dt) {
 
 // ---- SERPENT ----------------------------------------------------------------
 
-void UpdateSerpent(Game& game, float dt) {
+// The head's target: the nearest ship once the entry is over, else the centre.
+Vector2 SerpentTarget(const Game& game, bool entered) {
+    Vector2 target = kArenaCentre;
+    if (entered) {
+        const int slot = nearestPlayer(game, game.boss.pos);
+        if (slot >= 0) target = game.players[slot].pos;
+    }
+    return target;
+}
+
+// The head: dash states first (a dash that ends here hands over to the cruise rule
+// at once), then turning toward the desired heading, then moving at the state's speed.
+void MoveSerpentHead(Game& game, Vector2 target, bool entered, float dt) {
     Boss& b = game.boss;
     const float n = static_cast<float>(b.number);
     const float phase = static_cast<float>(b.phase);
-    const bool entered = b.clock >= kBossEntryTime;
-    Vector2 target = kArenaCentre;
-    if (entered) {
-        const int slot = nearestPlayer(game, b.pos);
-        if (slot >= 0) target = game.players[slot].pos;
-    }
     const float cruise = std::min(280.0f, 150.0f + 15.0f * n) + 35.0f * phase;
 
-    // Dash states first; a dash that ends here hands over to the cruise rule at once.
     float turnRate = 1.8f + 0.35f * phase + 0.05f * n;
     bool steer = true;
     float desired = 0;
@@ -235,10 +237,13 @@ void UpdateSerpent(Game& game, float dt) {
     b.vel = wm::Scale(wm::Dir(b.angle), speed);
     b.pos = wm::Add(b.pos, wm::Scale(b.vel, dt));
     if (entered) {
-        b.pos.x = wm::Clamp(b.pos.x, b.radius, 1280.0f - b.radius);
-        b.pos.y = wm::Clamp(b.pos.y, b.radius, 720.0f - b.radius);
+        b.pos.x = wm::Clamp(b.pos.x, b.radius, kArenaWidth - b.radius);
+        b.pos.y = wm::Clamp(b.pos.y, b.radius, kArenaHeight - b.radius);
     }
+}
 
+// Each segment keeps its distance behind the one in front and faces it.
+void FollowSerpentSegments(Boss& b) {
     Vector2 frontPos = b.pos;
     float frontRadius = b.radius;
     for (BossPart& seg : b.parts) {
@@ -254,6 +259,14 @@ void UpdateSerpent(Game& game, float dt) {
         frontPos = seg.pos;
         frontRadius = seg.radius;
     }
+}
+
+void UpdateSerpent(Game& game, float dt) {
+    Boss& b = game.boss;
+    const bool entered = b.clock >= kBossEntryTime;
+    const Vector2 target = SerpentTarget(game, entered);
+    MoveSerpentHead(game, target, entered, dt);
+    FollowSerpentSegments(b);
 
     const float V = BulletSpeed(b);
     RunPatterns(game, dt, 1.3f, [&] {
@@ -316,13 +329,9 @@ void UpdateSerpent(Game& game, float dt) {
 
 // ---- TWIN PRISMS ------------------------------------------------------------
 
-void UpdateTwinPrisms(Game& game, float dt) {
-    Boss& b = game.boss;
-    const float n = static_cast<float>(b.number);
-    const float phase = static_cast<float>(b.phase);
-    const bool entered = b.clock >= kBossEntryTime;
-    const bool enraged = b.parts.size() < 2 || !b.parts[0].alive || !b.parts[1].alive;
-
+// The centre drifts toward its target: a fixed point during the entry, then a slow
+// Lissajous path.
+void MoveTwinCentre(Boss& b, bool entered, float dt) {
     Vector2 target{640, 302.4f};
     float rate = 2;
     if (entered) {
@@ -331,7 +340,53 @@ void UpdateTwinPrisms(Game& game, float dt) {
     }
     b.centre = wm::Add(b.centre, wm::Scale(wm::Sub(target, b.centre), wm::Approach(rate, dt)));
     b.pos = b.centre;
+}
 
+// One live prism's state: it orbits home, winds up aiming at the nearest ship,
+// dashes along its aim until a wall or the time stops it, recovers toward home.
+void StepPrism(Game& game, BossPart& p, Vector2 home, float n, float dt) {
+    switch (p.flag) {
+        case kPrismOrbit: p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(6, dt))); break;
+        case kPrismWindUp: {
+            p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(2, dt)));
+            p.timer -= dt;
+            const int slot = nearestPlayer(game, p.pos);
+            // With nobody to aim at the prism keeps its last aim.
+            if (p.timer > 0.25f && slot >= 0) p.aim = wm::UnitOr(wm::Sub(game.players[slot].pos, p.pos), p.aim);
+            if (p.timer <= 0) {
+                p.flag = kPrismDash;
+                p.timer = 0.6f;
+            }
+            break;
+        }
+        case kPrismDash: {
+            p.pos = wm::Add(p.pos, wm::Scale(p.aim, (840.0f + 30.0f * n) * dt));
+            p.timer -= dt;
+            const bool wall = p.pos.x < p.radius || p.pos.x > kArenaWidth - p.radius || p.pos.y < p.radius ||
+                              p.pos.y > kArenaHeight - p.radius;
+            if (wall) {
+                p.pos.x = wm::Clamp(p.pos.x, p.radius, kArenaWidth - p.radius);
+                p.pos.y = wm::Clamp(p.pos.y, p.radius, kArenaHeight - p.radius);
+            }
+            if (wall || p.timer <= 0) {
+                p.flag = kPrismRecover;
+                p.timer = 0.9f;
+            }
+            break;
+        }
+        default:
+            p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(3, dt)));
+            p.timer -= dt;
+            if (p.timer <= 0) p.flag = kPrismOrbit;
+            break;
+    }
+}
+
+// The ring turns (faster when enraged); every prism spins, the live ones step.
+void StepPrisms(Game& game, bool enraged, float dt) {
+    Boss& b = game.boss;
+    const float n = static_cast<float>(b.number);
+    const float phase = static_cast<float>(b.phase);
     const float g = std::min(1.8f, 0.85f + 0.1f * n) * (1.0f + 0.2f * phase);
     b.ringAngle += (enraged ? 1.4f * g : g) * dt;
     const float orbit = 165.0f + 45.0f * std::sin(0.6f * b.clock);
@@ -340,93 +395,80 @@ void UpdateTwinPrisms(Game& game, float dt) {
         const Vector2 home =
             wm::Add(b.centre, wm::Scale(wm::Dir(b.ringAngle + static_cast<float>(i) * wm::kPi), orbit));
         p.angle += (i == 0 ? 1.0f : -1.0f) * (phase + 2.0f) * dt;
-        if (!p.alive) continue;
-        switch (p.flag) {
-            case 0: p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(6, dt))); break;
-            case 1: {
-                p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(2, dt)));
-                p.timer -= dt;
-                const int slot = nearestPlayer(game, p.pos);
-                // With nobody to aim at the prism keeps its last aim.
-                if (p.timer > 0.25f && slot >= 0) p.aim = wm::UnitOr(wm::Sub(game.players[slot].pos, p.pos), p.aim);
-                if (p.timer <= 0) {
-                    p.flag = 2;
-                    p.timer = 0.6f;
-                }
-                break;
-            }
-            case 2: {
-                p.pos = wm::Add(p.pos, wm::Scale(p.aim, (840.0f + 30.0f * n) * dt));
-                p.timer -= dt;
-                const bool wall = p.pos.x < p.radius || p.pos.x > 1280.0f - p.radius || p.pos.y < p.radius ||
-                                  p.pos.y > 720.0f - p.radius;
-                if (wall) {
-                    p.pos.x = wm::Clamp(p.pos.x, p.radius, 1280.0f - p.radius);
-                    p.pos.y = wm::Clamp(p.pos.y, p.radius, 720.0f - p.radius);
-                }
-                if (wall || p.timer <= 0) {
-                    p.flag = 3;
-                    p.timer = 0.9f;
-                }
-                break;
-            }
-            default:
-                p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(3, dt)));
-                p.timer -= dt;
-                if (p.timer <= 0) p.flag = 0;
-                break;
-        }
+        if (p.alive) StepPrism(game, p, home, n, dt);
     }
+}
 
+// The beam between the prisms: off until both orbit and its pause ran out, then
+// charging, then firing. Only while both prisms live and the entry is over.
+void StepBeam(Game& game, bool entered, bool enraged, float dt) {
+    Boss& b = game.boss;
+    const float n = static_cast<float>(b.number);
     if (!entered || enraged) {
-        b.beamState = 0;
-    } else {
-        b.beamTimer -= dt;
-        if (b.beamState == 0) {
-            if (b.beamTimer <= 0 && b.parts[0].flag == 0 && b.parts[1].flag == 0) {
-                b.beamState = 1;
-                b.beamTimer = 1.1f;
-                Emit(game, EventOp::BossFired, 1, b.centre);
-            }
-        } else if (b.beamState == 1) {
-            if (b.beamTimer <= 0) {
-                b.beamState = 2;
-                b.beamTimer = std::min(4.5f, 2.0f + 0.25f * n);
-            }
-        } else if (b.beamTimer <= 0) {
-            b.beamState = 0;
-            b.beamTimer = std::max(2.5f, 5.5f - 0.3f * n);
-        }
+        b.beamState = kBeamOff;
+        return;
     }
+    b.beamTimer -= dt;
+    if (b.beamState == kBeamOff) {
+        if (b.beamTimer <= 0 && b.parts[0].flag == kPrismOrbit && b.parts[1].flag == kPrismOrbit) {
+            b.beamState = kBeamCharging;
+            b.beamTimer = 1.1f;
+            Emit(game, EventOp::BossFired, 1, b.centre);
+        }
+    } else if (b.beamState == kBeamCharging) {
+        if (b.beamTimer <= 0) {
+            b.beamState = kBeamFiring;
+            b.beamTimer = std::min(4.5f, 2.0f + 0.25f * n);
+        }
+    } else if (b.beamTimer <= 0) {
+        b.beamState = kBeamOff;
+        b.beamTimer = std::max(2.5f, 5.5f - 0.3f * n);
+    }
+}
+
+// Pattern 0: once, with the beam off, the orbiting prisms with a ship to aim at
+// wind up: both when enraged or from phase 2, else the one nearer its ship.
+void WindUpPrisms(Game& game, bool enraged) {
+    Boss& b = game.boss;
+    if (b.shotsFired != 0) return;
+    b.shotsFired = 1;
+    if (b.beamState != kBeamOff) return;
+    bool eligible[2] = {false, false};
+    float dist[2] = {1e9f, 1e9f};
+    for (size_t i = 0; i < 2 && i < b.parts.size(); ++i) {
+        const BossPart& p = b.parts[i];
+        eligible[i] = p.alive && p.flag == kPrismOrbit && nearestPlayer(game, p.pos, &dist[i]) >= 0;
+    }
+    const auto windUp = [&](size_t i) {
+        b.parts[i].flag = kPrismWindUp;
+        b.parts[i].timer = 0.75f;
+    };
+    if (enraged || b.phase >= 2) {
+        for (size_t i = 0; i < 2; ++i) {
+            if (eligible[i]) windUp(i);
+        }
+    } else if (eligible[0] && eligible[1]) {
+        windUp(dist[1] < dist[0] ? 1 : 0);
+    } else if (eligible[0] || eligible[1]) {
+        windUp(eligible[0] ? 0 : 1);
+    }
+}
+
+void UpdateTwinPrisms(Game& game, float dt) {
+    Boss& b = game.boss;
+    const bool entered = b.clock >= kBossEntryTime;
+    const bool enraged = b.parts.size() < 2 || !b.parts[0].alive || !b.parts[1].alive;
+
+    MoveTwinCentre(b, entered, dt);
+    StepPrisms(game, enraged, dt);
+    StepBeam(game, entered, enraged, dt);
 
     const float V = BulletSpeed(b);
     RunPatterns(game, dt, 1.3f, [&] {
         switch (b.pattern) {
-            case 0: {
-                if (b.shotsFired != 0) break;
-                b.shotsFired = 1;
-                if (b.beamState != 0) break;
-                bool eligible[2] = {false, false};
-                float dist[2] = {1e9f, 1e9f};
-                for (size_t i = 0; i < 2 && i < b.parts.size(); ++i) {
-                    const BossPart& p = b.parts[i];
-                    eligible[i] = p.alive && p.flag == 0 && nearestPlayer(game, p.pos, &dist[i]) >= 0;
-                }
-                const auto windUp = [&](size_t i) {
-                    b.parts[i].flag = 1;
-                    b.parts[i].timer = 0.75f;
-                };
-                if (enraged || b.phase >= 2) {
-                    for (size_t i = 0; i < 2; ++i) {
-                        if (eligible[i]) windUp(i);
-                    }
-                } else if (eligible[0] && eligible[1]) {
-                    windUp(dist[1] < dist[0] ? 1 : 0);
-                } else if (eligible[0] || eligible[1]) {
-                    windUp(eligible[0] ? 0 : 1);
-                }
+            case 0:
+                WindUpPrisms(game, enraged);
                 break;
-            }
             case 1:
                 Volleys(b, 3, 0.35f, [&](int) {
                     for (const BossPart& p : b.parts) {
@@ -452,7 +494,7 @@ void UpdateTwinPrisms(Game& game, float dt) {
             case 3:
                 if (b.shotsFired != 0) break;
                 b.shotsFired = 1;
-                if (AliveEnemies(game) <= 11) {
+                if (AliveEnemyCount(game) <= 11) {
                     spawnEnemy(game, EnemyKind::Dodger, wm::Sub(b.centre, {60, 0}), false);
                     spawnEnemy(game, EnemyKind::Dodger, wm::Add(b.centre, {60, 0}), false);
                     spawnEnemy(game, EnemyKind::Dasher, wm::Add(b.centre, {0, 60}), false);
@@ -482,7 +524,7 @@ void UpdateTwinPrisms(Game& game, float dt) {
 
 // ---- Death sequence ---------------------------------------------------------
 
-void UpdateDeath(Game& game, float dt) {
+BossOutcome UpdateDeath(Game& game, float dt) {
     Boss& b = game.boss;
     Rng& rng = SharedRng();
     b.deathTimer -= dt;
@@ -503,15 +545,15 @@ void UpdateDeath(Game& game, float dt) {
         const Vector2 d = RandomDir(rng);
         Emit(game, EventOp::BossExplosion, aux, wm::Add(centre, wm::Scale(d, std::sqrt(rng.uniform()) * spread)));
     }
-    if (b.deathTimer > 0) return;
+    if (b.deathTimer > 0) return {};
     Emit(game, EventOp::BossDestroyed, 0, b.pos);
     b.active = false;
     if (game.mode == GameMode::Versus) {
         const int hitter = game.world.lastBossHitter;
-        game.RoundOver(hitter >= 0 ? hitter : 2);
-    } else {
-        levelCleared(game);
+        return {true, hitter >= 0 ? hitter : 2};
     }
+    levelCleared(game);
+    return {};
 }
 
 }  // namespace
@@ -679,17 +721,14 @@ void enterBossPhase(Game& game, int32_t p) {
 
 // ---- The step ---------------------------------------------------------------
 
-void updateBoss(Game& game, float dt) {
+BossOutcome updateBoss(Game& game, float dt) {
     Boss& b = game.boss;
-    if (!b.active) return;
+    if (!b.active) return {};
     b.clock += dt;
     b.hitFlash = std::max(0.0f, b.hitFlash - dt);
     b.stagger = std::max(0.0f, b.stagger - dt);
     for (BossPart& p : b.parts) p.hitFlash = std::max(0.0f, p.hitFlash - dt);
-    if (b.deathTimer > 0) {
-        UpdateDeath(game, dt);
-        return;
-    }
+    if (b.deathTimer > 0) return UpdateDeath(game, dt);
     switch (static_cast<BossKind>(b.kind)) {
         case BossKind::Hexacore: UpdateHexacore(game, dt); break;
         case BossKind::Serpent: UpdateSerpent(game, dt); break;
@@ -703,6 +742,7 @@ void updateBoss(Game& game, float dt) {
         target = ratio < 0.25f ? 3 : (ratio < 0.5f ? 2 : (ratio < 0.75f ? 1 : 0));
     }
     if (b.phase < target) enterBossPhase(game, target);
+    return {};
 }
 
 // ---- Damage and contact -----------------------------------------------------

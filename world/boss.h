@@ -32,6 +32,10 @@ struct BossPart {
     Vector2 aim{1, 0};  // prisms
 };
 
+// TWIN PRISMS: BossPart::flag of a prism, and Boss::beamState.
+enum PrismState : int32_t { kPrismOrbit = 0, kPrismWindUp = 1, kPrismDash = 2, kPrismRecover = 3 };
+enum BeamState : int32_t { kBeamOff = 0, kBeamCharging = 1, kBeamFiring = 2 };
+
 struct Boss {
     bool active = false;
     uint8_t kind = 0;  // BossKind
@@ -70,8 +74,14 @@ struct Boss {
 
 // Creates the boss of the current boss plan (game.world.bossPlan).
 void spawnBoss(Game& game);
+// What a boss step leaves to the match's owner.
+struct BossOutcome {
+    bool roundOver = false;  // versus: the boss's death ends the round
+    int winner = -1;         // then: the last hitter's slot, or 2 (a draw) when nobody hit it
+};
+
 // One step of an active boss: death sequence, or movement, patterns and phase.
-void updateBoss(Game& game, float dt);
+BossOutcome updateBoss(Game& game, float dt);
 // Damage to the core (partIndex -1) or a prism; player -1 credits nobody.
 void damageBoss(Game& game, int32_t amount, Vector2 hitPos, int player, int partIndex);
 // Whether a live player shot that hit no enemy hits the boss; clears its alive flag then.

@@ -11,16 +11,17 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "world/arena.h"
 #include "world/world_math.h"
 
 namespace {
 
 void ClampToArena(Enemy& e) {
-    e.pos.x = wm::Clamp(e.pos.x, e.radius, 1280.0f - e.radius);
-    e.pos.y = wm::Clamp(e.pos.y, e.radius, 720.0f - e.radius);
+    e.pos.x = wm::Clamp(e.pos.x, e.radius, kArenaWidth - e.radius);
+    e.pos.y = wm::Clamp(e.pos.y, e.radius, kArenaHeight - e.radius);
 }
 
-bool OutsideArena(Vector2 p, float r) { return p.x < r || p.x > 1280.0f - r || p.y < r || p.y > 720.0f - r; }
+bool OutsideArena(Vector2 p, float r) { return p.x < r || p.x > kArenaWidth - r || p.y < r || p.y > kArenaHeight - r; }
 
 void Emit(Game& game, EventOp op, uint8_t type, Vector2 pos) {
     GameEvent e;
@@ -45,14 +46,14 @@ void UpdateWanderer(Enemy& e, float dt) {
     if (e.pos.x < e.radius) {
         e.wander.x = std::fabs(e.wander.x);
         e.vel.x = std::fabs(e.vel.x);
-    } else if (e.pos.x > 1280.0f - e.radius) {
+    } else if (e.pos.x > kArenaWidth - e.radius) {
         e.wander.x = -std::fabs(e.wander.x);
         e.vel.x = -std::fabs(e.vel.x);
     }
     if (e.pos.y < e.radius) {
         e.wander.y = std::fabs(e.wander.y);
         e.vel.y = std::fabs(e.vel.y);
-    } else if (e.pos.y > 720.0f - e.radius) {
+    } else if (e.pos.y > kArenaHeight - e.radius) {
         e.wander.y = -std::fabs(e.wander.y);
         e.vel.y = -std::fabs(e.vel.y);
     }
@@ -62,11 +63,11 @@ void UpdateSplitter(Enemy& e, float dt) {
     e.pos = wm::Add(e.pos, wm::Scale(e.vel, dt));
     if (e.pos.x < e.radius)
         e.vel.x = std::fabs(e.vel.x);
-    else if (e.pos.x > 1280.0f - e.radius)
+    else if (e.pos.x > kArenaWidth - e.radius)
         e.vel.x = -std::fabs(e.vel.x);
     if (e.pos.y < e.radius)
         e.vel.y = std::fabs(e.vel.y);
-    else if (e.pos.y > 720.0f - e.radius)
+    else if (e.pos.y > kArenaHeight - e.radius)
         e.vel.y = -std::fabs(e.vel.y);
 }
 
@@ -188,7 +189,7 @@ void UpdateBlackHole(Game& game, size_t holeIndex, float dt) {
     const Vector2 hole = game.enemies[holeIndex].pos;
     for (int slot = 0; slot < 2; ++slot) {
         Player& p = game.players[slot];
-        if (!p.active || !p.alive) continue;
+        if (!ShipInPlay(p)) continue;
         // The guest steers its own ship and applies the same pull in its prediction.
         if (game.netRole == NetRole::Host && slot != game.localSlot) continue;
         const Vector2 to = wm::Sub(hole, p.pos);
@@ -224,16 +225,17 @@ void UpdateBlackHole(Game& game, size_t holeIndex, float dt) {
     }
 }
 
-bool Settled(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime && e.kind != EnemyKind::BlackHole; }
+// Pushed apart by the separation pass: alive, done materialising, not a black hole.
+bool Separable(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime && e.kind != EnemyKind::BlackHole; }
 
 void SeparateEnemies(std::vector<Enemy>& enemies) {
     const size_t n = enemies.size();
     for (size_t i = 0; i < n; ++i) {
         Enemy& a = enemies[i];
-        if (!Settled(a)) continue;
+        if (!Separable(a)) continue;
         for (size_t j = i + 1; j < n; ++j) {
             Enemy& b = enemies[j];
-            if (!Settled(b)) continue;
+            if (!Separable(b)) continue;
             const Vector2 v = wm::Sub(b.pos, a.pos);
             const float q = wm::LengthSq(v);
             const float reach = a.radius + b.radius;
@@ -316,25 +318,32 @@ void spawnEnemy(Game& game, EnemyKind kind, Vector2 pos, bool isChild) {
     if (!isChild) Emit(game, EventOp::EnemySpawned, k, pos);
 }
 
+// Spawn points keep this far from the walls.
+constexpr float kSpawnMargin = 50.0f;
+
 Vector2 pickSpawnPoint(Game& game, float minDist) {
     Rng& rng = SharedRng();
     const float limit = minDist * minDist;
     for (int attempt = 0; attempt < 40; ++attempt) {
-        const float x = 50.0f + rng.uniform() * 1180.0f;
-        const float y = 50.0f + rng.uniform() * 620.0f;
+        const float x = kSpawnMargin + rng.uniform() * (kArenaWidth - 2 * kSpawnMargin);
+        const float y = kSpawnMargin + rng.uniform() * (kArenaHeight - 2 * kSpawnMargin);
         bool refused = false;
         for (const Player& p : game.players) {
-            if (p.active && p.alive && limit > wm::DistanceSq(p.pos, {x, y})) refused = true;
+            if (ShipInPlay(p) && limit > wm::DistanceSq(p.pos, {x, y})) refused = true;
         }
         if (!refused) return {x, y};
     }
-    return {50.0f + rng.uniform() * 1180.0f, 50.0f};
+    return {kSpawnMargin + rng.uniform() * (kArenaWidth - 2 * kSpawnMargin), kSpawnMargin};
+}
+
+int AliveEnemyCount(const Game& game) {
+    int n = 0;
+    for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
+    return n;
 }
 
 void updateSpawnMarkers(Game& game, float dt) {
-    bool anyone = false;
-    for (const Player& p : game.players) anyone = anyone || (p.active && p.alive);
-    if (!anyone) return;
+    if (!AnyShipInPlay(game)) return;
     std::vector<SpawnMarker>& markers = game.markers;
     // Removal moves the last marker into the freed place; that marker has not
     // been counted down yet, so the index stays.

@@ -84,5 +84,7 @@ Vector2 pickSpawnPoint(Game& game, float minDist);
 void updateSpawnMarkers(Game& game, float dt);
 // Every live enemy's rule in list order, then the separation pass.
 void updateEnemies(Game& game, float dt);
+// Live enemies (alive flag set) in the live list.
+int AliveEnemyCount(const Game& game);
 // Appends the spawn buffer to the live list, in order, and empties it.
 void mergeSpawnBuffer(Game& game);

@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "game/rng.h"
+#include "world/arena.h"
 #include "world/boss.h"
 #include "world/world_math.h"
 
@@ -45,22 +46,12 @@ int SlotsInUse(const Game& game) {
     return std::max(1, n);
 }
 
-bool AnyPlayerFighting(const Game& game) {
-    for (const Player& p : game.players) {
-        if (p.active && p.alive) return true;
-    }
-    return false;
-}
-
-int AliveEnemyCount(const Game& game) {
-    int n = 0;
-    for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
-    return n;
-}
+// Spawn markers stay this far inside the walls.
+constexpr float kMarkerMargin = 40.0f;
 
 void AddMarker(Game& game, float delay, EnemyKind kind, Vector2 pos) {
-    pos.x = wm::Clamp(pos.x, 40.0f, 1240.0f);
-    pos.y = wm::Clamp(pos.y, 40.0f, 680.0f);
+    pos.x = wm::Clamp(pos.x, kMarkerMargin, kArenaWidth - kMarkerMargin);
+    pos.y = wm::Clamp(pos.y, kMarkerMargin, kArenaHeight - kMarkerMargin);
     game.markers.push_back({delay, kind, pos});
 }
 
@@ -139,20 +130,65 @@ std::string modifierLabel(uint8_t modifiers) {
     return out;
 }
 
-LevelPlan generateLevel(int32_t stage, uint64_t seed, int players, bool versus) {
-    const int32_t s = stage - 1;
-    Rng rng;
-    rng.seed(SplitMix64(seed + static_cast<uint64_t>(static_cast<int64_t>(stage) + 1) * 0x9E3779B97F4A7C15ull));
+namespace {
 
-    LevelPlan plan;
-    plan.stage = stage;
+// The count and interval of a wave of its formation and kind; b is the wave's
+// rounded base size.
+void SizeWave(WaveSpec& w, int32_t b) {
+    if (w.formation == Formation::Spiral) {
+        const int32_t l = std::max(b + 4, 10);
+        if (w.kind == EnemyKind::Gunner) {
+            w.count = b > 7 ? l / 3 : 3;
+        } else if (w.kind == EnemyKind::Dasher) {
+            w.count = l / 2;
+        } else {
+            w.count = l;
+        }
+        w.interval = 0.09f;
+    } else {
+        switch (w.formation) {
+            case Formation::Ring:
+                w.count = std::max(b + 2, 8);
+                w.interval = 0.02f;
+                break;
+            case Formation::Corners:
+                w.count = std::max((b / 4) * 4 + 4, 8);
+                w.interval = 0.06f;
+                break;
+            case Formation::Wall:
+                w.count = std::max(b, 6);
+                w.interval = 0.07f;
+                break;
+            case Formation::Cluster:
+                w.count = std::max(b + 3, 8);
+                w.interval = 0.03f;
+                break;
+            case Formation::Swarm:
+                w.count = std::max(b, 8);
+                w.interval = 0.22f;
+                break;
+            default:
+                w.count = b;
+                w.interval = 0.12f;
+                break;
+        }
+        if (w.kind == EnemyKind::Gunner) w.count = w.count > 11 ? w.count / 3 : 3;
+        if (w.kind == EnemyKind::Dasher) w.count = w.count > 9 ? w.count / 2 : 4;
+    }
+}
+
+// The level's name (noun drawn before adjective) and hue.
+void NameLevel(Rng& rng, LevelPlan& plan) {
     const char* noun = kNouns[rng.next() % 20];
     const char* adjective = kAdjectives[rng.next() % 20];
     plan.name = std::string(adjective) + " " + noun;
     plan.hue = rng.uniform() * 360.0f;
     // The uniform draw can round up to 1.0; keep the hue inside [0, 360).
     if (plan.hue >= 360.0f) plan.hue -= 360.0f;
+}
 
+// Up to two chances of a random modifier bit, from s = 2 and from s = 8.
+uint8_t DrawModifiers(Rng& rng, int32_t s) {
     uint8_t mods = 0;
     if (s > 1) {
         const float p = std::min(0.8f, 0.35f + 0.04f * static_cast<float>(s));
@@ -162,86 +198,45 @@ LevelPlan generateLevel(int32_t stage, uint64_t seed, int players, bool versus) 
         const float p = std::min(0.6f, 0.25f + 0.03f * static_cast<float>(s));
         if (p > rng.uniform()) mods |= static_cast<uint8_t>(1u << (rng.next() % 5));
     }
-    plan.modifiers = mods;
-    const bool swarm = (mods & kModSwarm) != 0;
+    return mods;
+}
 
+// Speed, fire and hit-point multipliers of stage s + 1 with its modifiers.
+void SetDifficulty(LevelPlan& plan, int32_t s, uint8_t mods) {
     plan.speedMul = std::min(1.6f, 1.0f + 0.035f * static_cast<float>(s)) + ((mods & kModFastEnemies) ? 0.22f : 0.0f);
     plan.fireMul = std::min(2.4f, 1.0f + 0.07f * static_cast<float>(s));
     plan.hpBonus = ((mods & kModArmored) ? 1 : 0) + (s <= 11 ? 0 : (s <= 23 ? 1 : 2));
+}
 
-    float f = players >= 2 ? (swarm ? 2.1f : 1.5f) : (swarm ? 1.4f : 1.0f);
-    if (versus) f *= 0.55f;
-
-    const int32_t waveCount = std::min(5 + s / 2, 12) + (swarm ? 1 : 0);
-    for (int32_t i = 0; i < waveCount; ++i) {
-        const bool last = i == waveCount - 1;
-        const float raw = std::min(28.0f, 6.0f + 1.1f * static_cast<float>(s) + 0.6f * static_cast<float>(i));
-        const int32_t b = static_cast<int32_t>(std::roundf(raw * f));
-
-        WaveSpec w;
-        w.kind = pickEnemyKind(rng, s, mods);
-        uint64_t choices = 3;
-        if (s >= 1) {
-            if (rng.uniform() < 0.45f) {
-                w.altKind = pickEnemyKind(rng, s, mods);
-                w.altEvery = static_cast<int32_t>(rng.next() % 3) + 2;
-            }
-            choices = s == 1 ? 4 : (s == 2 ? 5 : (s <= 4 ? 6 : 7));
+// A wave's kinds, formation and count; base is its rounded size before the
+// formation, and the last wave is a ring or corners, 30% larger.
+WaveSpec MakeWave(Rng& rng, int32_t s, uint8_t mods, int32_t base, bool last) {
+    WaveSpec w;
+    w.kind = pickEnemyKind(rng, s, mods);
+    uint64_t choices = 3;
+    if (s >= 1) {
+        if (rng.uniform() < 0.45f) {
+            w.altKind = pickEnemyKind(rng, s, mods);
+            w.altEvery = static_cast<int32_t>(rng.next() % 3) + 2;
         }
-
-        int32_t formation;
-        if (last) {
-            rng.next();  // the formation draw of ordinary waves, unused here
-            formation = rng.uniform() < 0.5f ? 1 : 2;
-        } else {
-            formation = static_cast<int32_t>(rng.next() % choices);
-        }
-        w.formation = static_cast<Formation>(formation);
-
-        if (w.formation == Formation::Spiral) {
-            const int32_t l = std::max(b + 4, 10);
-            if (w.kind == EnemyKind::Gunner) {
-                w.count = b > 7 ? l / 3 : 3;
-            } else if (w.kind == EnemyKind::Dasher) {
-                w.count = l / 2;
-            } else {
-                w.count = l;
-            }
-            w.interval = 0.09f;
-        } else {
-            switch (w.formation) {
-                case Formation::Ring:
-                    w.count = std::max(b + 2, 8);
-                    w.interval = 0.02f;
-                    break;
-                case Formation::Corners:
-                    w.count = std::max((b / 4) * 4 + 4, 8);
-                    w.interval = 0.06f;
-                    break;
-                case Formation::Wall:
-                    w.count = std::max(b, 6);
-                    w.interval = 0.07f;
-                    break;
-                case Formation::Cluster:
-                    w.count = std::max(b + 3, 8);
-                    w.interval = 0.03f;
-                    break;
-                case Formation::Swarm:
-                    w.count = std::max(b, 8);
-                    w.interval = 0.22f;
-                    break;
-                default:
-                    w.count = b;
-                    w.interval = 0.12f;
-                    break;
-            }
-            if (w.kind == EnemyKind::Gunner) w.count = w.count > 11 ? w.count / 3 : 3;
-            if (w.kind == EnemyKind::Dasher) w.count = w.count > 9 ? w.count / 2 : 4;
-        }
-        if (last) w.count = static_cast<int32_t>(static_cast<float>(w.count) * 1.3f);
-        plan.waves.push_back(w);
+        choices = s == 1 ? 4 : (s == 2 ? 5 : (s <= 4 ? 6 : 7));
     }
 
+    int32_t formation;
+    if (last) {
+        rng.next();  // the formation draw of ordinary waves, unused here
+        formation = rng.uniform() < 0.5f ? 1 : 2;
+    } else {
+        formation = static_cast<int32_t>(rng.next() % choices);
+    }
+    w.formation = static_cast<Formation>(formation);
+    SizeWave(w, base);
+    if (last) w.count = static_cast<int32_t>(static_cast<float>(w.count) * 1.3f);
+    return w;
+}
+
+// Black-hole waves inserted at random places after the first wave.
+void InsertBlackHoleWaves(Rng& rng, LevelPlan& plan, int32_t s, uint8_t mods, float f) {
     int holes = s <= 4 ? 0 : (s <= 13 ? 1 : 2);
     if (mods & kModBlackHoles) holes = s <= 4 ? 2 : holes + 1;
     for (int h = 0; h < holes; ++h) {
@@ -256,6 +251,33 @@ LevelPlan generateLevel(int32_t stage, uint64_t seed, int players, bool versus) 
         const uint64_t at = rng.next() % (n - 1) + 1;
         plan.waves.insert(plan.waves.begin() + static_cast<std::ptrdiff_t>(at), w);
     }
+}
+
+}  // namespace
+
+LevelPlan generateLevel(int32_t stage, uint64_t seed, int players, bool versus) {
+    const int32_t s = stage - 1;
+    Rng rng;
+    rng.seed(SplitMix64(seed + static_cast<uint64_t>(static_cast<int64_t>(stage) + 1) * 0x9E3779B97F4A7C15ull));
+
+    LevelPlan plan;
+    plan.stage = stage;
+    NameLevel(rng, plan);
+    const uint8_t mods = DrawModifiers(rng, s);
+    plan.modifiers = mods;
+    const bool swarm = (mods & kModSwarm) != 0;
+    SetDifficulty(plan, s, mods);
+
+    float f = players >= 2 ? (swarm ? 2.1f : 1.5f) : (swarm ? 1.4f : 1.0f);
+    if (versus) f *= 0.55f;
+
+    const int32_t waveCount = std::min(5 + s / 2, 12) + (swarm ? 1 : 0);
+    for (int32_t i = 0; i < waveCount; ++i) {
+        const float raw = std::min(28.0f, 6.0f + 1.1f * static_cast<float>(s) + 0.6f * static_cast<float>(i));
+        const int32_t base = static_cast<int32_t>(std::roundf(raw * f));
+        plan.waves.push_back(MakeWave(rng, s, mods, base, i == waveCount - 1));
+    }
+    InsertBlackHoleWaves(rng, plan, s, mods, f);
     return plan;
 }
 
@@ -300,7 +322,7 @@ void startLevel(Game& game, int32_t n) {
 
     const bool versus = game.mode == GameMode::Versus;
     if (IsBossLevel(n)) {
-        w.bossPlan = generateBoss(n / 4, SlotsInUse(game));
+        w.bossPlan = generateBoss(BossNumberOfLevel(n), SlotsInUse(game));
         LevelPlan plan;
         plan.stage = StageOfLevel(n);
         plan.name = w.bossPlan.name;
@@ -320,7 +342,7 @@ void startLevel(Game& game, int32_t n) {
     if (versus) ResetVersusRound(game);
 }
 
-void updateLevelFlow(Game& game, float dt) {
+LevelFlowOutcome updateLevelFlow(Game& game, float dt) {
     WorldState& w = game.world;
     game.phaseTimer -= dt;
     game.phaseElapsed += dt;
@@ -328,13 +350,13 @@ void updateLevelFlow(Game& game, float dt) {
     switch (game.levelPhase) {
         case LevelPhase::Intro:
             if (game.phaseTimer <= 0) {
-                game.levelPhase = LevelPhase::Fighting;
+                game.levelPhase = LevelPhase::Playing;
                 game.phaseTimer = 0;
                 w.waveElapsed = 100;
                 if (IsBossLevel(game.level)) spawnBoss(game);
             }
             break;
-        case LevelPhase::Fighting: {
+        case LevelPhase::Playing: {
             if (IsBossLevel(game.level)) break;  // the boss ends the level
             updateWaves(game, dt);
             const bool done = w.waveIndex >= static_cast<int32_t>(game.plan.waves.size()) && game.markers.empty() &&
@@ -353,18 +375,18 @@ void updateLevelFlow(Game& game, float dt) {
         case LevelPhase::Cleared:
             if (game.phaseTimer > 0) break;
             if (versus && game.matchWinner >= 0) {
-                game.EndGame();
                 game.phaseTimer = 1e9f;
-            } else {
-                startLevel(game, game.level + 1);
+                return LevelFlowOutcome::MatchOver;
             }
+            startLevel(game, game.level + 1);
             break;
     }
+    return LevelFlowOutcome::Continue;
 }
 
 void updateWaves(Game& game, float dt) {
     WorldState& w = game.world;
-    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Fighting || !AnyPlayerFighting(game)) return;
+    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Playing || !AnyShipInPlay(game)) return;
     if (w.waveIndex >= static_cast<int32_t>(game.plan.waves.size())) return;
     w.waveElapsed += dt;
     const int alive = static_cast<int>(game.markers.size()) + AliveEnemyCount(game);
@@ -386,7 +408,7 @@ void spawnWave(Game& game, const WaveSpec& spec) {
     int candidates[2];
     int fighting = 0;
     for (int slot = 0; slot < 2; ++slot) {
-        if (game.players[slot].active && game.players[slot].alive) candidates[fighting++] = slot;
+        if (ShipInPlay(game.players[slot])) candidates[fighting++] = slot;
     }
     Vector2 target = kArenaCentre;
     if (fighting > 0) target = game.players[candidates[rng.next() % static_cast<uint64_t>(fighting)]].pos;
@@ -418,7 +440,8 @@ void spawnWave(Game& game, const WaveSpec& spec) {
             break;
         }
         case Formation::Corners: {
-            const Vector2 corners[4] = {{70, 70}, {1210, 70}, {70, 650}, {1210, 650}};
+            const Vector2 corners[4] = {
+                {70, 70}, {kArenaWidth - 70, 70}, {70, kArenaHeight - 70}, {kArenaWidth - 70, kArenaHeight - 70}};
             for (int j = 0; j < count; ++j) {
                 const Vector2 p = DiscPoint(rng, corners[j % 4], 40);
                 AddMarker(game, static_cast<float>((j / 4) * 4) * interval, kindOf(j), p);
@@ -427,7 +450,7 @@ void spawnWave(Game& game, const WaveSpec& spec) {
         }
         case Formation::Wall: {
             rng.next();  // kept so wave placements draw the same count as before
-            const float dl = target.x, dr = 1280 - target.x, dt = target.y, db = 720 - target.y;
+            const float dl = target.x, dr = kArenaWidth - target.x, dt = target.y, db = kArenaHeight - target.y;
             int side = 0;
             float best = dl;
             if (dr > best) side = 1, best = dr;
@@ -437,10 +460,10 @@ void spawnWave(Game& game, const WaveSpec& spec) {
                 const float t = (static_cast<float>(j) + 0.5f) / static_cast<float>(count);
                 Vector2 p;
                 switch (side) {
-                    case 0: p = {50, 720 * t}; break;
-                    case 1: p = {1230, 720 * t}; break;
-                    case 2: p = {1280 * t, 50}; break;
-                    default: p = {1280 * t, 670}; break;
+                    case 0: p = {50, kArenaHeight * t}; break;
+                    case 1: p = {kArenaWidth - 50, kArenaHeight * t}; break;
+                    case 2: p = {kArenaWidth * t, 50}; break;
+                    default: p = {kArenaWidth * t, kArenaHeight - 50}; break;
                 }
                 AddMarker(game, j * interval, kindOf(j), p);
             }
@@ -484,7 +507,7 @@ void levelCleared(Game& game) {
     const int32_t bonus = boss ? game.world.bossPlan.number * 5000 : game.plan.stage * 1000;
     for (int slot = 0; slot < 2; ++slot) {
         const Player& p = game.players[slot];
-        if (p.active && !p.out) AddScore(game, slot, bonus, wm::Sub(p.pos, {0, 40}));
+        if (StillInMatch(p)) AddScore(game, slot, bonus, wm::Sub(p.pos, {0, 40}));
     }
     game.bullets.clear();
     GameEvent e;

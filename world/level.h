@@ -1,5 +1,5 @@
 // Generated levels and the level flow: the seeded level and boss generators,
-// wave release, wave formations, the intro / fighting / cleared phases.
+// wave release, wave formations, the intro / playing / cleared phases.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +78,8 @@ struct WorldState {
 inline bool IsBossLevel(int32_t level) { return level % 4 == 0; }
 // Normal levels up to this one (for a boss level, those before it).
 inline int32_t StageOfLevel(int32_t level) { return level - level / 4; }
+// Bosses up to this level: the boss number of a boss level.
+inline int32_t BossNumberOfLevel(int32_t level) { return level / 4; }
 
 LevelPlan generateLevel(int32_t stage, uint64_t seed, int players, bool versus);
 BossPlan generateBoss(int32_t number, int players);
@@ -86,12 +88,18 @@ EnemyKind pickEnemyKind(Rng& rng, int32_t s, uint8_t modifiers);
 // Labels of the set bits in bit order, joined by two spaces; "" for none.
 std::string modifierLabel(uint8_t modifiers);
 
+// What the level flow leaves to the match's owner after a step.
+enum class LevelFlowOutcome : uint8_t {
+    Continue = 0,
+    MatchOver = 1,  // versus: the last round's pause ran out; the owner ends the game
+};
+
 // Begins level n: plan, phase Intro, fresh wave state; in versus a new round.
 void startLevel(Game& game, int32_t n);
 // The level flow, first thing in every world step: phase timers, the intro's
 // end (and the boss's arrival), wave release and the level's end, the cleared
 // phase's end (in versus: next round or the end of the match).
-void updateLevelFlow(Game& game, float dt);
+LevelFlowOutcome updateLevelFlow(Game& game, float dt);
 // Releases the next wave when its time has come or the field has thinned out.
 void updateWaves(Game& game, float dt);
 // Lays one wave out as spawn markers (draws from the shared Rng).

@@ -11,9 +11,25 @@ final class LobbyConfig
     public int $idleSeconds = 60;
     /** Open games at once before "create" answers "busy". */
     public int $maxOpenGames = 500;
-    /** Games one client address may create per window; 0 turns the limit off. */
+    /*
+     * Per-client limits, each answered with "ratelimit". A client is one IPv4 address or one
+     * IPv6 /64 (what one household gets). A limit of N per W seconds counts requests in fixed
+     * windows of W seconds; 0 turns that limit off.
+     */
+    /** Requests of any kind: a waiting host polls once a second, the open-games list every 3 s. */
+    public int $requestLimit = 200;
+    public int $requestWindowSeconds = 10;
+    /** "peek" requests: each one is a guess at a game code. */
+    public int $peekLimit = 20;
+    public int $peekWindowSeconds = 60;
+    /** "join" requests: each successful one takes a game off the list. */
+    public int $joinLimit = 6;
+    public int $joinWindowSeconds = 60;
+    /** "create" requests. */
     public int $createLimit = 30;
     public int $createWindowSeconds = 600;
+    /** Games open at once that one client hosts. */
+    public int $gamesPerClient = 4;
     /** Largest request body accepted. */
     public int $maxRequestBytes = 16384;
     /** Most rooms in one "list" reply. */
@@ -21,8 +37,11 @@ final class LobbyConfig
 
     private const KEYS = [
         'dsn' => 'string', 'db_user' => 'string', 'db_password' => 'string',
-        'idle_seconds' => 'int', 'max_open_games' => 'int', 'create_limit' => 'int',
-        'create_window_seconds' => 'int', 'max_request_bytes' => 'int', 'list_limit' => 'int',
+        'idle_seconds' => 'int', 'max_open_games' => 'int',
+        'request_limit' => 'int', 'request_window_seconds' => 'int', 'peek_limit' => 'int',
+        'peek_window_seconds' => 'int', 'join_limit' => 'int', 'join_window_seconds' => 'int',
+        'create_limit' => 'int', 'create_window_seconds' => 'int', 'games_per_client' => 'int',
+        'max_request_bytes' => 'int', 'list_limit' => 'int',
     ];
 
     public function __construct()

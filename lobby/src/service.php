@@ -4,6 +4,7 @@
 declare(strict_types=1);
 
 require_once __DIR__ . '/config.php';
+require_once __DIR__ . '/limits.php';
 require_once __DIR__ . '/reply.php';
 require_once __DIR__ . '/store.php';
 
@@ -21,16 +22,18 @@ final class LobbyRefusal extends Exception
 
 final class LobbyRequest
 {
-    /** @param array<string, mixed> $form */
+    /**
+     * @param array<string, string> $form the request's fields (name[]=x is a field "name[]")
+     * @param string $client the client its limits count against (lobby_client_key)
+     */
     public function __construct(private array $form, public readonly string $client)
     {
     }
 
-    /** A string field, or null when absent or not a plain value (name[]=x and the like). */
+    /** A field, or null when absent. */
     public function field(string $key): ?string
     {
-        $value = $this->form[$key] ?? null;
-        return is_string($value) ? $value : null;
+        return $this->form[$key] ?? null;
     }
 
     public function requireVersion(): void
@@ -51,11 +54,11 @@ final class LobbyRequest
         return $code;
     }
 
-    /** Names are optional (the game shows P1/P2 for none), short, and free of control characters. */
+    /** Names are optional (the game shows P1/P2 for none), short, and visible (see lobby_is_visible). */
     public function name(): string
     {
         $name = $this->field('name') ?? '';
-        if (strlen($name) > LOBBY_NAME_MAX || !lobby_is_utf8($name) || preg_match('/[\x00-\x1f\x7f]/', $name) === 1) {
+        if (strlen($name) > LOBBY_NAME_MAX || !lobby_is_visible($name, ' ')) {
             throw new LobbyRefusal('badname');
         }
         return $name;
@@ -65,17 +68,34 @@ final class LobbyRequest
     public function desc(): string
     {
         $desc = $this->field('desc') ?? '';
-        if ($desc === '' || strlen($desc) > LOBBY_DESC_MAX || !lobby_is_utf8($desc)
-            || preg_match('/[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]/', $desc) === 1) {
+        if ($desc === '' || strlen($desc) > LOBBY_DESC_MAX || !lobby_is_visible($desc, " \t\r\n")) {
             throw new LobbyRefusal('baddesc');
         }
         return $desc;
     }
 }
 
-function lobby_is_utf8(string $text): bool
+/**
+ * UTF-8 without control, format, private-use or unassigned characters and without blanks other
+ * than $blanks: no zero-width or direction-changing characters that would hide or reorder text.
+ */
+function lobby_is_visible(string $text, string $blanks): bool
 {
-    return preg_match('//u', $text) === 1;
+    return preg_match('/[\p{C}\p{Z}]/u', str_replace(str_split($blanks), '', $text)) === 0;
+}
+
+/** A URL-encoded form as the game sends it; a key given twice keeps its last value. */
+function lobby_parse_form(string $body): array
+{
+    $form = [];
+    foreach (explode('&', $body) as $pair) {
+        if ($pair === '') {
+            continue;
+        }
+        [$key, $value] = array_pad(explode('=', $pair, 2), 2, '');
+        $form[urldecode($key)] = urldecode($value);
+    }
+    return $form;
 }
 
 function lobby_token_hash(string $token): string
@@ -115,10 +135,11 @@ function lobby_room_line(array $game, int $now): string
     return $game['code'] . ',' . $game['mode'] . ',' . $name . ',' . max(0, $now - (int)$game['created_at']);
 }
 
-function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $request, int $now): void
+function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $request, int $now): LobbyReply
 {
     $since = $now - $config->idleSeconds;
     $action = $request->field('action') ?? '';
+    lobby_check_limits($config, $store, $action, $request->client, $now);
     switch ($action) {
         case 'create':
             $request->requireVersion();
@@ -129,20 +150,20 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             $name = $request->name();
             $desc = $request->desc();
             $listed = $request->field('public') === '1';
-            $store->expire($since, $now - $config->createWindowSeconds);
-            if ($config->createLimit > 0
-                && $store->hit('create:' . $request->client, $now, $config->createWindowSeconds) > $config->createLimit) {
-                throw new LobbyRefusal('ratelimit');
-            }
+            // Counting and inserting are one step: concurrent creates cannot overshoot the limits.
+            $store->lockGames();
+            $store->expire($since, $now - lobby_longest_window($config));
             if ($store->countLive($since) >= $config->maxOpenGames) {
                 throw new LobbyRefusal('busy');
+            }
+            if ($config->gamesPerClient > 0 && $store->countLive($since, $request->client) >= $config->gamesPerClient) {
+                throw new LobbyRefusal('ratelimit');
             }
             $token = bin2hex(random_bytes(16));
             for ($attempt = 0; $attempt < 20; $attempt++) {
                 $code = lobby_new_code();
-                if ($store->insert($code, lobby_token_hash($token), $mode, $name, $desc, $listed, $now)) {
-                    lobby_ok(['code' => $code, 'token' => $token]);
-                    return;
+                if ($store->insert($code, lobby_token_hash($token), $mode, $name, $desc, $listed, $request->client, $now)) {
+                    return lobby_ok(['code' => $code, 'token' => $token]);
                 }
             }
             throw new LobbyRefusal('busy');
@@ -151,11 +172,9 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             $game = lobby_owned_game($store, $request, $since);
             $store->touch($game['code'], $now);
             if ((int)$game['joined'] === 1) {
-                lobby_ok(['state' => 'joined', 'guestname' => $game['guest_name'], 'guest' => $game['guest_desc']]);
-            } else {
-                lobby_ok(['state' => 'waiting']);
+                return lobby_ok(['state' => 'joined', 'guestname' => $game['guest_name'], 'guest' => $game['guest_desc']]);
             }
-            return;
+            return lobby_ok(['state' => 'waiting']);
 
         case 'peek':
             $request->requireVersion();
@@ -167,8 +186,7 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             if ((int)$game['joined'] === 1) {
                 throw new LobbyRefusal('full');
             }
-            lobby_ok(['mode' => $game['mode'], 'name' => $game['host_name'], 'desc' => $game['host_desc']]);
-            return;
+            return lobby_ok(['mode' => $game['mode'], 'name' => $game['host_name'], 'desc' => $game['host_desc']]);
 
         case 'join':
             $request->requireVersion();
@@ -176,16 +194,14 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             $name = $request->name();
             $desc = $request->desc();
             if ($store->join($code, $name, $desc, $now, $since)) {
-                lobby_ok();
-                return;
+                return lobby_ok();
             }
             throw new LobbyRefusal($store->find($code, $since) === null ? 'notfound' : 'full');
 
         case 'close':
             $game = lobby_owned_game($store, $request, $since);
             $store->delete($game['code']);
-            lobby_ok();
-            return;
+            return lobby_ok();
 
         case 'list':
             $request->requireVersion();
@@ -193,12 +209,53 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             foreach ($store->listOpen($since, $config->listLimit) as $game) {
                 $rooms[] = lobby_room_line($game, $now);
             }
-            lobby_ok([], $rooms);
-            return;
+            return lobby_ok([], $rooms);
 
         default:
             throw new LobbyRefusal('badaction');
     }
+}
+
+/**
+ * One request as one transaction. Refusals commit (their rate counts stay); a fault rolls back.
+ * A database connection that broke since the last request (the server restarted) is noticed
+ * by the fault, opened afresh and the transaction run once more.
+ */
+function lobby_serve(LobbyConfig $config, LobbyRequest $request, int $now): LobbyReply
+{
+    for ($attempt = 1; ; $attempt++) {
+        $store = null;
+        try {
+            $store = LobbyStore::open($config);
+            return $store->transaction(static function () use ($config, $store, $request, $now): LobbyReply {
+                try {
+                    return lobby_handle($config, $store, $request, $now);
+                } catch (LobbyRefusal $refusal) {
+                    return lobby_fail($refusal->getMessage());
+                }
+            });
+        } catch (PDOException $fault) {
+            if ($attempt > 1 || ($store !== null && $store->alive())) {
+                throw $fault;
+            }
+        }
+    }
+}
+
+/**
+ * The body as sent, or null past $limit bytes. Read here rather than by PHP so that the limit
+ * holds for chunked bodies too, and so that no body makes PHP log a warning (the deployment
+ * turns PHP's own form reading off; with it on, the body is still readable here).
+ */
+function lobby_read_body(int $limit): ?string
+{
+    $declared = (string)($_SERVER['CONTENT_LENGTH'] ?? '');
+    if ($declared !== '' && (!ctype_digit($declared) || strlen($declared) > 9 || (int)$declared > $limit)) {
+        return null;
+    }
+    $input = fopen('php://input', 'rb');
+    $body = $input === false ? '' : (string)stream_get_contents($input, $limit + 1);
+    return strlen($body) > $limit ? null : $body;
 }
 
 /** Entry point of api.php. */
@@ -207,23 +264,21 @@ function lobby_main(): void
     ini_set('display_errors', '0');
     if (($_SERVER['REQUEST_METHOD'] ?? '') !== 'POST') {
         header('Allow: POST');
-        lobby_fail('method', 405);
+        lobby_send(lobby_fail('method', 405));
         return;
     }
     try {
         $config = LobbyConfig::load();
-        if ((int)($_SERVER['CONTENT_LENGTH'] ?? 0) > $config->maxRequestBytes) {
-            lobby_fail('toolarge');
+        $body = lobby_read_body($config->maxRequestBytes);
+        if ($body === null) {
+            lobby_send(lobby_fail('toolarge'));
             return;
         }
-        $store = LobbyStore::open($config);
-        $client = (string)($_SERVER['REMOTE_ADDR'] ?? '');
-        lobby_handle($config, $store, new LobbyRequest($_POST, $client), time());
-    } catch (LobbyRefusal $refusal) {
-        lobby_fail($refusal->getMessage());
+        $client = lobby_client_key((string)($_SERVER['REMOTE_ADDR'] ?? ''));
+        lobby_send(lobby_serve($config, new LobbyRequest(lobby_parse_form($body), $client), time()));
     } catch (Throwable $fault) {
         // The class and message say what broke; request fields (tokens) never reach the log.
         error_log('lobby: ' . get_class($fault) . ': ' . $fault->getMessage());
-        lobby_fail('server', 500);
+        lobby_send(lobby_fail('server', 500));
     }
 }

@@ -1,11 +1,17 @@
 <?php
 // Game records in SQLite or PostgreSQL through PDO. Prepared statements only; the same schema
-// and the same SQL run on both.
+// and the same SQL run on both. Every request is one transaction (see LobbyStore::transaction).
 declare(strict_types=1);
 
 final class LobbyStore
 {
-    private const SCHEMA = [
+    /** Raised with each change of the tables below; older databases are brought up to it. */
+    private const SCHEMA_VERSION = 2;
+    private const TABLES = [
+        'CREATE TABLE IF NOT EXISTS lobby_meta (
+            name VARCHAR(32) PRIMARY KEY,
+            value INTEGER NOT NULL
+        )',
         'CREATE TABLE IF NOT EXISTS lobby_games (
             code VARCHAR(5) PRIMARY KEY,
             token_hash VARCHAR(64) NOT NULL,
@@ -26,8 +32,15 @@ final class LobbyStore
             hits INTEGER NOT NULL
         )',
     ];
+    // Added in version 2: the hashed client that hosts the game, for the per-client game limit.
+    private const HOST_COLUMN = 'host_key VARCHAR(64) NOT NULL DEFAULT \'\'';
+    private const HOST_INDEX = 'CREATE INDEX IF NOT EXISTS lobby_games_host ON lobby_games (host_key)';
+    /** Key of the PostgreSQL advisory lock that serialises schema changes and game creation. */
+    private const PG_LOCK = 7706010;
+    /** How long a first request waits for another worker that is setting up SQLite. */
+    private const SQLITE_SETUP_ATTEMPTS = 100;
 
-    private function __construct(private PDO $db)
+    private function __construct(private PDO $db, private bool $sqlite)
     {
     }
 
@@ -35,10 +48,7 @@ final class LobbyStore
     {
         $sqlite = str_starts_with($config->dsn, 'sqlite:');
         if ($sqlite) {
-            $dir = dirname(substr($config->dsn, strlen('sqlite:')));
-            if (!is_dir($dir)) {
-                @mkdir($dir, 0700, true);
-            }
+            self::createSqliteFile(substr($config->dsn, strlen('sqlite:')));
         }
         // An empty user or password would override the one the DSN names.
         $user = $config->dbUser === '' ? null : $config->dbUser;
@@ -51,36 +61,177 @@ final class LobbyStore
             // A database server charges for every new connection; a worker keeps its own.
             PDO::ATTR_PERSISTENT => !$sqlite,
         ]);
+        $store = new LobbyStore($db, $sqlite);
+        // A persistent connection that was reset after it broke mid-transaction still counts as
+        // in that transaction; the server has long forgotten it.
+        if ($db->inTransaction()) {
+            $db->rollBack();
+        }
         if ($sqlite) {
-            // Concurrent workers: readers never wait for the writer, writers queue for the lock.
+            // Concurrent workers queue for the write lock instead of failing at once.
             $db->exec('PRAGMA busy_timeout = 5000');
-            $db->exec('PRAGMA journal_mode = WAL');
             $db->exec('PRAGMA synchronous = NORMAL');
         }
-        $store = new LobbyStore($db);
-        $store->ensureSchema();
+        if ($store->schemaVersion() !== self::SCHEMA_VERSION) {
+            $sqlite ? $store->setUpSqlite() : $store->setUpPostgres();
+        }
         return $store;
     }
 
-    private function ensureSchema(): void
+    /** The database holds tokens' hashes and client hashes: readable by the service only. */
+    private static function createSqliteFile(string $path): void
     {
-        foreach (self::SCHEMA as $sql) {
-            try {
-                $this->db->exec($sql);
-            } catch (PDOException $e) {
-                // Two first requests racing to create a table on PostgreSQL: the loser sees a
-                // duplicate and the table is there all the same.
-                if (!self::isDuplicate($e)) {
-                    throw $e;
-                }
-            }
+        if ($path === '' || $path === ':memory:' || file_exists($path)) {
+            return;
+        }
+        $dir = dirname($path);
+        if (!is_dir($dir)) {
+            @mkdir($dir, 0700, true);
+        }
+        // SQLite gives its -wal and -shm files the mode of the database file.
+        $mask = umask(0077);
+        $file = @fopen($path, 'x');
+        umask($mask);
+        if ($file !== false) {
+            fclose($file);
         }
     }
 
-    private static function isDuplicate(PDOException $e): bool
+    /** 0 when the tables are not there yet. */
+    private function schemaVersion(): int
     {
-        $state = (string)$e->getCode();
-        return str_starts_with($state, '23') || $state === '42P07';
+        try {
+            $value = $this->db->query('SELECT value FROM lobby_meta WHERE name = \'schema\'')->fetchColumn();
+            return $value === false ? 0 : (int)$value;
+        } catch (PDOException $fault) {
+            // No tables yet, unless the connection itself failed.
+            if (!$this->alive()) {
+                throw $fault;
+            }
+            return 0;
+        }
+    }
+
+    /**
+     * A brand-new file may be set up by several first requests at once: switching to WAL and
+     * creating the tables each wait for the others' locks, and one of them does the work.
+     */
+    private function setUpSqlite(): void
+    {
+        for ($attempt = 1; ; $attempt++) {
+            try {
+                // Readers never wait for the writer; the mode stays with the file.
+                $mode = strtolower((string)$this->db->query('PRAGMA journal_mode = WAL')->fetchColumn());
+                if ($mode === 'wal' || $attempt >= self::SQLITE_SETUP_ATTEMPTS) {
+                    $this->db->exec('BEGIN IMMEDIATE');
+                    try {
+                        $this->createTables();
+                        $this->db->exec('COMMIT');
+                    } catch (Throwable $fault) {
+                        $this->db->exec('ROLLBACK');
+                        throw $fault;
+                    }
+                    return;
+                }
+            } catch (PDOException $fault) {
+                if (!$this->isBusy($fault) || $attempt >= self::SQLITE_SETUP_ATTEMPTS) {
+                    throw $fault;
+                }
+            }
+            usleep(random_int(20000, 80000));
+        }
+    }
+
+    private function setUpPostgres(): void
+    {
+        $this->db->beginTransaction();
+        try {
+            $this->db->query('SELECT pg_advisory_xact_lock(' . self::PG_LOCK . ')')->fetchAll();
+            $this->createTables();
+            $this->db->commit();
+        } catch (Throwable $fault) {
+            $this->db->rollBack();
+            throw $fault;
+        }
+    }
+
+    /** Inside the setup transaction, which no other worker runs at the same time. */
+    private function createTables(): void
+    {
+        // The first table holds the version: another worker may have been first.
+        $this->db->exec(self::TABLES[0]);
+        if ($this->schemaVersion() === self::SCHEMA_VERSION) {
+            return;
+        }
+        foreach (self::TABLES as $sql) {
+            $this->db->exec($sql);
+        }
+        if ($this->sqlite) {
+            $columns = array_column($this->db->query('PRAGMA table_info(lobby_games)')->fetchAll(), 'name');
+            if (!in_array('host_key', $columns, true)) {
+                $this->db->exec('ALTER TABLE lobby_games ADD COLUMN ' . self::HOST_COLUMN);
+            }
+        } else {
+            $this->db->exec('ALTER TABLE lobby_games ADD COLUMN IF NOT EXISTS ' . self::HOST_COLUMN);
+        }
+        $this->db->exec(self::HOST_INDEX);
+        $this->db->prepare('DELETE FROM lobby_meta WHERE name = \'schema\'')->execute();
+        $this->db->prepare('INSERT INTO lobby_meta (name, value) VALUES (\'schema\', ?)')->execute([self::SCHEMA_VERSION]);
+    }
+
+    private function isBusy(PDOException $fault): bool
+    {
+        // SQLITE_BUSY and SQLITE_LOCKED
+        $code = $fault->errorInfo[1] ?? null;
+        return $this->sqlite && ($code === 5 || $code === 6);
+    }
+
+    /**
+     * Runs $work as one transaction and returns its result; a throw rolls everything back. On
+     * SQLite the write lock is taken at once: nearly every request writes (its rate counts), and a
+     * read lock that later wants to write could not wait for it.
+     */
+    public function transaction(callable $work): mixed
+    {
+        if ($this->sqlite) {
+            $this->db->exec('BEGIN IMMEDIATE');
+        } else {
+            $this->db->beginTransaction();
+        }
+        try {
+            $result = $work();
+            $this->sqlite ? $this->db->exec('COMMIT') : $this->db->commit();
+            return $result;
+        } catch (Throwable $fault) {
+            try {
+                $this->sqlite ? $this->db->exec('ROLLBACK') : $this->db->rollBack();
+            } catch (PDOException) {
+                // A lost connection has no transaction left to roll back.
+            }
+            throw $fault;
+        }
+    }
+
+    /** False when the connection broke (the database restarted, the network dropped it). */
+    public function alive(): bool
+    {
+        try {
+            $this->db->query('SELECT 1')->fetchAll();
+            return true;
+        } catch (PDOException) {
+            return false;
+        }
+    }
+
+    /**
+     * Makes counting games and inserting one a single step: concurrent creates wait here until
+     * this transaction ends. SQLite transactions hold the write lock already.
+     */
+    public function lockGames(): void
+    {
+        if (!$this->sqlite) {
+            $this->db->query('SELECT pg_advisory_xact_lock(' . self::PG_LOCK . ')')->fetchAll();
+        }
     }
 
     /** Removes games idle since before $since and rate windows that ended before $rateSince. */
@@ -90,30 +241,37 @@ final class LobbyStore
         $this->db->prepare('DELETE FROM lobby_rate WHERE window_start < ?')->execute([$rateSince]);
     }
 
-    public function countLive(int $since): int
+    /** Live games, all of them or those one client hosts. */
+    public function countLive(int $since, ?string $client = null): int
     {
-        $statement = $this->db->prepare('SELECT COUNT(*) AS n FROM lobby_games WHERE seen_at >= ?');
-        $statement->execute([$since]);
+        if ($client === null) {
+            $statement = $this->db->prepare('SELECT COUNT(*) AS n FROM lobby_games WHERE seen_at >= ?');
+            $statement->execute([$since]);
+        } else {
+            $statement = $this->db->prepare(
+                'SELECT COUNT(*) AS n FROM lobby_games WHERE host_key = ? AND seen_at >= ?'
+            );
+            $statement->execute([self::clientHash($client), $since]);
+        }
         return (int)$statement->fetch()['n'];
     }
 
     /** False when the code is taken. */
     public function insert(string $code, string $tokenHash, string $mode, string $name, string $desc,
-                           bool $listed, int $now): bool
+                           bool $listed, string $client, int $now): bool
     {
-        try {
-            $this->db->prepare(
-                'INSERT INTO lobby_games (code, token_hash, mode, host_name, host_desc, listed, joined,
-                                          guest_name, guest_desc, created_at, seen_at)
-                 VALUES (?, ?, ?, ?, ?, ?, 0, \'\', \'\', ?, ?)'
-            )->execute([$code, $tokenHash, $mode, $name, $desc, $listed ? 1 : 0, $now, $now]);
-            return true;
-        } catch (PDOException $e) {
-            if (self::isDuplicate($e)) {
-                return false;
-            }
-            throw $e;
+        // A taken code is looked up first: a failed insert would end a PostgreSQL transaction.
+        $taken = $this->db->prepare('SELECT 1 FROM lobby_games WHERE code = ?');
+        $taken->execute([$code]);
+        if ($taken->fetch() !== false) {
+            return false;
         }
+        $this->db->prepare(
+            'INSERT INTO lobby_games (code, token_hash, mode, host_name, host_desc, listed, joined,
+                                      guest_name, guest_desc, created_at, seen_at, host_key)
+             VALUES (?, ?, ?, ?, ?, ?, 0, \'\', \'\', ?, ?, ?)'
+        )->execute([$code, $tokenHash, $mode, $name, $desc, $listed ? 1 : 0, $now, $now, self::clientHash($client)]);
+        return true;
     }
 
     /** The live game with this code, or null. */
@@ -174,7 +332,12 @@ final class LobbyStore
              RETURNING hits'
         );
         $ended = $now - $window;
-        $statement->execute([hash('sha256', $bucket), $now, $ended, $ended, $now]);
+        $statement->execute([self::clientHash($bucket), $now, $ended, $ended, $now]);
         return (int)$statement->fetch()['hits'];
+    }
+
+    private static function clientHash(string $client): string
+    {
+        return hash('sha256', $client);
     }
 }

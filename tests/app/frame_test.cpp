@@ -28,7 +28,7 @@ protected:
         SharedRng().seed(3);
         game.options.autotest = false;
         game.StartGame(GameMode::Solo, NetRole::None);
-        game.levelPhase = LevelPhase::Fighting;
+        game.levelPhase = LevelPhase::Playing;
         game.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
         inputs[0].move = {1, 0};
     }

@@ -54,7 +54,7 @@ TEST(CommandLine, ValueIsTakenWhateverItLooksLike) {
 }
 
 TEST(CommandLine, TrailingValueOptionIsIgnored) {
-    for (const char* option : {"--stage", "--seconds", "--shots", "--lobby", "--host", "--join", "--name"}) {
+    for (const char* option : {"--stage", "--seconds", "--shots", "--lobby", "--host", "--join", "--name", "--quality"}) {
         SCOPED_TRACE(option);
         const GameOptions o = Parse({"--god", option});
         EXPECT_TRUE(o.god);
@@ -65,6 +65,7 @@ TEST(CommandLine, TrailingValueOptionIsIgnored) {
         EXPECT_TRUE(o.host.empty());
         EXPECT_TRUE(o.join.empty());
         EXPECT_TRUE(o.name.empty());
+        EXPECT_FALSE(o.quality.has_value());
     }
 }
 
@@ -94,6 +95,16 @@ TEST(CommandLine, SecondsValues) {
         SCOPED_TRACE(c.text);
         EXPECT_FLOAT_EQ(Parse({"--seconds", c.text}).seconds, c.want);
     }
+}
+
+TEST(CommandLine, QualityForOneRun) {
+    EXPECT_FALSE(Parse({}).quality.has_value());
+    EXPECT_EQ(Parse({"--quality", "reduced"}).quality, EffectsQuality::Reduced);
+    EXPECT_EQ(Parse({"--quality", "full", "--quality", "auto"}).quality, EffectsQuality::Auto);
+    // An unknown value is consumed and changes nothing.
+    const GameOptions o = Parse({"--quality", "full", "--quality", "--god"});
+    EXPECT_EQ(o.quality, EffectsQuality::Full);
+    EXPECT_FALSE(o.god);
 }
 
 TEST(CommandLine, UnknownArgumentsSkippedOneAtATimeAndLastWins) {

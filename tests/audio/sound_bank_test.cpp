@@ -138,6 +138,25 @@ TEST(Music, EveryVoiceStaysWithinACentToTheEndOfTheLoop) {
 
 // A fingerprint of every byte the device is handed, so any change to synthesis
 // is made knowingly. Update the constant together with such a change.
+TEST(Volumes, LevelsScalePlaybackOnly) {
+    struct Case {
+        float volume, level, want;
+    } cases[] = {
+        {0.45f, 1, 0.45f}, {1.3f, 1, 1}, {-0.5f, 1, 0},  // at full level exactly the caller's volume, clamped
+        {0.45f, 0, 0},     {0.8f, 0.5f, 0.4f}, {1.3f, 0.3f, 0.3f},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(effectVoiceVolume(c.volume, c.level), c.want) << c.volume << " " << c.level;
+    EXPECT_EQ(effectVoiceVolume(0.45f, 1), 0.45f);
+    EXPECT_EQ(musicStreamVolume(1), 0.5f);
+    EXPECT_EQ(musicStreamVolume(0), 0.0f);
+    EXPECT_FLOAT_EQ(musicStreamVolume(0.4f), 0.2f);
+
+    Audio audio;  // no device: the levels are kept for when one exists
+    setAudioLevels(audio, 1.5f, -1);
+    EXPECT_EQ(audio.musicLevel, 1);
+    EXPECT_EQ(audio.effectsLevel, 0);
+}
+
 TEST(SoundBank, ChecksumOfBankAndMusic) {
     uint64_t h = 0xCBF29CE484222325ull;
     for (const Signal& s : synthBank()) h = fnv1a(h, toPcm16(s));
@@ -216,6 +235,7 @@ TEST_F(AudioDeviceTest, VoicesRoundRobinAndTheMusicToggles) {
     useDriver("dummy");
     initAudio(audio);
     ASSERT_EQ(audio.ready, 1);
+    collectSynthesis(audio, true);
     for (int id = 0; id < kSoundCount; ++id) {
         EXPECT_EQ(audio.slots[id].loaded, 1) << id;
         EXPECT_EQ(int(audio.slots[id].aliases.size()), kSoundVoices[id] - 1) << id;
@@ -250,6 +270,45 @@ TEST_F(AudioDeviceTest, VoicesRoundRobinAndTheMusicToggles) {
     EXPECT_EQ(audio.ready, 0);
     EXPECT_FALSE(IsAudioDeviceReady());
     playSound(audio, SndShot, 1.0f, 1.0f);  // harmless after shutdown
+}
+
+// The worker makes the same bytes as synthesis on the main thread, from a generator
+// of its own: the shared one is not touched. Until the frame step collects the
+// results, sounds are silent and the music is not there.
+TEST_F(AudioDeviceTest, WorkerSynthesisMatchesAndLeavesTheSharedGeneratorAlone) {
+    const std::vector<Signal> bank = synthBank();
+    const std::vector<unsigned char> music = buildWavImage(toPcm16(synthMusic()));
+    useDriver("dummy");
+    SharedRng().seed(5);
+    Rng expected = SharedRng();
+    initAudio(audio);
+    ASSERT_EQ(audio.ready, 1);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(SharedRng().next(), expected.next());  // the game's draws meanwhile
+    playSound(audio, SndExplosion, 1.0f, 1.0f);
+    EXPECT_EQ(audio.slots[SndExplosion].next, 0);
+    toggleMusic(audio);
+    EXPECT_EQ(audio.musicPlaying, 1);
+
+    ASSERT_NE(audio.synthesis, nullptr);
+    audio.synthesis->worker.join();
+    for (int id = 0; id < kSoundCount; ++id) EXPECT_EQ(audio.synthesis->effects[id], toPcm16(bank[size_t(id)])) << id;
+    EXPECT_EQ(audio.synthesis->musicImage, music);
+    collectSynthesis(audio);
+    EXPECT_EQ(audio.synthesis, nullptr);
+    EXPECT_EQ(audio.slots[SndBossDeath].loaded, 1);
+    EXPECT_EQ(audio.musicLoaded, 1);
+    EXPECT_TRUE(IsMusicStreamPlaying(audio.music));
+}
+
+// Shutting down while the worker still runs waits for it and loads nothing.
+TEST_F(AudioDeviceTest, ShutdownDuringSynthesis) {
+    useDriver("dummy");
+    initAudio(audio);
+    shutdownAudio(audio);
+    EXPECT_EQ(audio.ready, 0);
+    EXPECT_EQ(audio.synthesis, nullptr);
+    EXPECT_EQ(audio.musicLoaded, 0);
+    EXPECT_EQ(audio.slots[SndShot].loaded, 0);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(EmitterTest, ThrusterEmitsAtItsRateThroughTheAccumulator) {
     ship.vel = {100, 0};
     EmitterStep(*game, 0.1f);  // (90 + 0.25 x 100) x 0.1 = 11.5
     EXPECT_EQ(game->particles.items.size(), 11u);
-    EXPECT_NEAR(ship.trailTimer, 0.5f, 1e-4);
+    EXPECT_NEAR(ship.thrusterEmission, 0.5f, 1e-4);
     for (const Particle& p : game->particles.items) {
         EXPECT_LT(p.vel.x, 0);  // blown out behind the ship
         EXPECT_NEAR(p.pos.x, 591, 1e-3);

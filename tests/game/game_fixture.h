@@ -21,13 +21,13 @@ protected:
         game.options.autotest = true;
     }
 
-    // A running match in the fighting phase with no waves, so nothing spawns by itself;
+    // A running match in the playing phase with no waves, so nothing spawns by itself;
     // one far-off spawn marker keeps the level from counting as cleared.
     void Start(GameMode mode) {
         game.StartGame(mode, NetRole::None);
         game.plan.waves.clear();
         game.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
-        game.levelPhase = LevelPhase::Fighting;
+        game.levelPhase = LevelPhase::Playing;
         game.phaseTimer = 0;
         for (Player& p : game.players) p.invulnerable = 0;
         Drain();

@@ -1,6 +1,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for client tests: records every request and answers with
 // whatever raw bytes the test's handler returns (redirects, broken replies, huge bodies). A
-// handler may park on the gate to hold its answer until the test releases it.
+// handler may park on the gate to hold its answer until the test releases it, and the answer
+// body may be sent one byte at a time with a pause after each (a lobby that trickles).
 #pragma once
 
 #include <arpa/inet.h>
@@ -85,6 +86,9 @@ public:
         return parked;
     }
 
+    // Call before the first request.
+    void trickle(std::chrono::milliseconds pause) { bytePause = pause; }
+
     void release() {
         std::lock_guard lock(mutex);
         released = true;
@@ -159,10 +163,13 @@ private:
             }
             std::string response = handler(request);
             size_t sent = 0;
-            while (sent < response.size()) {
-                ssize_t n = send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+            const size_t head = bytePause.count() > 0 ? response.find("\r\n\r\n") + 4 : response.size();
+            while (sent < response.size() && !stopping) {
+                size_t chunk = sent < head ? head - sent : 1;
+                ssize_t n = send(client, response.data() + sent, chunk, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 sent += static_cast<size_t>(n);
+                if (bytePause.count() > 0) std::this_thread::sleep_for(bytePause);
             }
             shutdown(client, SHUT_WR);
         }
@@ -175,6 +182,7 @@ private:
     int boundPort = 0;
     std::atomic<bool> stopping{false};
     std::atomic<int> answeredCount{0};
+    std::chrono::milliseconds bytePause{0};
     std::thread acceptor;
     mutable std::mutex mutex;
     std::condition_variable gate;

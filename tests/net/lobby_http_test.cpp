@@ -181,4 +181,17 @@ TEST(LobbyHttp, SilentLobbyTimesOut) {
     EXPECT_LT(seconds, 20.0);
 }
 
+// A lobby that keeps sending a byte now and then never trips the stall limits; the overall
+// deadline still ends the call as a network failure.
+TEST(LobbyHttp, TricklingLobbyHitsTheDeadline) {
+    FakeHttpServer server([](const FakeRequest&) { return HttpResponse(200, "ok=1\n" + std::string(200, '#')); });
+    server.trickle(std::chrono::milliseconds(400));
+    auto started = std::chrono::steady_clock::now();
+    LobbyReply reply = LobbyRequest(server.url("/"), LobbyFields{{"action", "create"}});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(reply.error, "network");
+    EXPECT_GE(seconds, std::chrono::duration<double>(kHttpDeadline).count() - 0.5);
+    EXPECT_LT(seconds, std::chrono::duration<double>(kHttpDeadline).count() + 3.0);
+}
+
 }  // namespace

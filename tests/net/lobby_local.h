@@ -1,6 +1,7 @@
 // Starts the real lobby service for tests and benchmarks: PHP's built-in server on a free
 // loopback port through scripts/lobby.sh, with its own SQLite file or a PostgreSQL database in a
-// throwaway cluster. Everything it starts it stops again, by process id.
+// throwaway cluster. Everything it starts it stops again, by process id. RawHttp talks to it
+// from any loopback address (127.0.0.2, ...), as separate clients of the lobby would.
 #pragma once
 
 #include <arpa/inet.h>
@@ -112,6 +113,13 @@ public:
         return out;
     }
 
+    // Drops every connection, as a restart of the database server does.
+    bool restart() {
+        std::string out;
+        return RunCommand("bash " + ShellQuote(script) + " postgres restart " + ShellQuote(dir + "/cluster") + " 2>&1",
+                          out) == 0;
+    }
+
     void stop() {
         if (dir.empty()) return;
         std::string out;
@@ -140,7 +148,7 @@ public:
         if (dir.empty()) return false;
         if (!settings.count("LUMIVEX_LOBBY_DSN")) settings["LUMIVEX_LOBBY_DSN"] = "sqlite:" + dir + "/lobby.sqlite";
         settings["LUMIVEX_LOBBY_CONFIG"] = dir + "/none.ini";
-        port = FreeLoopbackPort();
+        listenPort = FreeLoopbackPort();
 
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -153,7 +161,7 @@ public:
         envp.push_back(nullptr);
 
         std::string script = sourceDir + "/scripts/lobby.sh";
-        std::string portText = std::to_string(port);
+        std::string portText = std::to_string(listenPort);
         std::string workersText = std::to_string(workers);
         std::vector<std::string> args = {"bash", script, "--port", portText, "--workers", workersText};
         std::vector<char*> argv;
@@ -178,11 +186,22 @@ public:
             return false;
         }
         for (int i = 0; i < 200; ++i) {
-            if (PortAnswers(port)) return true;
+            if (PortAnswers(listenPort)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         stop();
         return false;
+    }
+
+    // Stops the script the way a user or another script would: SIGTERM to its process id only.
+    // Its PHP workers must go with it.
+    void stopScript() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            pid = -1;
+        }
     }
 
     void stop() {
@@ -199,14 +218,62 @@ public:
         }
     }
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/lumivex/lobby/api.php"; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(listenPort) + "/lumivex/lobby/api.php"; }
     std::string logPath() const { return dir + "/server.log"; }
+    // The folder of the lobby's own files (its SQLite database unless another DSN was given).
+    const std::string& directory() const { return dir; }
+    int port() const { return listenPort; }
 
 private:
     std::string sourceDir;
     std::string dir;
-    int port = 0;
+    int listenPort = 0;
     pid_t pid = -1;
 };
+
+// Sends raw bytes to the lobby on 127.0.0.1:port from the loopback address `from` and returns
+// everything it answers until it closes the connection (empty when it could not connect).
+inline std::string RawHttp(int port, const std::string& request, const std::string& from = "127.0.0.1") {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<uint16_t>(port));
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A lobby that never answers fails the test instead of hanging it.
+    timeval patience{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    std::string answer;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
+        size_t sent = 0;
+        while (sent < request.size()) {
+            ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+        char buffer[4096];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return answer;
+}
+
+// A form POST of body with these extra header lines (each ended by CR LF).
+inline std::string RawPost(const std::string& body, const std::string& headers) {
+    return "POST /lumivex/lobby/api.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n" + body;
+}
+
+// The HTTP status and body of a raw answer (status 0 when there is none).
+inline std::pair<int, std::string> SplitHttpAnswer(const std::string& answer) {
+    size_t head = answer.find("\r\n\r\n");
+    if (answer.rfind("HTTP/1.", 0) != 0 || head == std::string::npos || answer.size() < 12) return {0, {}};
+    return {std::atoi(answer.c_str() + 9), answer.substr(head + 4)};
+}
 
 }  // namespace lobbytest

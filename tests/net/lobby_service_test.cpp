@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "net/lobby_call.h"
 #include "net/lobby_client.h"
@@ -25,18 +28,39 @@ class LobbyHarness {
 public:
     explicit LobbyHarness(lobbytest::LocalPostgres* postgres) : postgres(postgres) {}
 
-    // Starts the service with these settings (LUMIVEX_LOBBY_* names without the prefix).
-    bool startLobby(std::map<std::string, std::string> settings = {}) {
-        std::map<std::string, std::string> env{{"LUMIVEX_LOBBY_CREATE_LIMIT", "0"}};
+    // Starts the service with these settings (LUMIVEX_LOBBY_* names without the prefix). The
+    // per-client limits are off unless a test sets them: all requests come from loopback.
+    bool startLobby(std::map<std::string, std::string> settings = {}, int workers = 4) {
+        std::map<std::string, std::string> env;
+        for (const char* limit : {"REQUEST_LIMIT", "PEEK_LIMIT", "JOIN_LIMIT", "CREATE_LIMIT", "GAMES_PER_CLIENT"})
+            env["LUMIVEX_LOBBY_" + std::string(limit)] = "0";
         for (const auto& [key, value] : settings) env["LUMIVEX_LOBBY_" + key] = value;
         if (postgres) {
             env["LUMIVEX_LOBBY_DSN"] = postgres->createDatabase();
             if (env["LUMIVEX_LOBBY_DSN"].rfind("pgsql:", 0) != 0) return false;
         }
-        return lobby.start(env);
+        return lobby.start(env, workers);
     }
 
     LobbyReply call(const LobbyFields& fields) { return LobbyRequest(lobby.url(), fields); }
+
+    // The same request from another client: another loopback address.
+    LobbyReply callFrom(const std::string& address, const LobbyFields& fields) {
+        std::string body = FormBody(fields);
+        auto [status, reply] = lobbytest::SplitHttpAnswer(lobbytest::RawHttp(
+            lobby.port(),
+            lobbytest::RawPost(body, "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\n"),
+            address));
+        return ParseLobbyReply(status, reply);
+    }
+
+    std::string log() {
+        std::ifstream file(lobby.logPath());
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
 
     struct Hosted {
         std::string code, token;
@@ -59,6 +83,22 @@ public:
 };
 
 using Hosted = LobbyHarness::Hosted;
+
+// request(i) for every i below count, each on its own thread, all released at the same moment.
+std::vector<LobbyReply> AllAtOnce(size_t count, const std::function<LobbyReply(size_t)>& request) {
+    std::vector<LobbyReply> replies(count);
+    std::atomic<size_t> ready{0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < count) std::this_thread::yield();
+            replies[i] = request(i);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return replies;
+}
 
 void HostAndGuestMeetThroughTheLobby(LobbyHarness& h) {
     ASSERT_TRUE(h.startLobby());
@@ -117,10 +157,7 @@ void HostAndGuestMeetThroughTheLobby(LobbyHarness& h) {
     EXPECT_EQ(h.call(LobbyPollFields(code, token)).error, "notfound");
     EXPECT_TRUE(h.call(LobbyListFields()).rooms.empty());
 
-    std::ifstream log(h.lobby.logPath());
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_EQ(text.str().find(token), std::string::npos) << "the token reached the server log";
+    EXPECT_EQ(h.log().find(token), std::string::npos) << "the token reached the server log";
 }
 
 void RefusalsCarryTheirErrorCodes(LobbyHarness& h) {
@@ -156,6 +193,15 @@ void RefusalsCarryTheirErrorCodes(LobbyHarness& h) {
         {"create, name of 33 bytes", LobbyCreateFields("coop", std::string(33, 'n'), "d"), "badname"},
         {"create, name with a newline", LobbyCreateFields("coop", "A\nB", "d"), "badname"},
         {"create, name not UTF-8", LobbyCreateFields("coop", "\xC3(", "d"), "badname"},
+        // Characters drawn as nothing, or that reorder what follows them.
+        {"create, name with a right-to-left override", LobbyCreateFields("coop", "A\xE2\x80\xAE" "BC", "d"), "badname"},
+        {"create, name with a zero-width space", LobbyCreateFields("coop", "A\xE2\x80\x8B" "B", "d"), "badname"},
+        {"create, name with a byte-order mark", LobbyCreateFields("coop", "\xEF\xBB\xBF" "A", "d"), "badname"},
+        {"create, name with a bell", LobbyCreateFields("coop", "A\x07", "d"), "badname"},
+        {"create, name with a no-break space", LobbyCreateFields("coop", "A\xC2\xA0" "B", "d"), "badname"},
+        {"join, name with a zero-width joiner", LobbyJoinFields(open.code, "G\xE2\x80\x8D", kGuestDesc), "badname"},
+        {"create, description with a zero-width space", LobbyCreateFields("coop", "A", "a=\xE2\x80\x8B" "x"), "baddesc"},
+        {"join, description with a line separator", LobbyJoinFields(open.code, "G", "a=x\xE2\x80\xA8" "b"), "baddesc"},
         {"create, description of 4096 bytes", LobbyCreateFields("coop", "A", std::string(4096, 'd')), "baddesc"},
         {"create, empty description", LobbyCreateFields("coop", "A", ""), "baddesc"},
         {"join, description with NUL", LobbyJoinFields(open.code, "G", std::string("a\0b", 3)), "baddesc"},
@@ -179,6 +225,11 @@ void RefusalsCarryTheirErrorCodes(LobbyHarness& h) {
 void LimitsAreInclusive(LobbyHarness& h) {
     ASSERT_TRUE(h.startLobby());
     EXPECT_TRUE(h.call(LobbyCreateFields("coop", std::string(32, 'n'), std::string(4095, 'd'))).ok);
+    // Real descriptions: many lines of printable text with spaces, tabs and CR LF.
+    std::string sdp;
+    while (sdp.size() < 4000) sdp += "a=candidate:1 1 UDP 2122252543 192.168.1.20 50000 typ host\t~!#$%^&*()[]{}|<>?\r\n";
+    sdp.resize(4095, 'x');
+    EXPECT_TRUE(h.call(LobbyCreateFields("coop", "J\xC3\xB6rg N. (2)", sdp)).ok);
     EXPECT_TRUE(h.call(LobbyCreateFields("versus", "", "d")).ok) << "a nameless host is shown as P1";
     Hosted game = h.host();
     EXPECT_TRUE(h.call(LobbyJoinFields(game.code, std::string(32, 'g'), std::string(4095, 'g'))).ok);
@@ -204,16 +255,9 @@ void ConcurrentJoinsHaveExactlyOneWinner(LobbyHarness& h) {
     ASSERT_TRUE(h.startLobby());
     for (int round = 0; round < 15; ++round) {
         Hosted game = h.host();
-        LobbyReply replies[2];
-        std::atomic<int> ready{0};
-        auto join = [&](int who) {
-            ++ready;
-            while (ready < 2) std::this_thread::yield();
-            replies[who] = h.call(LobbyJoinFields(game.code, "G" + std::to_string(who), kGuestDesc));
-        };
-        std::thread a(join, 0), b(join, 1);
-        a.join();
-        b.join();
+        std::vector<LobbyReply> replies = AllAtOnce(2, [&](size_t who) {
+            return h.call(LobbyJoinFields(game.code, "G" + std::to_string(who), kGuestDesc));
+        });
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_NE(replies[0].ok, replies[1].ok) << replies[0].error << " / " << replies[1].error;
         int winner = replies[0].ok ? 0 : 1;
@@ -285,6 +329,161 @@ void CommasInNamesDoNotShiftRoomItems(LobbyHarness& h) {
     EXPECT_EQ(h.call(LobbyPeekFields(game.code)).fields["name"], "A,B");
 }
 
+// Each per-client limit: a burst up to the limit passes, the next request is refused with
+// "ratelimit", other clients are untouched, and the client is served again once its window ends.
+void PerClientLimitsAreReachedAndRecovered(LobbyHarness& h) {
+    ASSERT_TRUE(h.startLobby({{"REQUEST_LIMIT", "8"}, {"REQUEST_WINDOW_SECONDS", "3"},
+                              {"PEEK_LIMIT", "3"}, {"PEEK_WINDOW_SECONDS", "3"},
+                              {"JOIN_LIMIT", "2"}, {"JOIN_WINDOW_SECONDS", "3"}}));
+    Hosted game = h.host();
+    struct Case {
+        const char* name;
+        LobbyFields fields;
+        int allowed;
+        bool everyAction;  // whether the client's other requests are refused as well
+        std::string abuser, other;
+    } cases[] = {
+        {"any request", LobbyListFields(), 8, true, "127.0.0.10", "127.0.0.11"},
+        {"peek", LobbyPeekFields("ZZZZZ"), 3, false, "127.0.0.12", "127.0.0.13"},
+        {"join", LobbyJoinFields("ZZZZZ", "G", kGuestDesc), 2, false, "127.0.0.14", "127.0.0.15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.allowed; ++i) EXPECT_NE(h.callFrom(c.abuser, c.fields).error, "ratelimit") << i;
+        EXPECT_EQ(h.callFrom(c.abuser, c.fields).error, "ratelimit");
+        EXPECT_EQ(h.callFrom(c.abuser, LobbyPollFields(game.code, game.token)).error == "ratelimit", c.everyAction);
+        EXPECT_NE(h.callFrom(c.other, c.fields).error, "ratelimit");
+    }
+    EXPECT_TRUE(h.call(LobbyPollFields(game.code, game.token)).ok) << "the host's own address is another client";
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(h.callFrom(c.abuser, c.fields).error, "ratelimit") << "the window has ended";
+    }
+}
+
+// Open games per client and creates per client: a few addresses can no longer fill the lobby.
+void GamesPerClientAreLimited(LobbyHarness& h) {
+    ASSERT_TRUE(h.startLobby({{"GAMES_PER_CLIENT", "2"}, {"CREATE_LIMIT", "3"}, {"CREATE_WINDOW_SECONDS", "600"}}));
+    const LobbyFields create = LobbyCreateFields("coop", "A", kHostDesc);
+    LobbyReply first = h.callFrom("127.0.0.20", create);
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_TRUE(h.callFrom("127.0.0.20", create).ok);
+    EXPECT_EQ(h.callFrom("127.0.0.20", create).error, "ratelimit") << "two games open already";
+    EXPECT_TRUE(h.callFrom("127.0.0.21", create).ok) << "another client";
+    ASSERT_TRUE(h.callFrom("127.0.0.20", LobbyCloseFields(first.fields["code"], first.fields["token"])).ok);
+    EXPECT_EQ(h.callFrom("127.0.0.20", create).error, "ratelimit") << "the refused create counts as well";
+    EXPECT_EQ(h.call(LobbyListFields()).rooms.size(), 2u);
+}
+
+// Sixteen hosts at once against a limit of five: exactly five games open, every time.
+void ConcurrentCreatesStopAtTheLimit(LobbyHarness& h) {
+    ASSERT_TRUE(h.startLobby({{"MAX_OPEN_GAMES", "5"}}, 8));
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<LobbyReply> replies = AllAtOnce(
+            16, [&](size_t i) { return h.call(LobbyCreateFields("coop", "H" + std::to_string(i), kHostDesc)); });
+        int opened = 0;
+        for (const LobbyReply& reply : replies) {
+            if (reply.ok) {
+                ++opened;
+            } else {
+                EXPECT_EQ(reply.error, "busy");
+            }
+        }
+        EXPECT_EQ(opened, 5);
+        EXPECT_EQ(h.call(LobbyListFields()).rooms.size(), 5u);
+        for (const LobbyReply& reply : replies) {
+            if (reply.ok) {
+                EXPECT_TRUE(h.call(LobbyCloseFields(reply.fields.at("code"), reply.fields.at("token"))).ok);
+            }
+        }
+    }
+}
+
+// The very first requests of a brand-new database arrive together and are all answered.
+void FirstRequestsOfANewDatabaseArriveTogether(LobbyHarness& h) {
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        LobbyHarness fresh(h.postgres);
+        ASSERT_TRUE(fresh.startLobby({}, 8));
+        std::vector<LobbyReply> replies = AllAtOnce(16, [&](size_t i) {
+            return i % 2 ? fresh.call(LobbyListFields())
+                         : fresh.call(LobbyCreateFields("coop", "H" + std::to_string(i), kHostDesc));
+        });
+        for (const LobbyReply& reply : replies) EXPECT_TRUE(reply.ok) << reply.error;
+        if (!h.postgres) {
+            // Tokens' hashes and client hashes are the service's own business. The write-ahead
+            // files exist while a connection is open.
+            struct stat info {};
+            ASSERT_EQ(stat((fresh.lobby.directory() + "/lobby.sqlite").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+            for (const char* file : {"/lobby.sqlite-wal", "/lobby.sqlite-shm"}) {
+                if (stat((fresh.lobby.directory() + file).c_str(), &info) == 0) {
+                    EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+                }
+            }
+        }
+    }
+}
+
+// Bodies PHP itself would choke on or log about, and bodies past the size limit however they
+// are framed: each gets one of the lobby's error codes, and the log stays free of them.
+void UnusualBodiesGetErrorCodesAndLeaveNoTrace(LobbyHarness& h) {
+    ASSERT_TRUE(h.startLobby({{"MAX_REQUEST_BYTES", "4096"}}));
+    auto chunked = [](const std::string& body) {
+        std::string framed;
+        for (size_t at = 0; at < body.size(); at += 1000) {
+            std::string piece = body.substr(at, 1000);
+            char size[16];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            framed += size + piece + "\r\n";
+        }
+        return lobbytest::RawPost(framed + "0\r\n\r\n", "Transfer-Encoding: chunked\r\n"
+                                                         "Content-Type: application/x-www-form-urlencoded\r\n");
+    };
+    auto plain = [](const std::string& body, const std::string& type) {
+        return lobbytest::RawPost(body, "Content-Type: " + type + "\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n");
+    };
+    const std::string form = "application/x-www-form-urlencoded";
+    std::string manyFields = "action=list&v=1", deepField = "action=list&v=1&a";
+    for (int i = 0; i < 1500; ++i) manyFields += "&f" + std::to_string(i) + "=1";
+    manyFields.resize(4000);
+    for (int i = 0; i < 100; ++i) deepField += "[a]";
+    deepField += "=1";
+    struct Case {
+        const char* name;
+        std::string request;
+        bool ok;
+        std::string error;
+    } cases[] = {
+        {"chunked list", chunked("action=list&v=1"), true, ""},
+        {"chunked, past the limit", chunked("action=list&v=1&pad=" + std::string(6000, 'x')), false, "toolarge"},
+        {"declared past the limit", plain("action=list&v=1&pad=" + std::string(6000, 'x'), form), false, "toolarge"},
+        {"past PHP's own body limit", plain(std::string(9 << 20, 'x'), form), false, "toolarge"},
+        {"multipart without a boundary", plain("action=list&v=1", "multipart/form-data"), true, ""},
+        {"multipart with a broken boundary", plain("--x\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\nlist\r\n",
+                                                   "multipart/form-data; boundary=x"),
+         false, "badaction"},
+        {"more fields than PHP takes", plain(manyFields, form), true, ""},
+        {"nesting deeper than PHP takes", plain(deepField, form), true, ""},
+        {"fields in the query string", "POST /lumivex/lobby/api.php?" + manyFields + " HTTP/1.1\r\nHost: x\r\n"
+                                       "Connection: close\r\nContent-Length: 15\r\n\r\naction=list&v=1", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [status, body] = lobbytest::SplitHttpAnswer(lobbytest::RawHttp(h.lobby.port(), c.request));
+        EXPECT_EQ(status, 200);
+        LobbyReply reply = ParseLobbyReply(status, body);
+        EXPECT_EQ(reply.ok, c.ok) << reply.error;
+        EXPECT_EQ(reply.error, c.error);
+    }
+    std::string log = h.log();
+    for (const char* noise : {"Warning", "Notice", "Deprecated", "Fatal", "] lobby:"})
+        EXPECT_EQ(log.find(noise), std::string::npos) << noise << " in the log:\n" << log;
+}
+
 struct Scenario {
     const char* name;
     void (*run)(LobbyHarness&);
@@ -300,6 +499,11 @@ const Scenario kScenarios[] = {
     {"AbandonedGamesExpireWhilePolledOnesStay", AbandonedGamesExpireWhilePolledOnesStay},
     {"HostileFieldsAreRefusedCleanly", HostileFieldsAreRefusedCleanly},
     {"CommasInNamesDoNotShiftRoomItems", CommasInNamesDoNotShiftRoomItems},
+    {"PerClientLimitsAreReachedAndRecovered", PerClientLimitsAreReachedAndRecovered},
+    {"GamesPerClientAreLimited", GamesPerClientAreLimited},
+    {"ConcurrentCreatesStopAtTheLimit", ConcurrentCreatesStopAtTheLimit},
+    {"FirstRequestsOfANewDatabaseArriveTogether", FirstRequestsOfANewDatabaseArriveTogether},
+    {"UnusualBodiesGetErrorCodesAndLeaveNoTrace", UnusualBodiesGetErrorCodesAndLeaveNoTrace},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -326,6 +530,71 @@ TEST(LobbyPostgres, EveryScenario) {
         LobbyHarness harness(&postgres);
         scenario.run(harness);
     }
+}
+
+// The database server restarts while a host waits for a player: every worker's connection is
+// gone, and still no request fails, the game survives and the guest gets in.
+TEST(LobbyPostgres, DatabaseRestartLosesNoRequest) {
+    if (!lobbytest::PhpAvailable()) GTEST_SKIP() << "php with pdo_sqlite is not installed";
+    lobbytest::LocalPostgres postgres(LUMIVEX_SOURCE_DIR);
+    std::string problem = postgres.start();
+    if (!problem.empty()) GTEST_SKIP() << problem;
+    LobbyHarness h(&postgres);
+    ASSERT_TRUE(h.startLobby({}, 3));
+    Hosted game = h.host();
+    // Enough polls that every worker holds a connection.
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(h.call(LobbyPollFields(game.code, game.token)).ok);
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        ASSERT_TRUE(postgres.restart());
+        for (int i = 0; i < 12; ++i) {
+            LobbyReply poll = h.call(LobbyPollFields(game.code, game.token));
+            ASSERT_TRUE(poll.ok) << "poll " << i << ": " << poll.error;
+            EXPECT_EQ(poll.fields["state"], "waiting");
+        }
+    }
+    ASSERT_TRUE(postgres.restart());
+    EXPECT_TRUE(h.call(LobbyJoinFields(game.code, "NOVA", kGuestDesc)).ok);
+    EXPECT_EQ(h.call(LobbyPollFields(game.code, game.token)).fields["guestname"], "NOVA");
+}
+
+// Stopping the script by its process id, as tests/e2e/online.sh does, frees the port.
+TEST(LobbyScript, StoppingTheScriptStopsItsWorkers) {
+    if (!lobbytest::PhpAvailable()) GTEST_SKIP() << "php with pdo_sqlite is not installed";
+    lobbytest::LocalLobby lobby(LUMIVEX_SOURCE_DIR);
+    ASSERT_TRUE(lobby.start({}, 4));
+    ASSERT_TRUE(LobbyRequest(lobby.url(), LobbyListFields()).ok);
+    lobby.stopScript();
+    bool answers = true;
+    for (int i = 0; i < 40 && answers; ++i) {
+        answers = lobbytest::PortAnswers(lobby.port());
+        if (answers) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(answers) << "a PHP worker still serves the lobby's port";
+}
+
+// Limits count per client: an IPv4 address, or an IPv6 /64, which one household or server gets
+// whole. Loopback has only one IPv6 address, so the grouping is checked on the PHP function.
+TEST(LobbyClients, Ipv6AddressesCountPerSlash64) {
+    if (!lobbytest::PhpAvailable()) GTEST_SKIP() << "php with pdo_sqlite is not installed";
+    const std::pair<const char*, const char*> cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:ffff:1:2:3", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::ffff:203.0.113.7", "203.0.113.7"},
+        {"::1", "::/64"},
+    };
+    std::string script = "require " + lobbytest::ShellQuote(std::string(LUMIVEX_SOURCE_DIR) + "/lobby/src/limits.php") +
+                         "; foreach (array_slice($argv, 1) as $a) echo lobby_client_key($a), \"\\n\";";
+    std::string command = "php -r " + lobbytest::ShellQuote(script) + " --";
+    for (const auto& [address, key] : cases) command += std::string(" ") + address;
+    std::string out;
+    ASSERT_EQ(lobbytest::RunCommand(command + " 2>&1", out), 0) << out;
+    std::string expected;
+    for (const auto& [address, key] : cases) expected += std::string(key) + "\n";
+    expected.pop_back();
+    EXPECT_EQ(out, expected);
 }
 
 }  // namespace

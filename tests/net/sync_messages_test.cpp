@@ -19,7 +19,7 @@ protected:
         link.toHost.drop = [](const std::vector<uint8_t>& b) { return IsType(b, MsgType::GuestInput); };
         link.Run(0.1f);
         ASSERT_EQ(host.netRole, NetRole::Host);
-        host.levelPhase = LevelPhase::Fighting;
+        host.levelPhase = LevelPhase::Playing;
         host.enemies.clear();
         host.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
         host.shots.clear();

@@ -15,6 +15,7 @@
 #include "persist/atomic_file.h"
 #include "persist/data_file.h"
 #include "persist/data_path.h"
+#include "persist/game_settings.h"
 #include "persist/highscores.h"
 #include "persist/settings.h"
 
@@ -77,6 +78,22 @@ protected:
     fs::path root;
     std::unique_ptr<ScopedEnv> xdg;
 };
+
+// The effects quality rides along in settings.txt; "auto" (the default) is not written,
+// and a --quality run does not change what is stored.
+TEST_F(DataFolder, EffectsQualityStoredWhenNotAuto) {
+    Game game;
+    game.menu.storedName = "ADA";
+    SaveSettings(game);
+    EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\n");
+    game.quality = EffectsQuality::Reduced;
+    game.options.quality = EffectsQuality::Full;
+    SaveSettings(game);
+    EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\nquality=reduced\n");
+    Game loaded;
+    LoadSettings(loaded);
+    EXPECT_EQ(loaded.quality, EffectsQuality::Reduced);
+}
 
 }  // namespace
 
@@ -185,6 +202,62 @@ TEST_F(DataFolder, SettingsRoundTrip) {
     LoadSettings(loaded);
     EXPECT_EQ(loaded.menu.playerName, "ADA LOVELACE");
     EXPECT_EQ(loaded.menu.lobbyUrl, "http://127.0.0.1:9/lumivex/lobby/api.php");
+}
+
+TEST(ParseGameSettings, BadValuesKeepTheDefaults) {
+    struct Case {
+        const char* text;
+        GameSettings want;
+    } cases[] = {
+        {"", GameSettings{}},
+        {"music=0\nmusic_volume=30\neffects_volume=0\nshake=50\nflash=100\nfullscreen=1\nshow_fps=1\nnotice_seen=1\n",
+         {false, 30, 0, 50, 100, true, true, true}},
+        {"shake=0\r\nflash=0\r\n", {true, 100, 100, 0, 0, false, false, false}},
+        {"music_volume= 70 \n", {true, 70, 100, 100, 100, false, false, false}},
+        // Out of range, off the step, not a number, signed, empty: the default.
+        {"music_volume=110\neffects_volume=-10\nshake=55\nflash=abc\n", GameSettings{}},
+        {"shake=+40\nflash=\nmusic_volume=1e2\neffects_volume=99999999999\n", GameSettings{}},
+        {"music=yes\nfullscreen=2\nshow_fps=\nnotice_seen=true\n", GameSettings{}},
+        // A bad later line does not keep an earlier good one either: it resets to the default.
+        {"shake=40\nshake=7\n", GameSettings{}},
+    };
+    for (const Case& c : cases) {
+        GameSettings got;
+        ParseGameSettings(c.text, got);
+        EXPECT_EQ(got.music, c.want.music) << c.text;
+        EXPECT_EQ(got.musicVolume, c.want.musicVolume) << c.text;
+        EXPECT_EQ(got.effectsVolume, c.want.effectsVolume) << c.text;
+        EXPECT_EQ(got.shake, c.want.shake) << c.text;
+        EXPECT_EQ(got.flash, c.want.flash) << c.text;
+        EXPECT_EQ(got.fullscreen, c.want.fullscreen) << c.text;
+        EXPECT_EQ(got.showFps, c.want.showFps) << c.text;
+        EXPECT_EQ(got.noticeSeen, c.want.noticeSeen) << c.text;
+    }
+}
+
+TEST_F(DataFolder, EveryOptionSurvivesARestart) {
+    Game game;
+    game.menu.storedName = "ADA";
+    game.settings = {false, 40, 0, 0, 70, true, true, true};
+    ASSERT_EQ(Rebind(game.keyBindings, {1, KeyAction::FireUp}, KEY_T), RebindResult::Bound);
+    ASSERT_EQ(Rebind(game.keyBindings, {0, KeyAction::Bomb}, KEY_LEFT_SHIFT), RebindResult::Bound);
+    SaveSettings(game);
+    EXPECT_EQ(ReadFile(folder() / "settings.txt"),
+              "name=ADA\nmusic=0\nfullscreen=1\nshow_fps=1\nnotice_seen=1\nmusic_volume=40\neffects_volume=0\n"
+              "shake=0\nflash=70\nkeys1_bomb=LEFT SHIFT\nkeys2_fire_up=T\n");
+
+    Game loaded;
+    LoadSettings(loaded);
+    EXPECT_EQ(FormatGameSettings(loaded.settings), FormatGameSettings(game.settings));
+    EXPECT_TRUE(loaded.keyBindings == game.keyBindings);
+
+    // A file from before the options existed loads every option at its default.
+    WriteFile(folder() / "settings.txt", "name=ADA\nstun=\n");
+    Game old;
+    LoadSettings(old);
+    EXPECT_EQ(FormatGameSettings(old.settings), "");
+    EXPECT_TRUE(old.keyBindings == KeyBindings{});
+    EXPECT_EQ(old.ice.stun, "");
 }
 
 TEST_F(DataFolder, DefaultNameIsNeverTheLoginName) {

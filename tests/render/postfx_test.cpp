@@ -1,9 +1,15 @@
 // The post-processing chain: letterbox arithmetic, and a known scene rendered
-// through every pass (bloom spreads light, flash whitens, bars stay black).
+// through every pass of both chains (bloom spreads light, flash whitens, bars stay
+// black, the reduced picture stays close to the full one, whose pixels are pinned).
 // The windowed cases need a display (Xvfb is fine) and are skipped without one.
 #include "render/postfx.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/gpu.h"
 
 namespace {
 
@@ -62,14 +68,14 @@ protected:
     }
 
     // A dark canvas with one bright horizontal line, composited into the capture texture.
-    Image Render(float flash, float bloomIntensity) {
+    Image Render(float flash, float bloomIntensity, float aberration = 0.0015f) {
         fx.bloomIntensity = bloomIntensity;
         BeginDrawing();
         fx.BeginScene();
         ClearBackground(Color{4, 3, 12, 255});
         DrawLineEx({300, 360}, {980, 360}, 4, Color{255, 240, 200, 255});
         fx.EndScene();
-        fx.Composite(0.0015f, flash, 0, &capture);
+        fx.Composite(aberration, flash, 0, &capture);
         EndDrawing();
         Image image = LoadImageFromTexture(capture.texture);
         ImageFlipVertical(&image);
@@ -96,30 +102,115 @@ TEST_F(PostFxRender, LoadCreatesTheSixTargetsAtTheirSizes) {
 }
 
 TEST_F(PostFxRender, BloomSpreadsLightAroundABrightLine) {
-    Image bloomed = Render(0, 1);
-    Image plain = Render(0, 0);
-    // On the line both are bright; a few pixels off it only the bloomed frame glows.
-    EXPECT_GT(Brightness(GetImageColor(bloomed, 640, 360)), 600);
-    for (int dy : {6, 12, 20}) {
-        const int glow = Brightness(GetImageColor(bloomed, 640, 360 + dy));
-        const int dark = Brightness(GetImageColor(plain, 640, 360 + dy));
-        EXPECT_GT(glow, dark + 20) << "dy " << dy;
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "full");
+        fx.SetReduced(reduced);
+        Image bloomed = Render(0, 1);
+        Image plain = Render(0, 0);
+        // On the line both are bright; a few pixels off it only the bloomed frame glows.
+        EXPECT_GT(Brightness(GetImageColor(bloomed, 640, 360)), 600);
+        for (int dy : {6, 12, 20}) {
+            const int glow = Brightness(GetImageColor(bloomed, 640, 360 + dy));
+            const int dark = Brightness(GetImageColor(plain, 640, 360 + dy));
+            EXPECT_GT(glow, dark + 20) << "dy " << dy;
+        }
+        // Far from the line the bloom has faded out.
+        EXPECT_LT(Brightness(GetImageColor(bloomed, 640, 100)), 40);
+        UnloadImage(bloomed);
+        UnloadImage(plain);
     }
-    // Far from the line the bloom has faded out.
-    EXPECT_LT(Brightness(GetImageColor(bloomed, 640, 100)), 40);
-    UnloadImage(bloomed);
-    UnloadImage(plain);
 }
 
 TEST_F(PostFxRender, FullFlashTurnsTheFrameWhite) {
-    Image image = Render(1, 1);
-    for (auto [x, y] : {std::pair{0, 0}, {640, 360}, {1279, 719}, {100, 600}}) {
-        const Color c = GetImageColor(image, x, y);
-        EXPECT_EQ(c.r, 255);
-        EXPECT_EQ(c.g, 255);
-        EXPECT_EQ(c.b, 255);
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "full");
+        fx.SetReduced(reduced);
+        Image image = Render(1, 1);
+        for (auto [x, y] : {std::pair{0, 0}, {640, 360}, {1279, 719}, {100, 600}}) {
+            const Color c = GetImageColor(image, x, y);
+            EXPECT_EQ(c.r, 255);
+            EXPECT_EQ(c.g, 255);
+            EXPECT_EQ(c.b, 255);
+        }
+        UnloadImage(image);
     }
+}
+
+TEST_F(PostFxRender, EachChainIsMadeWhenFirstNeeded) {
+    EXPECT_EQ(fx.bloomQuarterA.id, 0u);  // loaded for full only
+    EXPECT_EQ(fx.reducedCompositeShader.id, 0u);
+    fx.SetReduced(true);
+    EXPECT_EQ(fx.bloomQuarterB.texture.width, 320);
+    EXPECT_EQ(fx.bloomEighth.texture.width, 160);
+    EXPECT_EQ(fx.bloomEighth.texture.height, 90);
+    EXPECT_TRUE(IsShaderValid(fx.reducedCompositeShader));
+    for (int loc : {fx.reducedLoc.threshold, fx.reducedLoc.texel, fx.reducedLoc.dir, fx.reducedLoc.mixDir, fx.reducedLoc.tightTex,
+                    fx.reducedLoc.bloomTex, fx.reducedLoc.aberration, fx.reducedLoc.flash, fx.reducedLoc.resolution}) {
+        EXPECT_GE(loc, 0);
+    }
+    const unsigned fullComposite = fx.compositeShader.id;
+    fx.SetReduced(false);  // the full chain is kept, not made again
+    EXPECT_EQ(fx.compositeShader.id, fullComposite);
+}
+
+// A frame with colours, thin and thick lines, rings and aberration from a shake.
+Image Busy(PostFx& fx, const RenderTexture2D& capture) {
+    BeginDrawing();
+    fx.BeginScene();
+    ClearBackground(Color{4, 3, 12, 255});
+    BeginBlendMode(BLEND_ADDITIVE);
+    for (int i = 0; i < 12; ++i) {
+        const float x = 80.0f + 95.0f * static_cast<float>(i);
+        const Color c = ColorFromHSV(30.0f * static_cast<float>(i), 0.8f, 1.0f);
+        DrawLineEx({x, 60}, {x + 60, 660}, 1.0f + static_cast<float>(i % 4), c);
+        DrawRing({x, 360}, 20, 24, 0, 360, 24, c);
+    }
+    DrawCircleV({640, 200}, 30, Color{255, 255, 255, 255});
+    EndBlendMode();
+    fx.EndScene();
+    fx.Composite(0.02f * 0.8f * 0.8f + 0.0015f, 0.1f, 3.0f, &capture);
+    EndDrawing();
+    Image image = LoadImageFromTexture(capture.texture);
+    ImageFlipVertical(&image);
+    return image;
+}
+
+uint64_t Fnv1a(const Image& image) {
+    const auto* p = static_cast<const unsigned char*>(image.data);
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < 4 * static_cast<size_t>(image.width) * static_cast<size_t>(image.height); ++i) {
+        h ^= p[i];
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+// The full chain draws exactly the picture it always drew. The fingerprint holds for
+// the software renderer the tests run on; other drivers round differently.
+TEST_F(PostFxRender, FullChainPixelsArePinned) {
+    if (std::string(GetGpuRendererName()).rfind("llvmpipe", 0) != 0) GTEST_SKIP() << "pinned on llvmpipe";
+    Image image = Busy(fx, capture);
+    EXPECT_EQ(Fnv1a(image), 0xCED0331A04117DFFull) << std::hex << Fnv1a(image);
     UnloadImage(image);
+}
+
+// The reduced chain composes the same picture: on average within a few levels of 255
+// per channel, the bright parts as bright, the glow between the lines kept.
+TEST_F(PostFxRender, ReducedStaysCloseToFull) {
+    Image full = Busy(fx, capture);
+    fx.SetReduced(true);
+    Image reduced = Busy(fx, capture);
+    const auto* a = static_cast<const unsigned char*>(full.data);
+    const auto* b = static_cast<const unsigned char*>(reduced.data);
+    double difference = 0;
+    for (size_t i = 0; i < 4u * 1280u * 720u; ++i) difference += std::abs(int(a[i]) - int(b[i]));
+    EXPECT_LT(difference / (3.0 * 1280 * 720), 3.0);
+    for (auto [x, y] : {std::pair{640, 200}, {640, 170}, {590, 200}, {365, 360}}) {
+        EXPECT_NEAR(Brightness(GetImageColor(full, x, y)), Brightness(GetImageColor(reduced, x, y)), 40)
+            << x << "," << y;
+    }
+    UnloadImage(full);
+    UnloadImage(reduced);
 }
 
 TEST_F(PostFxRender, LetterboxBarsAreBlack) {

@@ -13,6 +13,7 @@
 #include "platform/batch.h"
 #include "platform/render_stats.h"
 #include "render/draw_entities.h"
+#include "fx/emitters.h"
 #include "render/draw_frame.h"
 
 namespace {
@@ -41,6 +42,33 @@ TEST(ShakeCamera, CalmIsTheIdentityAndFullShakeStaysInItsBounds) {
     const Camera2D half = ShakeCamera(0.5f, 0.75f, 0.5f, 1);
     EXPECT_FLOAT_EQ(half.offset.x, 640 + 0.5f * 24 * 0.25f);
     EXPECT_FLOAT_EQ(half.rotation, 2.2f * 0.25f);
+}
+
+TEST(ScaledFeedback, SettingsScaleShakeFlashAndAberration) {
+    struct Case {
+        float shake, flash, shakeLevel, flashLevel;
+        ScreenFeedback want;
+    } cases[] = {
+        // Full settings: exactly the unscaled values.
+        {0.7f, 0.6f, 1, 1, {0.7f, 0.02f * 0.7f * 0.7f + 0.0015f, 0.6f}},
+        {0, 0, 1, 1, {0, 0.0015f, 0}},
+        // Nothing shakes or flashes at 0 %.
+        {1, 1, 0, 0, {0, 0, 0}},
+        {1, 1, 0, 1, {0, 0.0015f, 1}},
+        {1, 1, 1, 0, {1, 0, 0}},
+        {0.8f, 0.5f, 0.5f, 0.5f, {0.4f, (0.02f * 0.16f + 0.0015f) * 0.5f, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        const ScreenFeedback got = ScaledFeedback(c.shake, c.flash, c.shakeLevel, c.flashLevel);
+        EXPECT_FLOAT_EQ(got.shake, c.want.shake);
+        EXPECT_FLOAT_EQ(got.aberration, c.want.aberration);
+        EXPECT_FLOAT_EQ(got.flash, c.want.flash);
+    }
+    // Bit for bit at 100 %.
+    const ScreenFeedback full = ScaledFeedback(0.37f, 0.81f, PercentFactor(100), PercentFactor(100));
+    EXPECT_EQ(full.shake, 0.37f);
+    EXPECT_EQ(full.aberration, 0.02f * 0.37f * 0.37f + 0.0015f);
+    EXPECT_EQ(full.flash, 0.81f);
 }
 
 class WorldDrawTest : public ::testing::Test {
@@ -164,3 +192,79 @@ TEST_F(WorldDrawTest, SpawningEnemyGrowsFromNothingInsideItsOwnColouredRing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A match frame through the whole chain into a capture texture, saved for a person to look at.
+class MatchPicture : public WorldDrawTest {
+protected:
+    void SetUp() override {
+        WorldDrawTest::SetUp();
+        if (IsSkipped()) return;
+        game->postfx.Load(1280, 720);
+        game->options.autotest = true;  // the composite goes into the capture texture
+        game->autotest.capture = LoadRenderTexture(1280, 720);
+        game->StartGame(GameMode::Solo, NetRole::None);
+    }
+    void TearDown() override {
+        if (IsWindowReady() && !IsSkipped()) {
+            UnloadRenderTexture(game->autotest.capture);
+            game->postfx.Unload();
+        }
+        WorldDrawTest::TearDown();
+    }
+    // Mean of r + g + b over the frame.
+    double Render(const char* name) {
+        SharedRng().seed(3);
+        RenderFrame(*game);
+        Image image = LoadImageFromTexture(game->autotest.capture.texture);
+        ImageFlipVertical(&image);
+        ExportImage(image, (std::string(LUMIVEX_BINARY_DIR) + "/" + name + ".png").c_str());
+        double sum = 0;
+        for (int y = 0; y < 720; y += 4)
+            for (int x = 0; x < 1280; x += 4) {
+                const Color c = GetImageColor(image, x, y);
+                sum += c.r + c.g + c.b;
+            }
+        UnloadImage(image);
+        return sum / (320.0 * 180.0);
+    }
+};
+
+}  // namespace
+
+TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
+    game->players[0].pos = {640, 420};
+    GameEvent death;
+    death.op = EventOp::PlayerDestroyed;
+    death.pos = {640, 420};
+    applyEvent(*game, death);
+    ParticleStep(*game, 0.05f);
+    ASSERT_GT(game->fx.flash, 0.7f);
+    ASSERT_EQ(game->fx.shake, 1.0f);
+    const float flash = game->fx.flash, shake = game->fx.shake;
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced chain" : "full chain");
+        game->postfx.SetReduced(reduced);
+        const std::string chain = reduced ? "_reduced" : "";
+        game->fx.flash = flash;
+        game->fx.shake = shake;
+        game->settings.flash = game->settings.shake = 100;
+        const double full = Render(("match_flash_100" + chain).c_str());
+        game->settings.flash = 50;
+        const double half = Render(("match_flash_50" + chain).c_str());
+        game->settings.flash = 0;
+        game->settings.shake = 0;
+        const double none = Render(("match_flash_0" + chain).c_str());
+        // The same moment with nothing to flash or shake, at full settings.
+        game->settings.flash = game->settings.shake = 100;
+        game->fx.flash = game->fx.shake = 0;
+        const double still = Render(("match_no_flash" + chain).c_str());
+        // The flash adds 0.75 to every channel at 100 %, half that at 50 %; at 0 % the frame is the
+        // still one (but for the faint resting aberration).
+        EXPECT_GT(full, still + 400);
+        EXPECT_GT(half, still + 200);
+        EXPECT_LT(half, full - 100);
+        EXPECT_NEAR(none, still, 2);
+    }
+}

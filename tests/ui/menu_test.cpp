@@ -13,84 +13,10 @@
 #include "game/game.h"
 #include "render/palette.h"
 #include "tests/net/lobby_fake_http.h"
+#include "tests/ui/menu_fixture.h"
 #include "ui/hud.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-MenuKeys Keys(bool up, bool down, bool confirm = false, bool back = false) {
-    MenuKeys k;
-    k.up = up;
-    k.down = down;
-    k.confirm = confirm;
-    k.back = back;
-    return k;
-}
-
-MenuPointer Typed(const char* text) {
-    MenuPointer p;
-    p.mouse = {-1000, -1000};  // far from every item
-    for (const char* c = text; *c && p.typedCount < 16; ++c) p.typed[p.typedCount++] = static_cast<unsigned char>(*c);
-    return p;
-}
-
-MenuPointer Mouse(float x, float y, bool moved, bool click = false) {
-    MenuPointer p;
-    p.mouse = {x, y};
-    p.mouseMoved = moved;
-    p.click = click;
-    return p;
-}
-
-MenuPointer Idle() { return Mouse(-1000, -1000, false); }
-
-std::vector<LobbyRoom> Rooms(int n) {
-    std::vector<LobbyRoom> rooms;
-    for (int i = 0; i < n; ++i) rooms.push_back({"ABCD" + std::to_string(2 + i), i % 2 ? "versus" : "coop", "HOST"});
-    return rooms;
-}
-
-// A Game on the menu whose saves land in a temporary data folder and whose lobby
-// requests can only go to a closed loopback port.
-class MenuTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/lumivex_menu_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        setenv("XDG_DATA_HOME", root.c_str(), 1);
-        game = std::make_unique<Game>();
-        game->menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
-        // Keep the open-games request from firing while a test looks at the page.
-        game->menu.listTimer = 1e9f;
-    }
-    void TearDown() override {
-        game.reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    void Step(const MenuKeys& keys, const MenuPointer& pointer = Idle()) {
-        RunMenuWith(*game, 1.0f / 60, keys, pointer);
-    }
-    void OpenOnline(int rooms) {
-        game->menu.page = kPageOnline;
-        game->menu.selection = 0;
-        game->menu.openGames = Rooms(rooms);
-        game->menu.listTimer = 1e9f;
-    }
-    std::string SavedSettings() const {
-        std::ifstream in(root / "Lumivex" / "settings.txt");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-    fs::path root;
-    std::unique_ptr<Game> game;
-};
-
-}  // namespace
 
 TEST(FormatScore, Table) {
     struct Case {
@@ -117,8 +43,8 @@ TEST_F(MenuTest, KeysWrapAroundTheItems) {
         bool up, down;
         int32_t want;
     } cases[] = {
-        {kPageTitle, 0, 0, true, false, 4},   // up from SOLO wraps to QUIT
-        {kPageTitle, 0, 4, false, true, 0},   // down from QUIT wraps to SOLO
+        {kPageTitle, 0, 0, true, false, 5},   // up from SOLO wraps to QUIT
+        {kPageTitle, 0, 5, false, true, 0},   // down from QUIT wraps to SOLO
         {kPageTitle, 0, 2, true, true, 2},    // both in one frame cancel out
         {kPageOnline, 0, 4, false, true, 0},  // BACK is item 4 without open games
         {kPageOnline, 3, 0, true, false, 7},  // up from NAME to BACK below three games
@@ -205,7 +131,7 @@ TEST_F(MenuTest, TitleItemsStartGamesAndQuit) {
         EXPECT_EQ(game->mode, c.mode) << c.item;
     }
     game = std::make_unique<Game>();
-    game->menu.selection = 4;
+    game->menu.selection = 5;
     Step(Keys(false, false, true));
     EXPECT_TRUE(game->quitRequested);
     EXPECT_EQ(game->screen, Screen::Menu);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "game/game.h"
 #include "render/draw_frame.h"
@@ -14,6 +16,8 @@
 #include "ui/hud.h"
 #include "ui/menu.h"
 #include "ui/online_screens.h"
+#include "ui/options.h"
+#include "ui/options_screens.h"
 #include "ui/title_menu.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +82,7 @@ protected:
     }
     void StartMatch(GameMode mode) {
         game->StartGame(mode, NetRole::None);
-        game->levelPhase = LevelPhase::Fighting;
+        game->levelPhase = LevelPhase::Playing;
     }
 
     static inline RenderTexture2D target{};
@@ -88,20 +92,43 @@ protected:
     Image image{};
 };
 
+TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
+    const struct {
+        EffectsQuality stored;
+        std::optional<EffectsQuality> forRun;
+        bool reduced;
+        const char* want;
+    } cases[] = {
+        {EffectsQuality::Auto, std::nullopt, true, "EFFECTS REDUCED (AUTO)"},
+        {EffectsQuality::Auto, std::nullopt, false, "EFFECTS FULL (AUTO)"},
+        {EffectsQuality::Reduced, std::nullopt, true, "EFFECTS REDUCED"},
+        {EffectsQuality::Auto, EffectsQuality::Full, false, "EFFECTS FULL"},
+        {EffectsQuality::Full, EffectsQuality::Auto, true, "EFFECTS REDUCED (AUTO)"},
+    };
+    auto game = std::make_unique<Game>();
+    for (const auto& c : cases) {
+        game->quality = c.stored;
+        game->options.quality = c.forRun;
+        game->postfx.reduced = c.reduced;
+        EXPECT_STREQ(EffectsOverlayText(*game), c.want);
+    }
+}
+
 }  // namespace
 
 TEST_F(Screens, TitleContextLineFollowsTheHighScore) {
     Shoot("title_no_highscore", [&] { DrawTitleMenu(*game); });
-    EXPECT_EQ(Lit(300, 580, 980, 600), 0) << "SOLO without a high score has no context line";
+    EXPECT_EQ(Lit(300, 626, 980, 646), 0) << "SOLO without a high score has no context line";
     EXPECT_GT(Lit(500, 340, 780, 380), 0) << "the selected item";
+    EXPECT_GT(Lit(540, 570, 740, 610), 0) << "QUIT below OPTIONS";
 
     game->scores.solo = {1234567};
     Shoot("title_highscore", [&] { DrawTitleMenu(*game); });
-    EXPECT_GT(Lit(300, 580, 980, 600), 0);
+    EXPECT_GT(Lit(300, 626, 980, 646), 0);
 
     game->menu.selection = 3;
     Shoot("title_online_selected", [&] { DrawTitleMenu(*game); });
-    EXPECT_GT(Lit(300, 580, 980, 600), 0);
+    EXPECT_GT(Lit(300, 626, 980, 646), 0);
 }
 
 TEST_F(Screens, PauseOfflineAndOnline) {
@@ -183,10 +210,11 @@ TEST_F(Screens, HudAndBanners) {
     game->fx.multiplierFlash[0] = 0.5f;
     game->level = 3;
     game->world.waveIndex = 2;
-    game->showFps = true;
+    game->settings.showFps = true;
     Shoot("hud_solo", [&] { DrawHud(*game); });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
     EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
+    EXPECT_GT(Lit(1060, 670, 1254, 684), 0) << "F3 effects line";
 
     game->levelPhase = LevelPhase::Cleared;
     game->phaseTimer = 2.0f;
@@ -208,7 +236,7 @@ TEST_F(Screens, HudAndBanners) {
     });
     EXPECT_GT(Lit(400, 259, 880, 323), 0) << "WARNING";
 
-    game->levelPhase = LevelPhase::Fighting;
+    game->levelPhase = LevelPhase::Playing;
     game->boss.active = true;
     game->boss.name = "HEXACORE";
     game->boss.color = Color{255, 70, 200, 255};
@@ -269,10 +297,43 @@ TEST_F(Screens, OnlinePages) {
     EXPECT_GT(Lit(300, 273, 980, 307), 0);
 }
 
+TEST_F(Screens, OptionsControlsAndNotice) {
+    game->menu.page = kPageOptions;
+    game->menu.selection = 3;  // SCREEN SHAKE
+    game->settings.shake = 40;
+    Shoot("options", [&] { DrawOptionsPage(*game); });
+    const int y = static_cast<int>(OptionRowY(3));
+    EXPECT_GT(Lit(300, y - 14, 612, y + 14), 0) << "the selected row's label";
+    EXPECT_GT(Lit(kOptionValueX - 60, y - 14, kOptionValueX + 60, y + 14), 0) << "its value";
+    const int back = static_cast<int>(OptionRowY(OptionRowCount() - 1));
+    EXPECT_GT(Lit(580, back - 12, 700, back + 12), 0) << "BACK";
+    EXPECT_EQ(Lit(0, back + 20, 1280, 660), 0) << "nothing between the rows and the help line";
+
+    game->menu.page = kPageControls;
+    game->menu.selection = static_cast<int32_t>(KeyAction::Bomb);
+    game->menu.column = 1;
+    Shoot("controls", [&] { DrawControlsPage(*game); });
+    const int bomb = static_cast<int>(ControlsRowY(game->menu.selection));
+    EXPECT_GT(Lit(790, bomb - 14, 1070, bomb + 10), 0) << "RIGHT SHIFT";
+    EXPECT_GT(Lit(850, bomb + 15, 1010, bomb + 25), 0) << "OR RIGHT CTRL";
+    EXPECT_EQ(Lit(0, 580, 1280, 640), 0) << "no prompt and no note";
+
+    game->menu.awaitingKey = true;
+    game->menu.optionsNote = "S IS ALREADY PLAYER 1 MOVE DOWN - TRY ANOTHER KEY";
+    Shoot("controls_prompt", [&] { DrawControlsPage(*game); });
+    EXPECT_GT(Lit(300, 584, 980, 606), 0) << "the prompt";
+    EXPECT_GT(Lit(300, 614, 980, 634), 0) << "the refusal";
+
+    game->menu.page = kPageNotice;
+    Shoot("notice", [&] { DrawNoticePage(*game); });
+    EXPECT_GT(Lit(200, 110, 1080, 160), 0) << "the heading";
+    EXPECT_GT(Lit(400, 535, 880, 565), 0) << "PRESS ANY KEY";
+}
+
 TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
     // A spot where no menu page draws anything.
     auto pointerLit = [&] { return Lit(58, 518, 78, 542); };
-    for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage}) {
+    for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage, kPageOptions, kPageControls, kPageNotice}) {
         game->menu.page = page;
         game->mouse = {60, 520};
         Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });

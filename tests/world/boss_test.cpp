@@ -401,7 +401,7 @@ TEST_F(BossTest, InVersusTheLastHitterWinsTheRound) {
     damageBoss(game, 10, boss.pos, 0, -1);
     boss.stagger = 0;
     damageBoss(game, 1000, boss.pos, 1, -1);
-    for (int i = 0; i < 200; ++i) updateBoss(game, 1.0f / 60);
+    for (int i = 0; i < 200; ++i) StepBoss(1.0f / 60);
     EXPECT_FALSE(boss.active);
     EXPECT_EQ(game.roundWinner, 1);
     EXPECT_EQ(game.players[1].roundWins, 1);

@@ -403,7 +403,7 @@ protected:
             w.interval = 0.1f;
             game.plan.waves.push_back(w);
         }
-        game.levelPhase = LevelPhase::Fighting;
+        game.levelPhase = LevelPhase::Playing;
         game.world = WorldState{};
     }
 };
@@ -414,7 +414,7 @@ TEST_F(LevelFlowTest, FirstWaveComesAtOnceAfterTheIntro) {
     EXPECT_FLOAT_EQ(game.phaseTimer, 2.6f);
     EXPECT_EQ(Events(EventOp::LevelStart).size(), 1u);
     Step(2.7f);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Fighting);
+    EXPECT_EQ(game.levelPhase, LevelPhase::Playing);
     EXPECT_EQ(game.world.waveIndex, 0);
     Step(1.0f / 60);
     EXPECT_EQ(game.world.waveIndex, 1);
@@ -516,7 +516,7 @@ TEST_F(LevelFlowTest, BossLevelHasNoWavesAndEndsThroughTheBoss) {
     ASSERT_TRUE(game.boss.active);
     EXPECT_EQ(game.boss.number, 2);
     Run(2.0f);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Fighting);
+    EXPECT_EQ(game.levelPhase, LevelPhase::Playing);
     EXPECT_TRUE(game.markers.empty());
     game.boss.clock = 5;
     damageBoss(game, 10000, game.boss.pos, 0, -1);
@@ -538,9 +538,9 @@ TEST_F(LevelFlowTest, VersusStartsTheWavesOverInsteadOfClearing) {
     EXPECT_EQ(Events(EventOp::PlayerSpawned).size(), 2u);
     const float speed = game.plan.speedMul;
     game.world.waveIndex = static_cast<int32_t>(game.plan.waves.size());
-    game.levelPhase = LevelPhase::Fighting;
+    game.levelPhase = LevelPhase::Playing;
     Step(0.01f);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Fighting);
+    EXPECT_EQ(game.levelPhase, LevelPhase::Playing);
     EXPECT_EQ(game.world.waveIndex, 0);
     EXPECT_EQ(game.world.waveCycles, 1);
     EXPECT_FLOAT_EQ(game.world.waveElapsed, -1.5f);

@@ -22,7 +22,7 @@ protected:
         game.screen = Screen::Playing;
         game.mode = GameMode::Solo;
         game.plan = LevelPlan{};
-        game.levelPhase = LevelPhase::Fighting;
+        game.levelPhase = LevelPhase::Playing;
         PlaceShip(0, {640, 360});
     }
 
@@ -63,12 +63,17 @@ protected:
 
     // Runs the world rules this folder owns, in the order of the world step.
     void Step(float dt) {
-        updateLevelFlow(game, dt);
+        if (updateLevelFlow(game, dt) == LevelFlowOutcome::MatchOver) game.EndGame();
         updateSpawnMarkers(game, dt);
         updateEnemies(game, dt);
-        updateBoss(game, dt);
+        StepBoss(dt);
         mergeSpawnBuffer(game);
         std::erase_if(game.enemies, [](const Enemy& e) { return !e.alive; });
+    }
+    // The boss step, with the round end the match applies in versus.
+    void StepBoss(float dt) {
+        const BossOutcome outcome = updateBoss(game, dt);
+        if (outcome.roundOver) game.RoundOver(outcome.winner);
     }
     void Run(float seconds, float dt = 1.0f / 120.0f) {
         for (float t = 0; t < seconds; t += dt) Step(dt);

@@ -1,0 +1,89 @@
+// Game scenes for the rendering benchmarks: the world and its effects stepped as
+// the frame step steps them on the Playing screen, with a simple autopilot.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "fx/emitters.h"
+#include "game/game.h"
+#include "world/level.h"
+
+namespace bench {
+
+inline constexpr float kStep = 1.0f / 60.0f;
+
+inline void Simulate(Game& game, float seconds, const std::function<PlayerInput(const Game&)>& steer) {
+    for (float t = 0; t < seconds; t += kStep) {
+        game.clock += kStep;
+        PlayerInput inputs[2] = {steer(game), PlayerInput{}};
+        if (game.screen == Screen::Playing) {
+            easeGridHue(game.grid, game.plan.hue, kStep);
+            game.Update(kStep, inputs);
+            EmitterStep(game, kStep);
+        }
+        ParticleStep(game, kStep);
+        updateFloatingTexts(game, kStep);
+        game.fx.shake = std::max(0.0f, game.fx.shake - 1.7f * kStep);
+        game.fx.flash = std::max(0.0f, game.fx.flash - 3.0f * kStep);
+    }
+}
+
+inline PlayerInput Idle(const Game&) { return {}; }
+
+// Circles the arena's lower half and fires at the boss (or the arena centre).
+inline PlayerInput Duel(const Game& game) {
+    PlayerInput in;
+    const Player& me = game.players[0];
+    const Vector2 target = game.boss.active ? game.boss.pos : Vector2{640, 300};
+    const float dx = target.x - me.pos.x, dy = target.y - me.pos.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len > 1) in.aim = {dx / len, dy / len};
+    in.fire = true;
+    const float a = 0.6f * game.clock;
+    in.move = {std::cos(a) * 0.7f, 0.35f * std::sin(2 * a)};
+    return in;
+}
+
+// Releases the game's post-processing chain with the game.
+struct GameRelease {
+    void operator()(Game* game) const {
+        game->postfx.Unload();
+        delete game;
+    }
+};
+using BenchGame = std::unique_ptr<Game, GameRelease>;
+
+// A game ready to draw: invincible players, the grid, and the post-processing chain.
+inline BenchGame NewGame(bool reducedEffects = false) {
+    BenchGame game(new Game());
+    game->options.god = true;
+    game->options.autotest = true;  // no crosshair, nothing stored
+    buildGrid(game->grid, 1280, 720, 40);
+    game->postfx.Load(1280, 720, reducedEffects);
+    return game;
+}
+
+// A co-op game fourteen seconds into level 7: a busy field of enemies, shots and sparks.
+inline BenchGame BusyCoopGame() {
+    auto game = NewGame();
+    game->StartGame(GameMode::Coop, NetRole::None);
+    startLevel(*game, 7);
+    Simulate(*game, 14.0f, Duel);
+    return game;
+}
+
+// A boss fight: level (4, 8 or 12) played for some seconds, then a moment without firing
+// so the boss shows its own colour rather than its hit flash.
+inline BenchGame BossGame(int level, float seconds) {
+    auto game = NewGame();
+    game->StartGame(GameMode::Solo, NetRole::None);
+    startLevel(*game, level);
+    Simulate(*game, seconds, Duel);
+    Simulate(*game, 0.6f, Idle);
+    return game;
+}
+
+}  // namespace bench

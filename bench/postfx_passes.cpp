@@ -1,0 +1,159 @@
+// Per-pass cost of the post-processing chain, full against reduced effects, on a
+// busy co-op frame and a boss frame. Every pass is followed by glFinish, so its
+// wall time includes the GPU's work (on a software renderer: the CPU's) and its CPU
+// time counts every thread of the process (the driver's rasteriser threads too).
+// A second table times whole frames as the game draws them, without glFinish
+// between passes. The two chains alternate frame by frame, so both see the same
+// machine load.
+//
+// Usage: bench_postfx_passes [frames]   (needs a display; Xvfb works)
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_scenes.h"
+#include "bench_util.h"
+#include "game/rng.h"
+#include "platform/gpu.h"
+#include "render/draw_frame.h"
+
+namespace {
+
+double Seconds(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Stamp {
+    double wall, cpu;
+    static Stamp Now() { return {Seconds(CLOCK_MONOTONIC), Seconds(CLOCK_PROCESS_CPUTIME_ID)}; }
+};
+
+constexpr int kSteps = 5;
+const char* const kStepNames[kSteps] = {"scene (DrawFrame)", "bright pass", "tight bloom blur", "wide bloom blur",
+                                        "composite"};
+
+// Milliseconds per frame of each step, wall and CPU.
+struct Samples {
+    std::vector<double> wall[kSteps + 1], cpu[kSteps + 1];  // the last entry is the sum
+    std::vector<double> frameWall, frameCpu;                // whole frames without glFinish
+    long long allocations = 0;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void Record(std::vector<double>& wall, std::vector<double>& cpu, const Stamp& a, const Stamp& b) {
+    wall.push_back((b.wall - a.wall) * 1000.0);
+    cpu.push_back((b.cpu - a.cpu) * 1000.0);
+}
+
+float Aberration(const Game& game) { return 0.02f * game.fx.shake * game.fx.shake + 0.0015f; }
+
+void TimedFrame(Game& game, Samples& out) {
+    Stamp t[kSteps + 1];
+    BeginDrawing();
+    t[0] = Stamp::Now();
+    game.postfx.BeginScene();
+    DrawFrame(game);
+    game.postfx.EndScene();
+    FinishGpuWork();
+    t[1] = Stamp::Now();
+    game.postfx.BrightPass();
+    FinishGpuWork();
+    t[2] = Stamp::Now();
+    game.postfx.TightBloomPasses();
+    FinishGpuWork();
+    t[3] = Stamp::Now();
+    game.postfx.WideBloomPasses();
+    FinishGpuWork();
+    t[4] = Stamp::Now();
+    game.postfx.FinalPass(Aberration(game), game.fx.flash, game.clock, nullptr);
+    FinishGpuWork();
+    t[5] = Stamp::Now();
+    EndDrawing();
+    for (int s = 0; s < kSteps; ++s) Record(out.wall[s], out.cpu[s], t[s], t[s + 1]);
+    Record(out.wall[kSteps], out.cpu[kSteps], t[0], t[kSteps]);
+}
+
+// A frame as RenderFrame draws it, buffer swap included.
+void PlainFrame(Game& game, Samples& out, bool measure) {
+    const long long before = allocationCount;
+    const Stamp a = Stamp::Now();
+    BeginDrawing();
+    game.postfx.BeginScene();
+    DrawFrame(game);
+    game.postfx.EndScene();
+    game.postfx.Composite(Aberration(game), game.fx.flash, game.clock, nullptr);
+    EndDrawing();
+    const Stamp b = Stamp::Now();
+    if (!measure) return;
+    Record(out.frameWall, out.frameCpu, a, b);
+    out.allocations += allocationCount - before;
+}
+
+void RunScene(const char* title, Game& game, int frames) {
+    Samples samples[2];  // full, reduced
+    const Rng start = SharedRng();
+    for (int warm = 0; warm < 4; ++warm) {
+        for (int mode = 0; mode < 2; ++mode) {
+            game.postfx.SetReduced(mode == 1);
+            PlainFrame(game, samples[mode], false);
+        }
+    }
+    for (int i = 0; i < frames; ++i) {
+        for (int mode = 0; mode < 2; ++mode) {
+            game.postfx.SetReduced(mode == 1);
+            SharedRng() = start;  // the same shake for both chains
+            TimedFrame(game, samples[mode]);
+            SharedRng() = start;
+            PlainFrame(game, samples[mode], true);
+        }
+    }
+    std::printf("\n%s, %d frames per chain (median ms per frame)\n", title, frames);
+    std::printf("%-22s %10s %10s %12s %12s\n", "pass (glFinish after)", "full wall", "full CPU", "reduced wall",
+                "reduced CPU");
+    for (int s = 0; s <= kSteps; ++s) {
+        std::printf("%-22s %10.2f %10.2f %12.2f %12.2f\n", s < kSteps ? kStepNames[s] : "sum of passes",
+                    Median(samples[0].wall[s]), Median(samples[0].cpu[s]), Median(samples[1].wall[s]),
+                    Median(samples[1].cpu[s]));
+    }
+    std::printf("%-22s %10.2f %10.2f %12.2f %12.2f\n", "whole frame, no finish", Median(samples[0].frameWall),
+                Median(samples[0].frameCpu), Median(samples[1].frameWall), Median(samples[1].frameCpu));
+    std::printf("reduced / full, whole-frame CPU: %.2f; allocations per frame: full %.2f, reduced %.2f\n",
+                Median(samples[1].frameCpu) / Median(samples[0].frameCpu),
+                static_cast<double>(samples[0].allocations) / frames,
+                static_cast<double>(samples[1].allocations) / frames);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
+    SetTraceLogLevel(LOG_WARNING);
+    SetConfigFlags(FLAG_WINDOW_HIDDEN);
+    InitWindow(1280, 720, "Lumivex post-processing passes");
+    if (!IsWindowReady()) {
+        std::fprintf(stderr, "no window (is DISPLAY set?)\n");
+        return 1;
+    }
+    std::printf("renderer: %s\n", GetGpuRendererName());
+    SharedRng().seed(20261215);
+    {
+        auto game = bench::BusyCoopGame();
+        RunScene("busy co-op frame (level 7)", *game, frames);
+    }
+    {
+        auto game = bench::BossGame(8, 9.0f);
+        RunScene("boss frame (level 8)", *game, frames);
+    }
+    CloseWindow();
+    return 0;
+}

@@ -1,0 +1,134 @@
+// Start-up of the real program, step by step: launches lumivex with
+// LUMIVEX_STARTUP_TRACE set, reads the "<step> at <ms> ms" lines it logs (on the
+// system's monotonic clock, the one this program reads at launch) and prints, per step,
+// the median time since launch over the runs, then ends each run with SIGTERM once the
+// music plays. The runs use an empty data folder of their own.
+//
+// Usage: bench_startup [runs] [program] [program arguments...]
+//        default: 10 runs of the lumivex next to this benchmark
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+double NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+std::string ProgramNextToThis() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "lumivex";
+    std::string self(path, static_cast<size_t>(n));
+    return self.substr(0, self.rfind('/') + 1) + "lumivex";
+}
+
+// "INFO: STARTUP: first frame at 123.456 ms" -> ("first frame", 123.456).
+bool ParseStep(const std::string& line, std::string& step, double& ms) {
+    const size_t at = line.rfind(" at ");
+    if (line.compare(0, 6, "INFO: ") != 0 || at == std::string::npos || line.size() < 3 ||
+        line.compare(line.size() - 3, 3, " ms") != 0)
+        return false;
+    const size_t tag = line.find(": ", 6);
+    if (tag == std::string::npos || tag > at) return false;
+    step = line.substr(tag + 2, at - tag - 2);
+    ms = std::atof(line.c_str() + at + 4);
+    return true;
+}
+
+// One launch: the steps in the order they came, with milliseconds since the launch.
+std::vector<std::pair<std::string, double>> Launch(const std::vector<std::string>& command,
+                                                   const std::string& dataDir) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const double launched = NowMs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        setenv("LUMIVEX_STARTUP_TRACE", "1", 1);
+        setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::vector<std::pair<std::string, double>> steps;
+    std::string pending;
+    bool done = false;
+    const double deadline = launched + 15000.0;
+    while (!done && NowMs() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            std::string step;
+            double ms = 0;
+            if (!ParseStep(line, step, ms)) continue;
+            steps.emplace_back(step, ms - launched);
+            done = done || step == "music playing";
+        }
+    }
+    kill(pid, SIGTERM);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return steps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    std::vector<std::string> command = {argc > 2 ? argv[2] : ProgramNextToThis()};
+    for (int i = 3; i < argc; ++i) command.emplace_back(argv[i]);
+    char dataTemplate[] = "/tmp/lumivex_startup_XXXXXX";
+    if (mkdtemp(dataTemplate) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> times;
+    for (int r = 0; r < runs; ++r) {
+        for (const auto& [step, ms] : Launch(command, dataTemplate)) {
+            if (times[step].empty()) order.push_back(step);
+            times[step].push_back(ms);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dataTemplate, ignored);
+    if (order.empty()) {
+        std::fprintf(stderr, "no start-up steps read from %s (is DISPLAY set?)\n", command[0].c_str());
+        return 1;
+    }
+    std::printf("%s, %d runs: milliseconds since launch\n", command[0].c_str(), runs);
+    std::printf("%-24s %8s %8s %8s %5s\n", "step", "median", "min", "max", "runs");
+    for (const std::string& step : order) {
+        std::vector<double>& v = times[step];
+        std::sort(v.begin(), v.end());
+        std::printf("%-24s %8.1f %8.1f %8.1f %5zu\n", step.c_str(), v[v.size() / 2], v.front(), v.back(), v.size());
+    }
+    return 0;
+}

@@ -1,0 +1,9 @@
+// The options page (page 5), the keyboard controls page (page 6) and the
+// photosensitivity notice (page 7). Drawing only, from the menu state and the settings.
+#pragma once
+
+struct Game;
+
+void DrawOptionsPage(const Game& game);
+void DrawControlsPage(const Game& game);
+void DrawNoticePage(const Game& game);

@@ -308,6 +308,8 @@ void applyEvent(Game& game, const GameEvent& e) {
 }
 
 void addFloatingText(Game& game, const std::string& text, Vector2 pos, float size, Color color, float life) {
+    std::vector<FloatingText>& texts = game.fx.floatingTexts;
+    if (texts.size() >= kMaxFloatingTexts) texts.erase(texts.begin());
     FloatingText t;
     t.pos = pos;
     t.text = text;
@@ -315,7 +317,7 @@ void addFloatingText(Game& game, const std::string& text, Vector2 pos, float siz
     t.maxLife = life;
     t.size = size;
     t.color = color;
-    game.fx.floatingTexts.push_back(std::move(t));
+    texts.push_back(std::move(t));
 }
 
 void updateFloatingTexts(Game& game, float dt) {

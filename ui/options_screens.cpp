@@ -51,7 +51,7 @@ void DrawControlsPage(const Game& game) {
     constexpr const char* kHeads[kKeyboardPlayers] = {"PLAYER 1", "PLAYER 2"};
     constexpr const char* kNotes[kKeyboardPlayers] = {"AIMS WITH THE MOUSE - FIRE KEYS WHEN ALONE", "IJKL PLAYER BESIDE P1"};
     for (int p = 0; p < kKeyboardPlayers; ++p) {
-        DrawStrokeText(kHeads[p], {kControlsColumnX[p], 120}, 14, kSlotColors[p], 0.5f, 1.3f);
+        DrawStrokeText(kHeads[p], {kControlsColumnX[p], 120}, 14, kShipColors[p], 0.5f, 1.3f);
         DrawStrokeText(kNotes[p], {kControlsColumnX[p], 142}, 9, kMuted, 0.5f, 1);
     }
 
@@ -68,7 +68,7 @@ void DrawControlsPage(const Game& game) {
             }
             // A second key (only the second player's bomb by default) goes small under the first.
             const KeyBinding& b = game.keyBindings.players[p].actions[i];
-            DrawMenuItemAt(KeyName(b.keys[0]), kControlsColumnX[p], y, cell, clock, kSlotColors[p]);
+            DrawMenuItemAt(KeyName(b.keys[0]), kControlsColumnX[p], y, cell, clock, kShipColors[p]);
             if (b.keys[1] != 0) {
                 DrawStrokeText(TextFormat("OR %s", KeyName(b.keys[1])), {kControlsColumnX[p], y + 16}, 8, kMuted,
                                0.5f, 1.1f);

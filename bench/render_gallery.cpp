@@ -116,7 +116,7 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
     Simulate(*game, 0.5f, Idle);
     game->enemies.clear();
     game->markers.clear();
-    game->fx.floatingTexts.clear();
+    game->floatingTexts.clear();
     game->players[0].pos = {640, 640};
     game->players[0].invulnerable = 0;
     clearParticles(game->particles);

@@ -164,10 +164,10 @@ void emitEvent(Game& game, const GameEvent& e) {
     applyEvent(game, e);
     if (game.netRole == NetRole::Host) {
         QueuedEvent q;
-        q.seq = game.fx.nextEventSeq++;
+        q.seq = game.outbox.nextSeq++;
         q.time = game.net.netClock;
         q.event = e;
-        game.fx.eventQueue.push_back(std::move(q));
+        game.outbox.events.push_back(std::move(q));
     }
 }
 
@@ -230,7 +230,7 @@ void applyEvent(Game& game, const GameEvent& e) {
             break;
         }
         case EventOp::ScorePopup:
-            if (game.fx.floatingTexts.size() <= kMaxPopupTexts) {
+            if (game.floatingTexts.size() <= kMaxPopupTexts) {
                 addFloatingText(game, "+" + std::to_string(e.value), e.pos, 14, kPopupColor, 0.7f);
             }
             break;
@@ -315,17 +315,17 @@ void addFloatingText(Game& game, const std::string& text, Vector2 pos, float siz
     t.maxLife = life;
     t.size = size;
     t.color = color;
-    game.fx.floatingTexts.push_back(std::move(t));
+    game.floatingTexts.push_back(std::move(t));
 }
 
 void updateFloatingTexts(Game& game, float dt) {
     const float drag = std::exp(-2.5f * dt);
-    for (FloatingText& t : game.fx.floatingTexts) {
+    for (FloatingText& t : game.floatingTexts) {
         t.life -= dt;
         t.pos.x += t.vel.x * dt;
         t.pos.y += t.vel.y * dt;
         t.vel.x *= drag;
         t.vel.y *= drag;
     }
-    std::erase_if(game.fx.floatingTexts, [](const FloatingText& t) { return t.life <= 0; });
+    std::erase_if(game.floatingTexts, [](const FloatingText& t) { return t.life <= 0; });
 }

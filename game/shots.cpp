@@ -203,7 +203,7 @@ void AddScore(Game& game, int slot, int32_t points, Vector2 position) {
     Player& p = game.players[slot];
     // Saturates: the bonuses of very high levels must not wrap a score negative.
     p.score = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(p.score) + points, INT32_MAX));
-    if (game.fx.floatingTexts.size() <= kMaxPopupTexts) {
+    if (game.floatingTexts.size() <= kMaxPopupTexts) {
         GameEvent e;
         e.op = EventOp::ScorePopup;
         e.value = points;

@@ -114,7 +114,7 @@ void DrawFrame(const Game& game) {
     }
     if (game.boss.active) DrawBoss(game.boss, game.clock);
     DrawPlayers(game);
-    for (const FloatingText& t : game.fx.floatingTexts) DrawFloatingText(t);
+    for (const FloatingText& t : game.floatingTexts) DrawFloatingText(t);
     if (ShowCrosshair(game)) DrawCrosshair(game.mouse);
     EndMode2D();
 

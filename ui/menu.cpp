@@ -142,7 +142,7 @@ void RunStatusPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer)
         OpenOnlineMenuAt(game, 0);
         MenuSound(game, 0.5f, 0.8f);
         // The copy notice belongs to this page; it must not rise over the online menu.
-        game.fx.floatingTexts.clear();
+        game.floatingTexts.clear();
     }
 }
 

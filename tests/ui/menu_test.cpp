@@ -283,15 +283,15 @@ TEST_F(MenuTest, CopyCodeOnlyOnceKnown) {
     MenuPointer c = Idle();
     c.copyCode = true;
     Step(MenuKeys{}, c);
-    EXPECT_TRUE(game->fx.floatingTexts.empty());
+    EXPECT_TRUE(game->floatingTexts.empty());
 
     game->net.gameCode = "K7QX2";
     Step(MenuKeys{}, c);
-    ASSERT_EQ(game->fx.floatingTexts.size(), 1u);
-    EXPECT_EQ(game->fx.floatingTexts[0].text, "CODE COPIED");
-    float life = game->fx.floatingTexts[0].life;
+    ASSERT_EQ(game->floatingTexts.size(), 1u);
+    EXPECT_EQ(game->floatingTexts[0].text, "CODE COPIED");
+    float life = game->floatingTexts[0].life;
     Step(MenuKeys{});
-    EXPECT_LT(game->fx.floatingTexts[0].life, life);  // the notice rises and fades in the menu
+    EXPECT_LT(game->floatingTexts[0].life, life);  // the notice rises and fades in the menu
 }
 
 TEST_F(MenuTest, FloatingTextsNeverStandFrozenOnAMenu) {
@@ -301,23 +301,23 @@ TEST_F(MenuTest, FloatingTextsNeverStandFrozenOnAMenu) {
     MenuPointer c = Idle();
     c.copyCode = true;
     Step(MenuKeys{}, c);
-    ASSERT_EQ(game->fx.floatingTexts.size(), 1u);
+    ASSERT_EQ(game->floatingTexts.size(), 1u);
     Step(Keys(false, false, false, true));
     EXPECT_EQ(game->menu.page, kPageOnline);
-    EXPECT_TRUE(game->fx.floatingTexts.empty());
+    EXPECT_TRUE(game->floatingTexts.empty());
 
     // A match's texts go with the match.
     game->StartGame(GameMode::Solo, NetRole::None);
     addFloatingText(*game, "BOMB!", {640, 300}, 30, kGold, 1.0f);
     game->ReturnToMenu("", "");
-    EXPECT_TRUE(game->fx.floatingTexts.empty());
+    EXPECT_TRUE(game->floatingTexts.empty());
 
     // Any text that reaches a menu page some other way still ages there and ends.
     for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage}) {
         game->menu.page = page;
         addFloatingText(*game, "+150", {640, 300}, 14, kGold, 0.7f);
         for (int i = 0; i < 60; ++i) Step(MenuKeys{});
-        EXPECT_TRUE(game->fx.floatingTexts.empty()) << int(page);
+        EXPECT_TRUE(game->floatingTexts.empty()) << int(page);
     }
 }
 

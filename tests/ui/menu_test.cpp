@@ -154,7 +154,7 @@ TEST_F(MenuTest, BackMovesBetweenPages) {
 
     struct Case {
         MenuKeys keys;
-        MenuPointer pointer;
+        MenuRawInput raw;
     } leaveMessage[] = {
         {Keys(false, false, true), Idle()},
         {Keys(false, false, false, true), Idle()},
@@ -164,7 +164,7 @@ TEST_F(MenuTest, BackMovesBetweenPages) {
         game->menu.page = kPageMessage;
         game->menu.selection = 2;
         game->menu.listTimer = 5;
-        Step(c.keys, c.pointer);
+        Step(c.keys, c.raw);
         EXPECT_EQ(game->menu.page, kPageOnline);
         EXPECT_EQ(game->menu.selection, 0);
         EXPECT_LE(game->menu.listTimer, 0.0f);
@@ -200,7 +200,7 @@ TEST_F(MenuTest, NameEntry) {
         ASSERT_EQ(game->menu.textEntryTarget, kEntryName);
         game->menu.playerName.clear();
         for (const std::string& f : c.frames) {
-            MenuPointer p = f == "\b" ? Idle() : Typed(f.c_str());
+            MenuRawInput p = f == "\b" ? Idle() : Typed(f.c_str());
             p.backspace = f == "\b";
             Step(MenuKeys{}, p);
         }
@@ -252,7 +252,7 @@ TEST_F(MenuTest, CodeEntry) {
         game->menu.codeEntry = c.before;
         game->menu.selection = 3;
         Step(Keys(false, false, true));
-        MenuPointer paste = Idle();
+        MenuRawInput paste = Idle();
         paste.pasted = c.clip;
         Step(MenuKeys{}, paste);
         EXPECT_EQ(game->menu.codeEntry, c.code) << c.clip;
@@ -261,7 +261,7 @@ TEST_F(MenuTest, CodeEntry) {
     OpenOnline(0);
     game->menu.playerName = "ADA";
     Step(Keys(false, false, true));
-    MenuPointer paste = Idle();
+    MenuRawInput paste = Idle();
     paste.pasted = "BOB";
     Step(MenuKeys{}, paste);
     EXPECT_EQ(game->menu.playerName, "ADA");
@@ -280,7 +280,7 @@ TEST_F(MenuTest, CodeEntry) {
 
 TEST_F(MenuTest, CopyCodeOnlyOnceKnown) {
     game->menu.page = kPageHosting;
-    MenuPointer c = Idle();
+    MenuRawInput c = Idle();
     c.copyCode = true;
     Step(MenuKeys{}, c);
     EXPECT_TRUE(game->floatingTexts.empty());
@@ -298,7 +298,7 @@ TEST_F(MenuTest, FloatingTextsNeverStandFrozenOnAMenu) {
     // C then Escape within the notice's life: the notice stays with the hosting page.
     game->menu.page = kPageHosting;
     game->net.gameCode = "K7QX2";
-    MenuPointer c = Idle();
+    MenuRawInput c = Idle();
     c.copyCode = true;
     Step(MenuKeys{}, c);
     ASSERT_EQ(game->floatingTexts.size(), 1u);

@@ -89,6 +89,9 @@ void emitEvent(Game& game, const GameEvent& e);
 // The local presentation of an event: particles, grid kicks, shake, flash, hit-stop,
 // slow motion, a sound, a floating text. The guest calls it for the host's events.
 void applyEvent(Game& game, const GameEvent& e);
+// Score popups appear only while at most this many floating texts exist; the scorer
+// checks it before emitting, the guest again before showing.
+inline constexpr size_t kMaxPopupTexts = 69;
 void addFloatingText(Game& game, const std::string& text, Vector2 pos, float size, Color color, float life);
 // Ages, moves and slows the texts; removes the expired ones keeping order.
 void updateFloatingTexts(Game& game, float dt);

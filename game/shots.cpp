@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32_t kMaxMultiplier = 30;
 constexpr int32_t kKillsPerMultiplier = 12;
-constexpr size_t kMaxPopupTexts = 69;  // popups only while at most this many texts exist
 
 bool Appeared(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime; }
 

@@ -325,6 +325,8 @@ void applyEvent(Game& game, const GameEvent& e) {
 }
 
 void addFloatingText(Game& game, const std::string& text, Vector2 pos, float size, Color color, float life) {
+    std::vector<FloatingText>& texts = game.floatingTexts;
+    if (texts.size() >= kMaxFloatingTexts) texts.erase(texts.begin());
     FloatingText t;
     t.pos = pos;
     t.text = text;
@@ -332,7 +334,7 @@ void addFloatingText(Game& game, const std::string& text, Vector2 pos, float siz
     t.maxLife = life;
     t.size = size;
     t.color = color;
-    game.floatingTexts.push_back(std::move(t));
+    texts.push_back(std::move(t));
 }
 
 void updateFloatingTexts(Game& game, float dt) {

@@ -59,6 +59,10 @@ struct QueuedEvent {
     GameEvent event;
 };
 
+// Floating texts held at once; a new one past this recycles the oldest. The game's own texts
+// stay far below it (score popups stop at 70), so only a flood of events reaches it.
+inline constexpr size_t kMaxFloatingTexts = 128;
+
 struct FloatingText {
     Vector2 pos{};
     Vector2 vel{0, -45};

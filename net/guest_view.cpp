@@ -25,16 +25,38 @@ float LerpAngle(float a, float b, float t) {
     return a + d * t;
 }
 
+// Past the cap the oldest held events are given up, as if applied.
+void TrimHeldEvents(SyncState& s) {
+    while (s.events.size() > kMaxHeldEvents) {
+        s.lastAppliedEvent = s.events.front().seq;
+        s.events.pop_front();
+    }
+}
+
 // Events of a snapshot are taken in sequence; ones already held are skipped, and a gap the
-// host will never fill (it dropped them) is jumped.
+// host will never fill (it dropped them) is jumped. The cap holds at intake, since snapshots
+// that fail after their event section, or a render clock that never reaches the events, would
+// otherwise let them pile up.
 void TakeEvents(SyncState& s, const SnapshotPayload& snap) {
     uint32_t expected = s.events.empty() ? s.lastAppliedEvent : s.events.back().seq;
     if (expected + 1 < snap.firstSeq) expected = snap.firstSeq - 1;
     for (const QueuedEvent& e : snap.events) {
         if (e.seq != expected + 1) continue;
-        s.events.push_back(e);
+        QueuedEvent& held = s.events.emplace_back(e);
+        if (held.event.op == EventOp::Banner) held.event.value = std::min(held.event.value, kMaxBannerHundredths);
         expected = e.seq;
     }
+    TrimHeldEvents(s);
+}
+
+// Host times drive the render clock and get multiplied by wire velocities, so a time that is
+// not finite, or so large that float seconds no longer resolve a frame, makes the snapshot unusable.
+bool UsableTime(float t) { return std::fabs(t) <= kMaxHostTime; }
+
+bool EventTimesUsable(const SnapshotPayload& snap) {
+    const SnapHeader& h = snap.header;
+    if (!UsableTime(h.hostTime) || !UsableTime(h.phaseTimer) || !UsableTime(h.phaseElapsed)) return false;
+    return std::all_of(snap.events.begin(), snap.events.end(), [](const QueuedEvent& e) { return UsableTime(e.time); });
 }
 
 void CompleteSnapshot(Game& game, uint32_t seq, PartialSnapshot& partial) {
@@ -47,8 +69,9 @@ void CompleteSnapshot(Game& game, uint32_t seq, PartialSnapshot& partial) {
     // Dropped snapshots come back as the decoding target, so their arrays are reused.
     DecodedSnapshot& decoded = s.spare;
     const SnapshotReadResult result = ReadSnapshotPayload(s.joined.data(), s.joined.size(), decoded.payload);
-    if (result.eventsOk) TakeEvents(s, decoded.payload);
-    if (!result.ok) return;
+    if (!result.eventsOk || !EventTimesUsable(decoded.payload)) return;
+    TakeEvents(s, decoded.payload);
+    if (!result.ok || (decoded.payload.boss.active && !UsableTime(decoded.payload.boss.clock))) return;
     decoded.hostTime = decoded.payload.header.hostTime;
     decoded.recvTime = game.net.netClock;
     if (!s.renderClockStarted) {
@@ -68,13 +91,18 @@ void AdvanceRenderClock(Game& game, float dt) {
     const float target = game.net.netClock - n.recvTime + n.hostTime - kRenderDelay;
     const float ahead = s.renderClock + dt;
     const float next = ahead + std::min(2 * dt, 1.0f) * (target - ahead);
-    s.renderClock = std::fabs(target - next) > kClockJump ? target : next;
+    // Written so that a clock gone wrong in any way (not a number included) jumps to the target.
+    s.renderClock = std::fabs(target - next) <= kClockJump ? next : target;
 }
 
+// A winner byte from the peer names slot 0 or 1, or nobody.
+int32_t WireSlot(int32_t slot) { return slot == 0 || slot == 1 ? slot : -1; }
+
 void CopyHeader(Game& game, const SnapHeader& h, float renderClock, float hostTime) {
-    game.mode = static_cast<GameMode>(h.mode);
+    // Unknown mode or phase bytes leave the ones shown.
+    if (h.mode <= static_cast<uint8_t>(GameMode::Versus)) game.mode = static_cast<GameMode>(h.mode);
     game.level = h.level;
-    game.levelPhase = static_cast<LevelPhase>(h.levelPhase);
+    if (h.levelPhase <= static_cast<uint8_t>(LevelPhase::Cleared)) game.levelPhase = static_cast<LevelPhase>(h.levelPhase);
     game.phaseTimer = h.phaseTimer;
     game.phaseElapsed = h.phaseElapsed + (renderClock - hostTime);
     game.plan.stage = h.stage;
@@ -87,8 +115,8 @@ void CopyHeader(Game& game, const SnapHeader& h, float renderClock, float hostTi
     filler.interval = 0.08f;
     game.plan.waves.resize(static_cast<size_t>(h.waveCount), filler);
     game.world.waveIndex = h.waveIndex;
-    game.roundWinner = h.roundWinner;
-    game.matchWinner = h.matchWinner;
+    game.roundWinner = WireSlot(h.roundWinner);
+    game.matchWinner = WireSlot(h.matchWinner);
     game.world.bossPlan.number = game.level / 4;
 }
 
@@ -133,12 +161,11 @@ const SnapEnemy* FindEnemy(const std::vector<SnapEnemy>& list, uint16_t id, size
 }
 
 void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b, float t) {
-    game.enemies.resize(b.enemies.size());
+    game.enemies.clear();
     size_t cursor = 0;
-    for (size_t i = 0; i < b.enemies.size(); ++i) {
-        const SnapEnemy& eb = b.enemies[i];
-        Enemy& e = game.enemies[i];
-        e = Enemy{};
+    for (const SnapEnemy& eb : b.enemies) {
+        if (eb.kind >= kEnemyKindCount) continue;  // not a kind this game knows
+        Enemy& e = game.enemies.emplace_back();
         e.id = eb.id;
         e.kind = static_cast<EnemyKind>(eb.kind);
         e.isChild = eb.isChild;
@@ -161,11 +188,11 @@ void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b,
 }
 
 void CopyProjectiles(Game& game, const SnapshotPayload& b, float ahead) {
-    game.shots.resize(b.shots.size());
-    for (size_t i = 0; i < b.shots.size(); ++i) {
-        const SnapShot& s = b.shots[i];
-        game.shots[i] = PlayerShot{s.id, {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead}, s.vel, 0, true,
-                                   s.owner, static_cast<int16_t>(s.tag)};
+    game.shots.clear();
+    for (const SnapShot& s : b.shots) {
+        if (s.owner > 1) continue;  // owned by no slot
+        game.shots.push_back(PlayerShot{s.id, {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead}, s.vel, 0, true,
+                                        s.owner, static_cast<int16_t>(s.tag)});
     }
     game.bullets.resize(b.bullets.size());
     for (size_t i = 0; i < b.bullets.size(); ++i) {
@@ -182,8 +209,8 @@ void CopyProjectiles(Game& game, const SnapshotPayload& b, float ahead) {
 
 void CopyBoss(Game& game, const SnapBoss& a, const SnapBoss& b, float t) {
     Boss& boss = game.boss;
-    boss.active = b.active;
-    if (!b.active) {
+    boss.active = b.active && b.kind <= static_cast<uint8_t>(BossKind::TwinPrisms);
+    if (!boss.active) {
         boss.parts.clear();
         return;
     }
@@ -246,22 +273,33 @@ void ReplayEvents(Game& game) {
         const QueuedEvent q = std::move(s.events.front());
         s.events.pop_front();
         s.lastAppliedEvent = q.seq;
+        s.trace.GuestEvent(q);
         const bool own = q.event.type == game.localSlot &&
                          (q.event.op == EventOp::ShotExpired || q.event.op == EventOp::PlayerFired);
         if (!own) applyEvent(game, q.event);
     }
-    while (s.events.size() > kMaxHeldEvents) {
-        s.lastAppliedEvent = s.events.front().seq;
-        s.events.pop_front();
-    }
+    TrimHeldEvents(s);
 }
 
 }  // namespace
 
 void TakeSnapshotFragment(Game& game, const SnapshotFragment& f) {
     SyncState& s = game.net.sync;
-    if (f.index >= f.count || f.seq <= s.lastSnapshotSeq) return;
-    PartialSnapshot& partial = s.fragments[f.seq];
+    // Only numbers a little ahead of the newest complete snapshot: a peer counting down or
+    // leaping ahead cannot pile up partials.
+    if (f.index >= f.count || f.seq <= s.lastSnapshotSeq || f.seq - s.lastSnapshotSeq > kSnapshotSeqWindow) return;
+    auto found = s.fragments.find(f.seq);
+    if (found == s.fragments.end()) {
+        // Partials far behind go first; the map is ordered, so this touches only what it removes.
+        const uint32_t stale = f.seq > kFragmentWindow ? f.seq - kFragmentWindow : 0;
+        s.fragments.erase(s.fragments.begin(), s.fragments.lower_bound(stale));
+        if (s.fragments.size() >= kMaxPartialSnapshots) {
+            if (f.seq < s.fragments.begin()->first) return;  // older than every partial held
+            s.fragments.erase(s.fragments.begin());
+        }
+        found = s.fragments.emplace(f.seq, PartialSnapshot{}).first;
+    }
+    PartialSnapshot& partial = found->second;
     if (partial.count == 0) {
         partial.count = f.count;
         partial.slots.assign(f.count, {});
@@ -271,11 +309,7 @@ void TakeSnapshotFragment(Game& game, const SnapshotFragment& f) {
     partial.slots[f.index].assign(f.payload, f.payload + f.payloadSize);
     partial.filled[f.index] = true;
     partial.received += 1;
-    if (partial.received < partial.count) {
-        std::erase_if(s.fragments, [&](const auto& entry) { return entry.first + kFragmentWindow < f.seq; });
-        return;
-    }
-    CompleteSnapshot(game, f.seq, partial);
+    if (partial.received == partial.count) CompleteSnapshot(game, f.seq, partial);
 }
 
 void ForgetSnapshots(SyncState& s) {
@@ -338,6 +372,7 @@ void Game::GuestStep(float dt, const PlayerInput& input, const MenuKeys&) {
     ApplySnapshots(dt);
     if (netRole != NetRole::Guest) return;
     PredictOwnShip(dt, input);
+    net.sync.trace.GuestFrame(*this);
     EmitterStep(*this, dt);
     ParticleStep(*this, dt);
     updateFloatingTexts(*this, dt);

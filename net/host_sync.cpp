@@ -146,11 +146,16 @@ void SortVolleys(std::vector<VolleyEntry>& volleys) {
     }
 }
 
+// Where a ship can be: a reported position, or a volley's origin, outside it is moved to its edge.
+Vector2 IntoShipArea(Vector2 p) {
+    return {std::clamp(p.x, kShipMargin, kArenaWidth - kShipMargin), std::clamp(p.y, kShipMargin, kArenaHeight - kShipMargin)};
+}
+
 void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
     SyncState& s = game.net.sync;
     Player& ship = game.players[g];
     if (ship.alive) {
-        ship.pos = {std::clamp(msg.pos.x, 18.0f, 1262.0f), std::clamp(msg.pos.y, 18.0f, 702.0f)};
+        ship.pos = IntoShipArea(msg.pos);
         Vector2 vel = msg.vel;
         const float speed = std::sqrt(vel.x * vel.x + vel.y * vel.y);
         if (speed > kGuestMaxSpeed) vel = {vel.x * kGuestMaxSpeed / speed, vel.y * kGuestMaxSpeed / speed};
@@ -158,17 +163,24 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
         ship.aim = AngleDirection(msg.aim);
     }
 
+    // The guest fires no faster than its ship's cadence: each volley is due one fire interval
+    // after the one before, and may come at most a few intervals early (inputs arrive in
+    // clumps). Volleys beyond that are taken but not fired.
+    const float now = game.net.netClock;
     if (!s.volleySeen) {
         s.lastGuestVolley = msg.volleys.empty() ? msg.lastShot : static_cast<uint16_t>(msg.volleys.front().number - 1);
         s.volleySeen = true;
+        s.volleyDue = now;
     }
     std::vector<VolleyEntry>& volleys = s.input.volleys;
     SortVolleys(volleys);
     for (const VolleyEntry& v : volleys) {
         if (!VolleyNewer(v.number, s.lastGuestVolley)) continue;
         s.lastGuestVolley = v.number;
-        if (game.players[g].alive && game.levelPhase != LevelPhase::Cleared)
-            FireVolley(game, g, AngleDirection(v.direction), v.origin, static_cast<int16_t>(v.number));
+        if (!game.players[g].alive || game.levelPhase == LevelPhase::Cleared) continue;
+        if (s.volleyDue - now > kGuestVolleyAllowance * kFireInterval) continue;
+        s.volleyDue = std::max(s.volleyDue, now) + kFireInterval;
+        FireVolley(game, g, AngleDirection(v.direction), IntoShipArea(v.origin), static_cast<int16_t>(v.number));
     }
     // Volleys that fell out of the guest's window are gone; later ones count from its newest.
     if (VolleyNewer(msg.lastShot, s.lastGuestVolley)) s.lastGuestVolley = msg.lastShot;
@@ -199,6 +211,7 @@ void TakeGuestInput(Game& game, const uint8_t* data, size_t size) {
 
 void Game::HostSendStep(float dt) {
     SyncState& s = net.sync;
+    s.trace.HostFrame(*this);
     s.snapshotTimer += dt;
     if (s.snapshotTimer >= kSnapshotPeriod) {
         s.snapshotTimer = std::min(kSnapshotPeriod, s.snapshotTimer - kSnapshotPeriod);

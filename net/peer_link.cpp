@@ -256,11 +256,19 @@ void PeerLink::close() {
     gatheringDone.exchange(false);
 }
 
+bool AdvanceLinkState(std::atomic<LinkState>& state, LinkState next) {
+    LinkState current = state.load();
+    // libnice signals from its own thread and, inside calls, from the frame loop: a plain read
+    // then write could let a late signal undo a newer state.
+    while (current < LinkState::Failed && next > current) {
+        if (state.compare_exchange_weak(current, next)) return true;
+    }
+    return false;
+}
+
 void PeerLink::OnComponentState(NiceAgent*, unsigned, unsigned, unsigned niceState, void* self) {
     auto* link = static_cast<PeerLink*>(self);
-    LinkState current = link->state.load();
-    LinkState next = MapComponentState(niceState, current);
-    if (next != current) link->state.exchange(next);
+    AdvanceLinkState(link->state, MapComponentState(niceState, link->state.load()));
 }
 
 void PeerLink::OnGatheringDone(NiceAgent*, unsigned, void* self) {

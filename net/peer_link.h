@@ -22,6 +22,11 @@ inline constexpr size_t kMaxDescriptionBytes = 4095;
 // Datagrams held before the oldest is dropped (the queue then holds this many plus one).
 inline constexpr size_t kMaxQueuedDatagrams = 2000;
 
+// Moves `state` on to `next` in one atomic step unless that would go back: the agent's signals
+// only advance the link (Gathering, Connecting, Connected, Failed), and Failed and Closed are
+// final for them. True when the state changed.
+bool AdvanceLinkState(std::atomic<LinkState>& state, LinkState next);
+
 struct _NiceAgent;
 struct _GMainContext;
 struct _GObject;

@@ -173,6 +173,7 @@ void ResetConnectedState(Game& game) {
     s.inputSeq = 0;
     s.lastGuestVolley = 0;
     s.volleySeen = false;
+    s.volleyDue = 0;
     s.lastBombCounter = 0;
     s.bombSeen = false;
     s.inputTimer = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fx/events.h"
+#include "net/sync_trace.h"
 #include "net/wire.h"
 #include "platform/raylib.h"
 
@@ -62,6 +63,18 @@ inline constexpr float kRenderDelay = 0.085f;
 inline constexpr size_t kMaxSnapshots = 40;
 inline constexpr size_t kMaxHeldEvents = 3000;
 inline constexpr size_t kMaxPendingVolleys = 8;
+// Guest: snapshot numbers taken at most this far past the newest complete one (far more than
+// the snapshots of the silence timeout), and at most this many snapshots in reassembly.
+inline constexpr uint32_t kSnapshotSeqWindow = 1024;
+inline constexpr size_t kMaxPartialSnapshots = 8;
+// Guest: host times beyond this many seconds are not a clock this game can have (float
+// seconds stop resolving frames long before), so snapshots carrying them are ignored.
+inline constexpr float kMaxHostTime = 1.0e7f;
+// Guest: the longest Banner life taken from the host, in hundredths of a second (the game's
+// own banners last 1.4 s and 1.7 s; a longer one would only pile up texts).
+inline constexpr int32_t kMaxBannerHundredths = 170;
+// Host: volleys a guest may fire ahead of its fire cadence, for inputs arriving in clumps.
+inline constexpr float kGuestVolleyAllowance = 4.0f;
 
 struct SyncState {
     LinkPort port;  // survives closing: it is wiring, not session state
@@ -74,6 +87,7 @@ struct SyncState {
     uint32_t inputSeq = 0;  // host: last input taken; guest: last input sent
     uint16_t lastGuestVolley = 0;
     bool volleySeen = false;
+    float volleyDue = 0;  // netClock at which the guest's next volley is due at its fire cadence
     uint8_t lastBombCounter = 0;
     bool bombSeen = false;
 
@@ -91,6 +105,8 @@ struct SyncState {
     bool renderClockStarted = false;
     std::deque<QueuedEvent> events;
     uint32_t lastAppliedEvent = 0;
+
+    SyncTrace trace;  // off unless LUMIVEX_SYNC_TRACE is set; survives closing
 
     // Reused buffers, so the steady state does not allocate.
     NetWriter writer;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given seconds (default 20).
+# Long runs: bash scripts/fuzz.sh 600 (or run one target, e.g.
+#   build/fuzz/fuzz_guest_session -max_total_time=600 build/fuzz/corpus-fuzz_guest_session fuzz/corpus/guest_session).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
@@ -13,5 +15,12 @@ for target in "${targets[@]}"; do
   echo "fuzz: $target for ${seconds}s"
   corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
-  "$dir/$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" 2>&1 | tail -n 2
+  # Seeds kept with the sources (captured traffic) are read as a second corpus.
+  seeds="$root/fuzz/corpus/${target#fuzz_}"
+  [ -d "$seeds" ] || seeds=""
+  # The session targets step whole frames and light up many features: the plain scheduler
+  # runs them several times faster than the entropic one.
+  extra=""
+  case "$target" in fuzz_*_session) extra="-entropic=0" ;; esac
+  "$dir/$target" -max_total_time="$seconds" -print_final_stats=0 $extra "$corpus" $seeds 2>&1 | tail -n 2
 done

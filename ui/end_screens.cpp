@@ -27,7 +27,7 @@ void DrawGameOverScreen(const Game& game) {
 
     if (game.mode == GameMode::Versus) {
         int winner = game.matchWinner;
-        if (winner < 0) winner = game.players[1].roundWins >= game.players[0].roundWins ? 1 : 0;
+        if (winner != 0 && winner != 1) winner = game.players[1].roundWins >= game.players[0].roundWins ? 1 : 0;
         DrawCentredText(PlayerDisplayName(game, winner) + " WINS", 216, 64, PlayerColor(winner), 1.15f);
         DrawCentredText(TextFormat("%d - %d", game.players[0].roundWins, game.players[1].roundWins), 331.2f, 36, kGold);
     } else {

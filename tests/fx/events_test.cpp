@@ -2,6 +2,7 @@
 // event leaves (shake, flash, hit-stop, slow motion, multiplier highlight).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -140,6 +141,24 @@ TEST_F(EventTest, BannerSizeAndLifeHaveFloors) {
     EXPECT_EQ(LastText().size, 40);
     EXPECT_FLOAT_EQ(LastText().life, 2.5f);
     EXPECT_EQ(LastText().color.a, 255);
+}
+
+TEST_F(EventTest, FloatingTextsOfEveryKindStayCapped) {
+    const EventOp ops[] = {EventOp::Banner, EventOp::BombDetonated, EventOp::MultiplierUp, EventOp::ExtraLife,
+                           EventOp::PlayerReturned, EventOp::RivalHit, EventOp::ScorePopup};
+    for (int i = 0; i < 2000; ++i) {
+        GameEvent e = Make(ops[i % 7], i & 1, 20, 3000000);
+        e.text = std::to_string(i);
+        applyEvent(game, e);
+    }
+    ASSERT_EQ(game.floatingTexts.size(), kMaxFloatingTexts);
+    // The oldest gave way to the newest (banners carry their number).
+    auto shown = [&](const char* text) {
+        return std::any_of(game.floatingTexts.begin(), game.floatingTexts.end(),
+                           [&](const FloatingText& t) { return t.text == text; });
+    };
+    EXPECT_TRUE(shown("1995"));
+    EXPECT_FALSE(shown("0"));
 }
 
 TEST_F(EventTest, ExtraLifeAndReturnTextsNameThePlayer) {

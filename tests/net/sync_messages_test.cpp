@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "tests/net/sync_link.h"
 
@@ -127,19 +129,37 @@ protected:
         guest.StartGame(GameMode::Coop, NetRole::Guest);
     }
 
-    // Two fragments: enough enemies to fill more than one datagram.
-    std::vector<std::vector<uint8_t>> Fragments(uint32_t seq, float hostTime) {
+    static SnapshotPayload Playing(float hostTime) {
         SnapshotPayload snap;
         snap.header.hostTime = hostTime;
         snap.header.screen = static_cast<uint8_t>(Screen::Playing);
         snap.header.mode = static_cast<uint8_t>(GameMode::Coop);
+        return snap;
+    }
+
+    static std::vector<std::vector<uint8_t>> Datagrams(uint32_t seq, const std::vector<uint8_t>& payload) {
+        NetWriter scratch;
+        std::vector<std::vector<uint8_t>> out;
+        SendSnapshotFragments(seq, payload, scratch, [&](const std::vector<uint8_t>& d) { out.push_back(d); });
+        return out;
+    }
+
+    static std::vector<std::vector<uint8_t>> Datagrams(uint32_t seq, const SnapshotPayload& snap) {
+        NetWriter w;
+        WriteSnapshotPayload(w, snap);
+        return Datagrams(seq, w.bytes);
+    }
+
+    // Two fragments: enough enemies to fill more than one datagram.
+    std::vector<std::vector<uint8_t>> Fragments(uint32_t seq, float hostTime) {
+        SnapshotPayload snap = Playing(hostTime);
         snap.enemies.resize(150);
         for (size_t i = 0; i < snap.enemies.size(); ++i) snap.enemies[i].id = static_cast<uint16_t>(i + 1);
-        NetWriter w, scratch;
-        WriteSnapshotPayload(w, snap);
-        std::vector<std::vector<uint8_t>> out;
-        SendSnapshotFragments(seq, w.bytes, scratch, [&](const std::vector<uint8_t>& d) { out.push_back(d); });
-        return out;
+        return Datagrams(seq, snap);
+    }
+
+    void FeedAll(const std::vector<std::vector<uint8_t>>& datagrams) {
+        for (const auto& d : datagrams) Feed(d);
     }
 
     void Feed(const std::vector<uint8_t>& d) { guest.HandleNetMessage(d.data(), d.size()); }
@@ -207,6 +227,199 @@ TEST_F(GuestSnapshots, OwnVolleyShowsAtOnceAndGoesWhenTheHostHasNoCopy) {
     EXPECT_EQ(guest.net.sync.predictedShots.size(), 2u);
     guest.PredictOwnShip(0.02f, idle);
     EXPECT_EQ(guest.net.sync.predictedShots.size(), 0u);
+}
+
+// ---- A peer that breaks the rules ---------------------------------------------------------
+
+TEST_F(HostInputs, GuestVolleysAreFiredNoFasterThanTheShipsCadence) {
+    Send(1, {}, 0);
+    // A flood within one frame: eight new volleys per input, a thousand inputs.
+    uint16_t number = 0;
+    for (uint32_t seq = 2; seq < 1002; ++seq) {
+        std::vector<uint16_t> volleys;
+        for (int i = 0; i < 8; ++i) volleys.push_back(++number);
+        Send(seq, volleys, number);
+    }
+    EXPECT_LE(GuestTags().size(), 2 * (1 + static_cast<size_t>(kGuestVolleyAllowance)));
+    EXPECT_EQ(host.net.sync.lastGuestVolley, number);
+
+    // Ten seconds of 60 inputs a second, each with eight new volleys: the ship's own rate.
+    host.shots.clear();
+    for (int frame = 0; frame < 600; ++frame) {
+        host.net.netClock += 1.0f / 60;
+        std::vector<uint16_t> volleys;
+        for (int i = 0; i < 8; ++i) volleys.push_back(++number);
+        Send(1002 + static_cast<uint32_t>(frame), volleys, number);
+    }
+    EXPECT_LE(GuestTags().size(), 2 * (101 + static_cast<size_t>(kGuestVolleyAllowance)));
+}
+
+TEST_F(HostInputs, HonestVolleysInClumpsAreAllFired) {
+    Send(1, {}, 0);
+    // One volley every six frames, but the inputs arrive in clumps of up to twenty frames.
+    std::vector<uint16_t> window;
+    uint16_t number = 0;
+    uint32_t seq = 1;
+    for (int frame = 1; frame <= 1200; ++frame) {
+        host.net.netClock += 1.0f / 60;
+        if (frame % 6 == 0) {
+            window.push_back(++number);
+            if (window.size() > 6) window.erase(window.begin());
+        }
+        if (frame % 20 == 0) Send(++seq, window, number);
+    }
+    EXPECT_EQ(GuestTags().size(), 2u * number);
+}
+
+TEST_F(HostInputs, VolleysFromOutsideTheArenaStartAtItsEdge) {
+    Send(1, {}, 0);
+    GuestInputMsg msg;
+    msg.inputSeq = 2;
+    msg.pos = {300, 300};
+    msg.alive = true;
+    msg.lastShot = 1;
+    msg.volleys.push_back({1, {4000, -4000}, 0});
+    NetWriter w;
+    EncodeGuestInput(w, msg);
+    host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    ASSERT_EQ(GuestTags().size(), 2u);
+    for (const PlayerShot& shot : host.shots) {
+        EXPECT_LT(shot.pos.x, kArenaWidth + 20);  // at most the muzzle offset past the ship's edge
+        EXPECT_GT(shot.pos.y, -20);
+    }
+}
+
+TEST_F(HostInputs, BombCounterJumpsDetonateOnlyTheBombsHeld) {
+    host.players[1].bombs = 3;
+    Send(1, {}, 0, 0);
+    Send(2, {}, 0, 255);
+    Send(3, {}, 0, 254);
+    EXPECT_EQ(Bombs(), 3);
+    EXPECT_EQ(host.players[1].bombs, 0);
+}
+
+// Winner, mode, phase, kind and owner bytes that name nothing this game knows.
+TEST_F(GuestSnapshots, BytesNamingNothingAreIgnored) {
+    struct Case {
+        int32_t winner;
+        int32_t want;
+    };
+    const Case cases[] = {{127, -1}, {100, -1}, {2, -1}, {-2, -1}, {-1, -1}, {0, 0}, {1, 1}};
+    uint32_t seq = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.winner);
+        SnapshotPayload snap = Playing(10.0f * static_cast<float>(seq + 1));  // each one far enough to be shown at once
+        snap.header.screen = static_cast<uint8_t>(Screen::GameOver);
+        snap.header.mode = 9;
+        snap.header.levelPhase = 7;
+        snap.header.roundWinner = c.winner;
+        snap.header.matchWinner = c.winner;
+        snap.enemies.resize(3);
+        snap.enemies[1].kind = 100;
+        snap.shots.resize(2);
+        snap.shots[1].owner = 77;
+        snap.boss.active = true;
+        snap.boss.kind = 40;
+        FeedAll(Datagrams(++seq, snap));
+        guest.mode = GameMode::Versus;
+        guest.levelPhase = LevelPhase::Fighting;
+        guest.ApplySnapshots(1.0f / 60);
+        EXPECT_EQ(guest.matchWinner, c.want);
+        EXPECT_EQ(guest.roundWinner, c.want);
+        EXPECT_EQ(guest.mode, GameMode::Versus);
+        EXPECT_EQ(guest.levelPhase, LevelPhase::Fighting);
+        EXPECT_EQ(guest.enemies.size(), 2u);
+        EXPECT_EQ(guest.shots.size(), 1u);
+        EXPECT_FALSE(guest.boss.active);
+    }
+}
+
+TEST_F(GuestSnapshots, FallingOrFarSnapshotNumbersHoldAFewPartials) {
+    const auto pattern = Fragments(1, 1.0f);
+    std::vector<uint8_t> fragment = pattern[0];
+    size_t most = 0;
+    for (uint32_t seq = 5000; seq > 0; --seq) {
+        std::memcpy(&fragment[1], &seq, 4);  // little-endian host, as the wire
+        Feed(fragment);
+        most = std::max(most, guest.net.sync.fragments.size());
+    }
+    EXPECT_LE(most, kMaxPartialSnapshots);
+    // The newest partials within the window are the ones held, and they still complete.
+    EXPECT_EQ(guest.net.sync.fragments.rbegin()->first, kSnapshotSeqWindow);
+    const uint32_t base = kSnapshotSeqWindow - 2;
+    FeedAll(Fragments(base, 1.0f));
+    ASSERT_EQ(guest.net.sync.lastSnapshotSeq, base);
+
+    // Past the newest complete snapshot, a number beyond the window is not taken; a gap within it is.
+    FeedAll(Fragments(base + kSnapshotSeqWindow + 1, 2.0f));
+    EXPECT_EQ(guest.net.sync.lastSnapshotSeq, base);
+    FeedAll(Fragments(base + kSnapshotSeqWindow, 2.0f));
+    EXPECT_EQ(guest.net.sync.lastSnapshotSeq, base + kSnapshotSeqWindow);
+}
+
+TEST_F(GuestSnapshots, HeldEventsStayCappedWhenSnapshotsFailAfterTheirEvents) {
+    // Payloads that end right after the event section: the events count, the snapshot does not.
+    uint32_t firstSeq = 1;
+    for (uint32_t seq = 1; seq <= 60; ++seq) {
+        NetWriter w;
+        SnapshotPayload snap = Playing(1000.0f);  // events far ahead of the shown time
+        WriteSnapHeader(w, snap.header);
+        WriteSnapPlayer(w, snap.players[0]);
+        WriteSnapPlayer(w, snap.players[1]);
+        WriteSnapEventsHead(w, firstSeq, kMaxSnapshotEvents);
+        for (size_t i = 0; i < kMaxSnapshotEvents; ++i) {
+            QueuedEvent e;
+            e.time = 1000.0f;
+            e.event.op = EventOp::Banner;
+            e.event.value = 2000000000;
+            WriteSnapEvent(w, e);
+        }
+        firstSeq += kMaxSnapshotEvents;
+        FeedAll(Datagrams(seq, w.bytes));
+    }
+    const SyncState& s = guest.net.sync;
+    EXPECT_TRUE(s.snapshots.empty());
+    ASSERT_EQ(s.events.size(), kMaxHeldEvents);
+    EXPECT_EQ(s.lastAppliedEvent, s.events.front().seq - 1);
+    EXPECT_EQ(s.events.back().seq, firstSeq - 1);
+    EXPECT_EQ(s.events.back().event.value, kMaxBannerHundredths);
+}
+
+TEST_F(GuestSnapshots, TimesThatAreNotFiniteOrAbsurdAreIgnored) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t seq = 0;
+    for (float bad : {nan, inf, -inf, 3e38f, -3e38f}) {
+        SCOPED_TRACE(bad);
+        for (int field = 0; field < 5; ++field) {
+            SnapshotPayload snap = Playing(5.0f);
+            snap.boss.active = true;
+            snap.events.resize(field == 4 ? 1 : 0);  // a bad boss clock alone still lets events through
+            snap.firstSeq = 1;
+            float* fields[] = {&snap.header.hostTime, &snap.header.phaseTimer, &snap.header.phaseElapsed,
+                               &snap.boss.clock, &snap.events[0].time};
+            *fields[field] = bad;
+            FeedAll(Datagrams(++seq, snap));
+            EXPECT_TRUE(guest.net.sync.snapshots.empty());
+            EXPECT_EQ(guest.net.sync.events.size(), 0u);
+        }
+    }
+
+    // Sound snapshots after that show a finite world at once.
+    SnapshotPayload snap = Playing(7.0f);
+    snap.shots.push_back({1, 0, 0, {100, 100}, {32767, -32767}});
+    FeedAll(Datagrams(++seq, snap));
+    snap.header.hostTime = 7.05f;
+    FeedAll(Datagrams(++seq, snap));
+    guest.ApplySnapshots(1.0f / 60);
+    EXPECT_NEAR(guest.net.sync.renderClock, 7.0f - 0.085f, 0.05f);
+    ASSERT_EQ(guest.shots.size(), 1u);
+    EXPECT_TRUE(std::isfinite(guest.shots[0].pos.x) && std::isfinite(guest.shots[0].pos.y));
+
+    // A render clock gone wrong comes back on the next step.
+    guest.net.sync.renderClock = nan;
+    guest.ApplySnapshots(1.0f / 60);
+    EXPECT_TRUE(std::isfinite(guest.net.sync.renderClock));
 }
 
 }  // namespace

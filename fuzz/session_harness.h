@@ -1,0 +1,315 @@
+// A whole online session under a stranger's datagrams: one Game as host or guest, fed the
+// records of a fuzz input (raw datagrams, and well-formed messages built from the input's
+// bytes so they get past the headers), with frames stepped in between. After every frame the
+// invariants must hold: every container under its cap, every position finite, and on the host
+// no more guest shots than a legitimate guest could have in the air.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "app/frame.h"
+#include "fuzz/session_input.h"
+#include "game/game.h"
+#include "game/rng.h"
+#include "net/sync.h"
+#include "net/wire.h"
+
+namespace session_fuzz {
+
+inline void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+inline bool Finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// A legitimate guest fires one volley per fire interval and each shot lives kShotLifetime.
+inline constexpr size_t kMaxLegitGuestShots =
+    2 * (static_cast<size_t>(kShotLifetime / kFireInterval) + static_cast<size_t>(kGuestVolleyAllowance) + 2);
+// Frames one input may step, so a run stays short.
+inline constexpr int kMaxFrames = 300;
+
+class Session {
+public:
+    explicit Session(bool hosting) : host(hosting) {}
+
+    void Run(const uint8_t* data, size_t size) {
+        SessionInput in(data, size);
+        Open(in.u8());
+        while (!in.done() && frames < kMaxFrames && game.net.netState != NetState::Idle) {
+            switch (static_cast<SessionOp>(in.u8() % kSessionOps)) {
+                case SessionOp::Raw: {
+                    in.bytes(in.u16(), scratch);
+                    Push(scratch);
+                    break;
+                }
+                case SessionOp::Step: {
+                    const int count = 1 + in.u8() % 8;
+                    const float dt = static_cast<float>(1 + in.u8() % 64) / 960.0f;
+                    for (int i = 0; i < count; ++i) Frame(dt);
+                    break;
+                }
+                case SessionOp::Fragment: Fragment(in); break;
+                case SessionOp::Snapshot: Snapshot(in); break;
+                case SessionOp::Input: Input(in); break;
+                case SessionOp::Flood: {
+                    const int copies = 16 * in.u8();
+                    for (int i = 0; i < copies; ++i) inbox.push_back(last);
+                    break;
+                }
+                case SessionOp::Control: Control(in); break;
+            }
+        }
+        // Whatever is still queued is handled.
+        while (!inbox.empty() && frames < kMaxFrames + 4 && game.net.netState != NetState::Idle) Frame(1.0f / 60);
+    }
+
+private:
+    bool host;
+    std::unique_ptr<Game> owner = std::make_unique<Game>();
+    Game& game = *owner;
+    std::deque<std::vector<uint8_t>> inbox;
+    std::vector<uint8_t> last;
+    std::vector<uint8_t> scratch;
+    NetWriter writer;
+    int frames = 0;
+
+    void Open(uint8_t flags) {
+        SharedRng().seed(7);
+        const GameMode mode = flags & 1 ? GameMode::Versus : GameMode::Coop;
+        game.options.autotest = true;
+        game.menu.playerName = host ? "HOST" : "GUEST";
+        NetSession& net = game.net;
+        net.netState = NetState::Handshake;
+        net.onlineMode = mode;
+        net.isHost = host;
+        net.sync.port.send = [](const std::vector<uint8_t>&) {};
+        net.sync.port.receive = [this](std::vector<uint8_t>& out) {
+            if (inbox.empty()) return false;
+            out = std::move(inbox.front());
+            inbox.pop_front();
+            return true;
+        };
+        // Either greeted already, or still in the handshake that the datagrams must finish.
+        if (flags & 2) {
+            net.netState = NetState::Connected;
+            game.StartGame(mode, host ? NetRole::Host : NetRole::Guest);
+        }
+    }
+
+    void Push(const std::vector<uint8_t>& datagram) {
+        last = datagram;
+        inbox.push_back(datagram);
+    }
+
+    void Frame(float dt) {
+        ++frames;
+        game.clock += dt;
+        game.net.netClock += dt;
+        NetLinkWork(game, dt);
+        if (game.net.netState == NetState::Idle) return;
+        PlayerInput inputs[2] = {};
+        RunMatchScreen(game, dt, dt, MenuKeys{}, inputs);
+        Check();
+    }
+
+    void Check() const {
+        const SyncState& s = game.net.sync;
+        Require(s.fragments.size() <= kMaxPartialSnapshots);
+        Require(s.snapshots.size() <= kMaxSnapshots);
+        Require(s.events.size() <= kMaxHeldEvents);
+        Require(s.pendingVolleys.size() <= kMaxPendingVolleys);
+        Require(game.floatingTexts.size() <= kMaxFloatingTexts);
+        Require(game.particles.items.size() <= static_cast<size_t>(kMaxParticles));
+        Require(!s.renderClockStarted || std::isfinite(s.renderClock));
+        for (const Player& p : game.players) Require(Finite(p.pos) && Finite(p.vel) && Finite(p.aim));
+        for (const Enemy& e : game.enemies) Require(Finite(e.pos));
+        for (const PlayerShot& shot : game.shots) Require(Finite(shot.pos) && Finite(shot.vel));
+        for (const EnemyBullet& b : game.bullets) Require(Finite(b.pos));
+        Require(Finite(game.boss.pos) && Finite(game.boss.centre));
+        for (const BossPart& part : game.boss.parts) Require(Finite(part.pos));
+        for (const FloatingText& t : game.floatingTexts) Require(Finite(t.pos) && t.life <= 5.0f);
+        for (const Particle& p : game.particles.items) Require(Finite(p.pos));
+        if (host && game.netRole == NetRole::Host) {
+            const int guestSlot = 1 - game.localSlot;
+            size_t guestShots = 0;
+            for (const PlayerShot& shot : game.shots) guestShots += shot.alive && shot.owner == guestSlot;
+            Require(guestShots <= kMaxLegitGuestShots);
+        }
+    }
+
+    // A time the host could send, or any float at all.
+    float Time(SessionInput& in) {
+        const uint8_t pick = in.u8();
+        if (pick < 200) return game.net.netClock + static_cast<float>(static_cast<int8_t>(in.u8())) / 40.0f;
+        return in.f32();
+    }
+
+    Vector2 Pos(SessionInput& in) {
+        return {static_cast<float>(static_cast<int16_t>(in.u16())) / 8, static_cast<float>(static_cast<int16_t>(in.u16())) / 8};
+    }
+
+    Vector2 Vec(SessionInput& in) {
+        return {static_cast<float>(static_cast<int8_t>(in.u8())) * 8, static_cast<float>(static_cast<int8_t>(in.u8())) * 8};
+    }
+
+    std::string Text(SessionInput& in, size_t most) {
+        in.bytes(in.u8() % (most + 1), scratch);
+        return std::string(scratch.begin(), scratch.end());
+    }
+
+    // Near the guest's newest complete snapshot, or anywhere.
+    uint32_t SnapshotSeq(SessionInput& in) {
+        const uint8_t pick = in.u8();
+        const uint32_t newest = game.net.sync.lastSnapshotSeq;
+        if (pick < 160) return newest + 1 + in.u8() % 4;
+        if (pick < 220) return newest - in.u8();
+        return in.u32();
+    }
+
+    void Fragment(SessionInput& in) {
+        writer.clear();
+        writer.writeU8(static_cast<uint8_t>(MsgType::Snapshot));
+        writer.writeU32(SnapshotSeq(in));
+        writer.writeU8(in.u8());
+        writer.writeU8(in.u8());
+        in.bytes(in.u16() % (kFragmentBytes + 1), scratch);
+        writer.writeBytes(scratch.data(), scratch.size());
+        Push(writer.bytes);
+    }
+
+    void Snapshot(SessionInput& in) {
+        SnapshotPayload snap;
+        SnapHeader& h = snap.header;
+        h.hostTime = Time(in);
+        h.screen = in.u8() % 4;
+        h.mode = in.u8() % 4;
+        h.levelPhase = in.u8() % 4;
+        h.level = in.u8();
+        h.phaseTimer = Time(in) - game.net.netClock;
+        h.phaseElapsed = Time(in) - game.net.netClock;
+        h.levelName = Text(in, 16);
+        h.waveIndex = in.u8();
+        h.waveCount = in.u8();
+        h.roundWinner = static_cast<int8_t>(in.u8());
+        h.matchWinner = static_cast<int8_t>(in.u8());
+        h.lastGuestShot = in.u16();
+        for (SnapPlayer& p : snap.players) {
+            const uint8_t flags = in.u8();
+            p.active = flags & 1;
+            p.alive = flags & 2;
+            p.out = flags & 4;
+            p.pos = Pos(in);
+            p.vel = Vec(in);
+            p.invulnerable = in.u8() / 20.0f;
+            p.lives = in.u8() % 8;
+            p.bombs = in.u8() % 8;
+            p.spawnCount = static_cast<int8_t>(in.u8());
+        }
+        const SyncState& s = game.net.sync;
+        const uint32_t held = s.events.empty() ? s.lastAppliedEvent : s.events.back().seq;
+        const uint8_t seqPick = in.u8();
+        snap.firstSeq = seqPick < 200 ? held + 1 - seqPick % 8 : in.u32();
+        snap.events.resize(in.u8() % (kMaxSnapshotEvents + 1));
+        for (QueuedEvent& e : snap.events) {
+            e.event.op = static_cast<EventOp>(in.u8() % (kEventOpCount + 2));
+            e.event.type = in.u8();
+            e.event.aux = in.u8();
+            e.event.value = in.u8() < 128 ? in.u8() * 10 : static_cast<int32_t>(in.u32());
+            e.time = Time(in);
+            e.event.pos = Pos(in);
+            e.event.dir = {1, 0};
+            if (e.event.op == EventOp::Banner) e.event.text = Text(in, 40);
+        }
+        snap.enemies.resize(in.u8());
+        for (SnapEnemy& e : snap.enemies) {
+            e.id = in.u16();
+            e.kind = in.u8() % 9;
+            e.pos = Pos(in);
+            e.radius = in.u8() / 4.0f;
+        }
+        snap.shots.resize(in.u8() % 64);
+        for (SnapShot& shot : snap.shots) {
+            shot.id = in.u16();
+            shot.owner = in.u8() % 3;
+            shot.tag = in.u16();
+            shot.pos = Pos(in);
+            shot.vel = Vec(in);
+        }
+        snap.bullets.resize(in.u8() % 64);
+        for (SnapBullet& b : snap.bullets) {
+            b.pos = Pos(in);
+            b.vel = Vec(in);
+            b.kind = in.u8() % 4;
+        }
+        SnapBoss& boss = snap.boss;
+        boss.active = in.u8() & 1;
+        if (boss.active) {
+            boss.kind = in.u8() % 4;
+            boss.pos = Pos(in);
+            boss.centre = Pos(in);
+            boss.radius = in.u8();
+            boss.hp = static_cast<int32_t>(in.u32());
+            boss.maxHp = static_cast<int32_t>(in.u32());
+            boss.clock = Time(in) - game.net.netClock;
+            boss.parts.resize(in.u8() % 16);
+            for (SnapBossPart& part : boss.parts) part.pos = Pos(in);
+        }
+        writer.clear();
+        WriteSnapshotPayload(writer, snap);
+        const uint32_t seq = SnapshotSeq(in);
+        const uint8_t dropMask = in.u8() < 200 ? 0 : in.u8();
+        size_t index = 0;
+        NetWriter fragments;
+        SendSnapshotFragments(seq, writer.bytes, fragments, [&](const std::vector<uint8_t>& datagram) {
+            if (!(dropMask >> (index++ % 8) & 1)) Push(datagram);
+        });
+    }
+
+    void Input(SessionInput& in) {
+        const SyncState& s = game.net.sync;
+        writer.clear();
+        writer.writeU8(static_cast<uint8_t>(MsgType::GuestInput));
+        const uint8_t seqPick = in.u8();
+        writer.writeU32(seqPick < 220 ? s.inputSeq + 1 + seqPick % 3 : in.u32());
+        writer.writeU32(in.u8() < 200 ? game.outbox.nextSeq - in.u8() : in.u32());
+        writer.writePos(Pos(in));
+        writer.writeVec(Vec(in));
+        writer.writeU16(in.u16());
+        writer.writeU8(in.u8());
+        writer.writeU8(in.u8() < 220 ? s.lastBombCounter + in.u8() % 3 : in.u8());
+        // Volley numbers just past the newest taken, or anywhere.
+        const uint16_t base = s.lastGuestVolley;
+        const size_t count = in.u8() % (kMaxAcceptedVolleys + 1);
+        const bool anywhere = in.u8() >= 220;
+        writer.writeU16(anywhere ? in.u16() : static_cast<uint16_t>(base + count));
+        writer.writeU8(static_cast<uint32_t>(count));
+        for (size_t i = 0; i < count; ++i) {
+            writer.writeU16(anywhere ? in.u16() : static_cast<uint16_t>(base + 1 + i));
+            writer.writePos(Pos(in));
+            writer.writeU16(in.u16());
+        }
+        Push(writer.bytes);
+    }
+
+    void Control(SessionInput& in) {
+        writer.clear();
+        switch (in.u8() % 5) {
+            case 0: EncodeHello(writer, Text(in, 20)); break;
+            case 1: EncodeWelcome(writer, in.u8() % 4, Text(in, 20)); break;
+            case 2: EncodePing(writer, in.f32()); break;
+            case 3: EncodePong(writer, in.u8() < 128 ? game.net.netClock - 0.05f : in.f32()); break;
+            case 4:
+                if (in.u8() != 0xB7) return;  // a goodbye ends the run, so it is rare
+                EncodeBye(writer);
+                break;
+        }
+        Push(writer.bytes);
+    }
+};
+
+}  // namespace session_fuzz

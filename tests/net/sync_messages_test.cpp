@@ -322,12 +322,12 @@ TEST_F(GuestSnapshots, BytesNamingNothingAreIgnored) {
         snap.boss.kind = 40;
         FeedAll(Datagrams(++seq, snap));
         guest.mode = GameMode::Versus;
-        guest.levelPhase = LevelPhase::Fighting;
+        guest.levelPhase = LevelPhase::Playing;
         guest.ApplySnapshots(1.0f / 60);
         EXPECT_EQ(guest.matchWinner, c.want);
         EXPECT_EQ(guest.roundWinner, c.want);
         EXPECT_EQ(guest.mode, GameMode::Versus);
-        EXPECT_EQ(guest.levelPhase, LevelPhase::Fighting);
+        EXPECT_EQ(guest.levelPhase, LevelPhase::Playing);
         EXPECT_EQ(guest.enemies.size(), 2u);
         EXPECT_EQ(guest.shots.size(), 1u);
         EXPECT_FALSE(guest.boss.active);

@@ -7,7 +7,7 @@
 
 #include "app/startup.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "persist/data_file.h"
 #include "render/canvas.h"
 #include "ui/options.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench_scenes.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "render/draw_frame.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "render/palette.h"
 
 namespace {

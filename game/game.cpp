@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "world/world_math.h"
 
 namespace {

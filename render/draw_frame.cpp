@@ -4,7 +4,7 @@
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "render/draw_entities.h"
 #include "render/stroke_font.h"
 #include "ui/end_screens.h"

@@ -8,7 +8,7 @@
 
 #include "fx/events.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 class MatchTest : public ::testing::Test {
 protected:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 class WorldTest : public ::testing::Test {
 protected:

@@ -52,8 +52,10 @@ LobbyFields LobbyCreateFields(const std::string& mode, const std::string& name, 
             {"name", name},       {"desc", desc},       {"public", "1"}};
 }
 
-LobbyFields LobbyPollFields(const std::string& code, const std::string& token) {
-    return {{"action", "poll"}, {"code", code}, {"token", token}};
+LobbyFields LobbyPollFields(const std::string& code, const std::string& token, const std::string& desc) {
+    LobbyFields fields{{"action", "poll"}, {"code", code}, {"token", token}};
+    if (!desc.empty()) fields.push_back({"desc", desc});
+    return fields;
 }
 
 LobbyFields LobbyPeekFields(const std::string& code) {

@@ -10,7 +10,8 @@ constexpr const char* kLobbyVersion = "1";
 
 // Fields of each request, in wire order. mode is "coop" or "versus"; desc is an ICE description.
 LobbyFields LobbyCreateFields(const std::string& mode, const std::string& name, const std::string& desc);
-LobbyFields LobbyPollFields(const std::string& code, const std::string& token);
+// A host whose description changed after "create" (a relay came in) sends it along once.
+LobbyFields LobbyPollFields(const std::string& code, const std::string& token, const std::string& desc = "");
 // The code is upper-cased: codes are upper-case however they were typed.
 LobbyFields LobbyPeekFields(const std::string& code);
 LobbyFields LobbyJoinFields(const std::string& code, const std::string& name, const std::string& desc);

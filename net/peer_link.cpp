@@ -1,4 +1,4 @@
-// The direct link over libnice. One agent per link; its GLib main context is iterated by a
+// The peer link over libnice. One agent per link; its GLib main context is iterated by a
 // thread of the link's own, so callbacks never run on the frame loop except the state
 // signals libnice emits synchronously from calls the frame loop makes (they only store
 // atomics, so that is harmless).
@@ -7,6 +7,8 @@
 #include <gio/gio.h>
 #include <nice/agent.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/raylib.h"
@@ -14,6 +16,8 @@
 namespace {
 
 constexpr unsigned kComponent = 1;
+// Longest wait for the relays to confirm that the link's allocations are released.
+constexpr int kRelayReleaseWaitMs = 200;
 
 LinkState MapComponentState(unsigned niceState, LinkState current) {
     switch (niceState) {
@@ -24,6 +28,11 @@ LinkState MapComponentState(unsigned niceState, LinkState current) {
     case NICE_COMPONENT_STATE_FAILED: return LinkState::Failed;
     default: return current;  // DISCONNECTED says nothing new about the link
     }
+}
+
+bool IsReflexive(const NiceCandidate* candidate) {
+    return candidate->type == NICE_CANDIDATE_TYPE_SERVER_REFLEXIVE ||
+           candidate->type == NICE_CANDIDATE_TYPE_PEER_REFLEXIVE;
 }
 
 std::string FormatCandidateAddress(const NiceCandidate* candidate) {
@@ -52,13 +61,30 @@ std::string FitDescription(const std::string& sdp) {
 
 }  // namespace
 
+const char* LinkPathName(LinkPath path) {
+    switch (path) {
+    case LinkPath::Host: return "host";
+    case LinkPath::ServerReflexive: return "srflx";
+    case LinkPath::Relayed: return "relay";
+    case LinkPath::None: break;
+    }
+    return "none";
+}
+
 PeerLink::PeerLink(IceSettings iceSettings) : settings(std::move(iceSettings)) {}
 
 PeerLink::~PeerLink() { close(); }
 
 bool PeerLink::open(const std::string& remoteDescription) {
     close();
-    nice_debug_disable(TRUE);
+    // LUMIVEX_ICE_DEBUG=1 (with G_MESSAGES_DEBUG=libnice) shows libnice's own trace, for
+    // finding out why two networks do not connect.
+    const char* debug = std::getenv("LUMIVEX_ICE_DEBUG");
+    if (debug && *debug && *debug != '0') {
+        nice_debug_enable(TRUE);
+    } else {
+        nice_debug_disable(TRUE);
+    }
     context = g_main_context_new();
     NiceAgent* created = nice_agent_new_full(context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_NONE);
     if (!created) {
@@ -74,6 +100,7 @@ bool PeerLink::open(const std::string& remoteDescription) {
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) g_object_set(agent, "upnp", FALSE, nullptr);
     g_signal_connect(agent, "component-state-changed", G_CALLBACK(OnComponentState), this);
     g_signal_connect(agent, "candidate-gathering-done", G_CALLBACK(OnGatheringDone), this);
+    g_signal_connect(agent, "new-candidate-full", G_CALLBACK(OnNewCandidate), this);
 
     // An address list that names nothing usable must not silently widen to every interface.
     std::vector<std::string> addrs = SplitIceAddrs(settings.iceAddrs);
@@ -98,6 +125,7 @@ bool PeerLink::open(const std::string& remoteDescription) {
     nice_agent_attach_recv(agent, streamId, kComponent, context, OnReceive, this);
 
     gatheringDone.exchange(false);
+    relayGathered.exchange(false);
     state.exchange(LinkState::Gathering);
     if (!remoteDescription.empty() && !applyRemoteDescription(remoteDescription)) {
         stopAgent();
@@ -105,42 +133,79 @@ bool PeerLink::open(const std::string& remoteDescription) {
         return false;
     }
 
-    StunServer stun = ParseStunServer(settings.stun);
-    stunPort = stun.port;
-    bool lookUp = !stun.host.empty() && !IsNumericHost(stun.host);
-    if (lookUp) {
-        // A STUN name is looked up by GLib's resolver threads; gathering starts on the agent
-        // thread once the answer is in, so the frame loop never waits for DNS. The lookup is
-        // bound to the link's context before its thread owns it.
-        GCancellable* cancel = g_cancellable_new();
-        stunLookup = cancel;
-        g_main_context_push_thread_default(context);
-        GResolver* resolver = g_resolver_get_default();
-        g_resolver_lookup_by_name_async(resolver, stun.host.c_str(), cancel, OnStunResolved, this);
-        g_object_unref(resolver);
-        g_main_context_pop_thread_default(context);
+    bool gatherNow = false;
+    {
+        // Server names are looked up by GLib's resolver threads, started from the agent thread;
+        // gathering starts there once every answer is in, so the frame loop never waits for DNS.
+        std::lock_guard lock(relayLock);
+        stun = ParseStunServer(settings.stun);
+        relays.clear();
+        TurnServer own = SettingsRelay(settings);
+        if (!own.host.empty()) relays.push_back(own);
+        relays.insert(relays.end(), addedRelays.begin(), addedRelays.end());
+        gatheringStarted = false;
+        pendingLookups = 0;
+        if (!stun.host.empty() && !IsNumericHost(stun.host)) lookUp(stun.host, -1);
+        for (size_t i = 0; i < relays.size(); ++i) {
+            if (!IsNumericHost(relays[i].host)) lookUp(relays[i].host, static_cast<int>(i));
+        }
+        gatherNow = pendingLookups == 0;
+        if (gatherNow && !startGathering()) {
+            stopAgent();
+            state.exchange(LinkState::Failed);
+            return false;
+        }
     }
 
     stopThread.store(false);
     agentThread = std::thread([this] {
+        // Lookups started here answer on this context.
+        g_main_context_push_thread_default(context);
         while (!stopThread.load()) g_main_context_iteration(context, TRUE);
+        g_main_context_pop_thread_default(context);
     });
-    if (!lookUp && !startGathering(stun.host, stun.port)) {
-        stopAgent();
-        state.exchange(LinkState::Failed);
-        return false;
-    }
     return true;
 }
 
-void PeerLink::OnStunResolved(GObject* resolver, GAsyncResult* result, void* self) {
+void PeerLink::addRelay(const TurnServer& relay) {
+    if (relay.host.empty()) return;
+    addedRelays.push_back(relay);
+    if (!agent) return;
+    relayGathered.exchange(false);  // from now on it tells about this relay too
+    std::lock_guard lock(relayLock);
+    relays.push_back(relay);
+    if (!IsNumericHost(relay.host)) {
+        lookUp(relay.host, static_cast<int>(relays.size()) - 1);
+    } else if (gatheringStarted) {
+        useRelay(relay);
+    }
+}
+
+// Called with relayLock held. The lookup itself starts on the agent thread, whose default
+// context delivers the answer.
+void PeerLink::lookUp(const std::string& host, int relay) {
+    lookups.push_back(std::make_unique<NameLookup>(NameLookup{this, relay, host, g_cancellable_new()}));
+    if (!gatheringStarted) ++pendingLookups;
+    g_main_context_invoke(
+        context,
+        [](gpointer data) -> gboolean {
+            auto* lookup = static_cast<NameLookup*>(data);
+            GResolver* resolver = g_resolver_get_default();
+            g_resolver_lookup_by_name_async(resolver, lookup->host.c_str(), G_CANCELLABLE(lookup->cancel),
+                                            OnNameResolved, lookup);
+            g_object_unref(resolver);
+            return G_SOURCE_REMOVE;
+        },
+        lookups.back().get());
+}
+
+void PeerLink::OnNameResolved(GObject* resolver, GAsyncResult* result, void* data) {
     GError* error = nullptr;
     GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(resolver), result, &error);
     if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
         g_error_free(error);
-        return;  // the link was closed; `self` may be gone
+        return;  // the link is closing
     }
-    auto* link = static_cast<PeerLink*>(self);
     std::string address;
     for (GList* it = addresses; it && address.empty(); it = it->next) {
         GInetAddress* inet = G_INET_ADDRESS(it->data);
@@ -156,14 +221,39 @@ void PeerLink::OnStunResolved(GObject* resolver, GAsyncResult* result, void* sel
     }
     if (error) g_error_free(error);
     g_resolver_free_addresses(addresses);
-    // An unknown STUN name still leaves the host candidates, which is enough on one network.
-    if (!link->startGathering(address, link->stunPort)) link->state.exchange(LinkState::Failed);
+
+    // An unknown name leaves that server out; the host candidates still work on one network.
+    auto* lookup = static_cast<NameLookup*>(data);
+    PeerLink* link = lookup->link;
+    std::lock_guard lock(link->relayLock);
+    if (lookup->relay < 0) {
+        link->stun.host = address;
+    } else {
+        link->relays[lookup->relay].host = address;
+    }
+    if (!link->gatheringStarted) {
+        if (--link->pendingLookups == 0 && !link->startGathering()) link->state.exchange(LinkState::Failed);
+    } else if (lookup->relay >= 0) {
+        link->useRelay(link->relays[lookup->relay]);
+    }
 }
 
-bool PeerLink::startGathering(const std::string& stunAddress, uint16_t port) {
-    if (!stunAddress.empty()) {
-        g_object_set(agent, "stun-server", stunAddress.c_str(), "stun-server-port", static_cast<guint>(port), nullptr);
+// Called with relayLock held. TURN over UDP only: libnice takes a second allocation over TCP
+// for a redundant candidate and releases it again.
+void PeerLink::useRelay(const TurnServer& relay) {
+    if (relay.host.empty()) return;
+    nice_agent_set_relay_info(agent, streamId, kComponent, relay.host.c_str(), relay.port, relay.user.c_str(),
+                              relay.password.c_str(), NICE_RELAY_TYPE_TURN_UDP);
+}
+
+// Called with relayLock held.
+bool PeerLink::startGathering() {
+    gatheringStarted = true;
+    if (!stun.host.empty()) {
+        g_object_set(agent, "stun-server", stun.host.c_str(), "stun-server-port", static_cast<guint>(stun.port),
+                     nullptr);
     }
+    for (const TurnServer& relay : relays) useRelay(relay);
     return nice_agent_gather_candidates(agent, streamId);
 }
 
@@ -204,6 +294,19 @@ std::string PeerLink::selectedAddresses() const {
     return FormatCandidateAddress(local) + " -> " + FormatCandidateAddress(remote);
 }
 
+LinkPath PeerLink::selectedPath() const {
+    if (!agent) return LinkPath::None;
+    NiceCandidate* local = nullptr;
+    NiceCandidate* remote = nullptr;
+    if (!nice_agent_get_selected_pair(agent, streamId, kComponent, &local, &remote) || !local || !remote) {
+        return LinkPath::None;
+    }
+    if (local->type == NICE_CANDIDATE_TYPE_RELAYED || remote->type == NICE_CANDIDATE_TYPE_RELAYED) {
+        return LinkPath::Relayed;
+    }
+    return IsReflexive(local) || IsReflexive(remote) ? LinkPath::ServerReflexive : LinkPath::Host;
+}
+
 void PeerLink::send(const uint8_t* data, size_t size) {
     if (!agent || size == 0 || state.load() != LinkState::Connected) return;
     nice_agent_send(agent, streamId, kComponent, static_cast<guint>(size), reinterpret_cast<const gchar*>(data));
@@ -225,16 +328,21 @@ void PeerLink::OnDatagram(const uint8_t* data, size_t size) {
 }
 
 void PeerLink::stopAgent() {
-    if (stunLookup) {
-        g_cancellable_cancel(G_CANCELLABLE(stunLookup));
-        g_object_unref(stunLookup);
-        stunLookup = nullptr;
+    for (const auto& lookup : lookups) g_cancellable_cancel(G_CANCELLABLE(lookup->cancel));
+    bool relayed = false;
+    {
+        std::lock_guard lock(relayLock);
+        relayed = !relays.empty();
     }
+    if (agentThread.joinable() && agent && relayed) releaseRelays();
     if (agentThread.joinable()) {
         stopThread.store(true);
         g_main_context_wakeup(context);
         agentThread.join();
     }
+    // A lookup still answering would deliver to the context, which nobody iterates any more.
+    for (const auto& lookup : lookups) g_object_unref(lookup->cancel);
+    lookups.clear();
     if (agent) {
         g_signal_handlers_disconnect_by_data(agent, this);
         if (streamId) nice_agent_attach_recv(agent, streamId, kComponent, context, nullptr, nullptr);
@@ -248,12 +356,35 @@ void PeerLink::stopAgent() {
     }
 }
 
+// Frees the allocations on the relays now rather than when they time out there. The agent
+// thread sends the requests (the answer comes back on its context); the wait is short and
+// bounded, and a relay that does not answer keeps the allocation until it expires.
+void PeerLink::releaseRelays() {
+    relaysReleased.store(false);
+    g_main_context_invoke(
+        context,
+        [](gpointer self) -> gboolean {
+            auto* link = static_cast<PeerLink*>(self);
+            nice_agent_close_async(
+                link->agent,
+                [](GObject*, GAsyncResult*, gpointer done) { static_cast<PeerLink*>(done)->relaysReleased.store(true); },
+                link);
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRelayReleaseWaitMs);
+    while (!relaysReleased.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void PeerLink::close() {
     stopAgent();
     std::lock_guard lock(queueLock);
     rxQueue.clear();
     state.exchange(LinkState::Closed);
     gatheringDone.exchange(false);
+    relayGathered.exchange(false);
 }
 
 bool AdvanceLinkState(std::atomic<LinkState>& state, LinkState next) {
@@ -273,6 +404,10 @@ void PeerLink::OnComponentState(NiceAgent*, unsigned, unsigned, unsigned niceSta
 
 void PeerLink::OnGatheringDone(NiceAgent*, unsigned, void* self) {
     static_cast<PeerLink*>(self)->gatheringDone.exchange(true);
+}
+
+void PeerLink::OnNewCandidate(NiceAgent*, NiceCandidate* candidate, void* self) {
+    if (candidate->type == NICE_CANDIDATE_TYPE_RELAYED) static_cast<PeerLink*>(self)->relayGathered.exchange(true);
 }
 
 void PeerLink::OnReceive(NiceAgent*, unsigned, unsigned, unsigned len, char* buf, void* self) {

@@ -1,5 +1,6 @@
-// PeerLink: the direct UDP link between the two programs of an online match, one ICE
-// agent (libnice, RFC 5245, UDP only, no TURN) running on its own GLib main-context thread.
+// PeerLink: the UDP link between the two programs of an online match, one ICE agent (libnice,
+// RFC 5245, UDP candidates, optionally relayed through TURN servers) running on its own GLib
+// main-context thread.
 // The frame loop drives it; the agent thread only flips the atomic flags and fills the
 // receive queue.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +18,12 @@
 #include "net/ice_settings.h"
 
 enum class LinkState : int32_t { New = 0, Gathering = 1, Connecting = 2, Connected = 3, Failed = 4, Closed = 5 };
+
+// The kind of the selected candidate pair: both ends on their own addresses, at least one seen
+// through a NAT (server- or peer-reflexive), or at least one end on a TURN relay.
+enum class LinkPath : uint8_t { None, Host, ServerReflexive, Relayed };
+// "none", "host", "srflx" or "relay".
+const char* LinkPathName(LinkPath path);
 
 // The longest local description handed out; candidates that would not fit are left out.
 inline constexpr size_t kMaxDescriptionBytes = 4095;
@@ -31,11 +39,13 @@ struct _NiceAgent;
 struct _GMainContext;
 struct _GObject;
 struct _GAsyncResult;
+struct _NiceCandidate;
+struct _GCancellable;
 
 class PeerLink {
 public:
-    // `settings` chooses the STUN server and local addresses; the default is the built-in
-    // STUN server with LUMIVEX_STUN / LUMIVEX_ICE_ADDRS applied.
+    // `settings` chooses the STUN server, the relay and the local addresses; the default is the
+    // built-in STUN server with LUMIVEX_STUN / LUMIVEX_TURN / LUMIVEX_ICE_ADDRS applied.
     explicit PeerLink(IceSettings settings = ApplyIceEnvironment({}));
     ~PeerLink();
     PeerLink(const PeerLink&) = delete;
@@ -46,6 +56,10 @@ public:
     // the host's. False (and `state` Failed) when the agent cannot be made, the description
     // is refused or gathering cannot start.
     bool open(const std::string& remoteDescription);
+    // Adds a TURN relay (UDP and TCP to the server). Before `open` it joins the first gathering;
+    // on an open link the agent allocates on it at once and `relayGathered` tells when the
+    // relayed candidate is in, so a fresh description can be handed out.
+    void addRelay(const TurnServer& relay);
     // Hands the other side's full description to the agent; false without an agent or for
     // empty or malformed text (no credentials, no candidate).
     bool setRemoteDescription(const std::string& description);
@@ -55,6 +69,8 @@ public:
     // "local -> remote" of the selected candidate pair ("ip:port", IPv6 as "[ip]:port");
     // empty before a pair is selected.
     std::string selectedAddresses() const;
+    // The kind of the selected pair; None before a pair is selected.
+    LinkPath selectedPath() const;
     // Sends one datagram when the link is Connected and `size` > 0; otherwise nothing.
     // A datagram that cannot be sent is lost.
     void send(const uint8_t* data, size_t size);
@@ -70,10 +86,22 @@ public:
     // Read by the frame loop at any time.
     std::atomic<LinkState> state{LinkState::New};
     std::atomic<bool> gatheringDone{false};
+    std::atomic<bool> relayGathered{false};  // a relayed local candidate exists
 
 private:
+    // One name lookup of the STUN server (`relay` -1) or of relays[relay].
+    struct NameLookup {
+        PeerLink* link;
+        int relay;
+        std::string host;
+        _GCancellable* cancel;
+    };
+
     bool applyRemoteDescription(const std::string& description);
-    bool startGathering(const std::string& stunAddress, uint16_t stunPort);
+    void lookUp(const std::string& host, int relay);
+    void useRelay(const TurnServer& relay);
+    bool startGathering();
+    void releaseRelays();
     void stopAgent();
 
     static void OnComponentState(_NiceAgent* agent, unsigned streamId, unsigned componentId, unsigned niceState,
@@ -81,7 +109,8 @@ private:
     static void OnGatheringDone(_NiceAgent* agent, unsigned streamId, void* self);
     static void OnReceive(_NiceAgent* agent, unsigned streamId, unsigned componentId, unsigned len, char* buf,
                           void* self);
-    static void OnStunResolved(_GObject* resolver, _GAsyncResult* result, void* self);
+    static void OnNewCandidate(_NiceAgent* agent, _NiceCandidate* candidate, void* self);
+    static void OnNameResolved(_GObject* resolver, _GAsyncResult* result, void* lookup);
 
     IceSettings settings;
     _NiceAgent* agent = nullptr;
@@ -89,8 +118,17 @@ private:
     unsigned streamId = 0;
     std::thread agentThread;
     std::atomic<bool> stopThread{false};
-    void* stunLookup = nullptr;  // GCancellable of a pending STUN name lookup
-    uint16_t stunPort = kDefaultStunPort;
+    std::vector<std::unique_ptr<NameLookup>> lookups;  // owned here, cancelled by stopAgent
+
+    // Server addresses, with names replaced by numeric addresses as lookups answer. Guarded by
+    // relayLock: the frame loop adds relays while lookups finish on the agent thread.
+    std::mutex relayLock;
+    StunServer stun;
+    std::vector<TurnServer> relays;       // this opening's: the setting's, then addedRelays
+    std::vector<TurnServer> addedRelays;  // frame loop only; kept for a re-open
+    int pendingLookups = 0;         // lookups the first gathering still waits for
+    bool gatheringStarted = false;  // later relays go to the agent at once
+    std::atomic<bool> relaysReleased{false};
 
     std::mutex queueLock;
     std::deque<std::vector<uint8_t>> rxQueue;

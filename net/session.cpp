@@ -38,6 +38,11 @@ std::string LocalDescription(const NetSession& net) {
     return net.peerLink ? net.peerLink->localDescription() : std::string();
 }
 
+// The relay a "create" or "peek" reply hands out; an empty host when none.
+TurnServer LobbyRelay(const LobbyReply& reply) {
+    return ParseLobbyRelay(Field(reply, "turn"), Field(reply, "turnuser"), Field(reply, "turnpass"));
+}
+
 void SendHello(Game& game) {
     NetWriter w;
     EncodeHello(w, game.menu.playerName);
@@ -89,6 +94,10 @@ void Game::UpdateLobbyFlow(float dt) {
         if (!reply.ok) return LobbyError(*this, reply);
         net.gameCode = Field(reply, "code");
         net.lobbyToken = Field(reply, "token");
+        if (TurnServer relay = LobbyRelay(reply); !relay.host.empty()) {
+            net.peerLink->addRelay(relay);
+            net.relayDescPending = true;
+        }
         net.netState = NetState::HostWaiting;
         net.pollTimer = kFirstPollDelay;
         net.netStatus = "WAITING FOR A PLAYER...";
@@ -97,9 +106,13 @@ void Game::UpdateLobbyFlow(float dt) {
         net.pollTimer -= dt;
         if (net.pollTimer <= 0 && !net.sessionCall.busy()) {
             net.pollTimer = kPollInterval;
-            net.sessionCall.start(menu.lobbyUrl, LobbyPollFields(net.gameCode, net.lobbyToken));
+            net.relayDescInFlight = net.relayDescPending && net.peerLink->relayGathered.load();
+            net.sessionCall.start(menu.lobbyUrl, LobbyPollFields(net.gameCode, net.lobbyToken,
+                                                                 net.relayDescInFlight ? LocalDescription(net) : ""));
         }
         if (!net.sessionCall.poll(reply)) break;
+        if (reply.ok && net.relayDescInFlight) net.relayDescPending = false;
+        net.relayDescInFlight = false;
         if (reply.ok && Field(reply, "state") == "joined") {
             net.peerName = Field(reply, "guestname");
             if (net.peerName.empty()) net.peerName = "P2";
@@ -122,6 +135,7 @@ void Game::UpdateLobbyFlow(float dt) {
         net.peerName = Field(reply, "name");
         if (net.peerName.empty()) net.peerName = "P1";
         net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
+        net.peerLink->addRelay(LobbyRelay(reply));
         if (!net.peerLink->open(Field(reply, "desc")))
             return SessionError(*this, "CONNECTION ERROR", "THE GAME HAS AN INVALID ADDRESS");
         SetState(net, NetState::GuestPreparing);
@@ -146,6 +160,8 @@ void Game::UpdateLobbyFlow(float dt) {
             net.helloTimer = 0;
             net.netStatus = "CONNECTED - STARTING...";
             TraceLog(LOG_INFO, "NET: collegati %s", net.peerLink->selectedAddresses().c_str());
+            // Shown at the default log level: whether the match runs through a relay matters.
+            TraceLog(LOG_WARNING, "NET: path %s", LinkPathName(net.peerLink->selectedPath()));
         } else if (link == LinkState::Failed || net.stateTime > kConnectTimeout) {
             return SessionError(*this, "COULD NOT CONNECT",
                                 "THE ROUTERS BLOCKED THE DIRECT LINK: TRY AGAIN, OR SWAP WHO HOSTS");
@@ -201,6 +217,8 @@ void Game::CloseOnlineSession(bool sayBye) {
     net.netStatus.clear();
     net.sinceHeard = 0;
     net.smoothedRtt = 0;
+    net.relayDescPending = false;
+    net.relayDescInFlight = false;
     ResetConnectedState(*this);
 }
 

@@ -51,6 +51,10 @@ struct NetSession {
     float pingTimer = 0;
     float netClock = 0;     // counts up by the frame time on every tick, in every state
     float smoothedRtt = 0;  // round-trip time, seconds
+    // The host got a relay with "create": its description with the relayed candidate still has
+    // to reach the lobby (on a poll), and whether the poll in flight carries it.
+    bool relayDescPending = false;
+    bool relayDescInFlight = false;
 
     SyncState sync;  // host and guest synchronisation of a running match
 };

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config ninja-build ccache
   libsdl2-dev libepoxy-dev libpng-dev libnice-dev libglib2.0-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  php-cli php-sqlite3 php-pgsql postgresql
+  php-cli php-sqlite3 php-pgsql postgresql coturn nftables iproute2
   xvfb xauth libgl1-mesa-dri mesa-utils
   clang libclang-rt-14-dev sox imagemagick valgrind
 )
@@ -20,6 +20,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # Packages like coturn and postgresql start a system service on install; our scripts start
+  # their own instances with their own settings, so keep the package's service from starting.
+  policy=/usr/sbin/policy-rc.d
+  made_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    made_policy=1
+  fi
+  trap 'if [ "$made_policy" -eq 1 ]; then $sudo rm -f "$policy"; fi' EXIT
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

@@ -21,6 +21,17 @@ void Text(const std::string& text, float x, float y, float size, Color color, fl
     DrawStrokeText(text.c_str(), {x, y}, size, color, align, spacing);
 }
 
+// The F3 overlay's name for the kind of candidate pair in use.
+const char* PathLabel(LinkPath path) {
+    switch (path) {
+    case LinkPath::Host: return "HOST";
+    case LinkPath::ServerReflexive: return "SRFLX";
+    case LinkPath::Relayed: return "RELAY";
+    case LinkPath::None: break;
+    }
+    return "NONE";
+}
+
 }  // namespace
 
 std::string FormatScore(int64_t n) {
@@ -183,6 +194,10 @@ void DrawHud(const Game& game) {
         Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
              1);
         DrawStrokeText(EffectsOverlayText(game), {1254, 672}, 12, kMuted, 1, 1);
+        // Which candidate pair carries the online match: direct, through a NAT, or relayed.
+        if (game.net.peerLink && game.net.peerLink->state.load() == LinkState::Connected) {
+            Text(TextFormat("PATH %s", PathLabel(game.net.peerLink->selectedPath())), 1254, 654, 12, kMuted, 1);
+        }
     }
 }
 

@@ -34,6 +34,12 @@ final class LobbyConfig
     public int $maxRequestBytes = 16384;
     /** Most rooms in one "list" reply. */
     public int $listLimit = 50;
+    /** TURN relay handed to both players, "host:port"; empty for none. */
+    public string $turnServer = '';
+    /** Shared with the relay (coturn's static-auth-secret); never sent or logged. */
+    public string $turnSecret = '';
+    /** Lifetime of the relay credentials handed out. */
+    public int $turnSeconds = 10800;
 
     private const KEYS = [
         'dsn' => 'string', 'db_user' => 'string', 'db_password' => 'string',
@@ -42,6 +48,7 @@ final class LobbyConfig
         'peek_window_seconds' => 'int', 'join_limit' => 'int', 'join_window_seconds' => 'int',
         'create_limit' => 'int', 'create_window_seconds' => 'int', 'games_per_client' => 'int',
         'max_request_bytes' => 'int', 'list_limit' => 'int',
+        'turn_server' => 'string', 'turn_secret' => 'string', 'turn_seconds' => 'int',
     ];
 
     public function __construct()

@@ -7,6 +7,7 @@ require_once __DIR__ . '/config.php';
 require_once __DIR__ . '/limits.php';
 require_once __DIR__ . '/reply.php';
 require_once __DIR__ . '/store.php';
+require_once __DIR__ . '/turn.php';
 
 const LOBBY_VERSION = '1';
 const LOBBY_NAME_MAX = 32;
@@ -163,7 +164,7 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             for ($attempt = 0; $attempt < 20; $attempt++) {
                 $code = lobby_new_code();
                 if ($store->insert($code, lobby_token_hash($token), $mode, $name, $desc, $listed, $request->client, $now)) {
-                    return lobby_ok(['code' => $code, 'token' => $token]);
+                    return lobby_ok(['code' => $code, 'token' => $token] + lobby_turn_fields($config, $now));
                 }
             }
             throw new LobbyRefusal('busy');
@@ -171,6 +172,10 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
         case 'poll':
             $game = lobby_owned_game($store, $request, $since);
             $store->touch($game['code'], $now);
+            // A host that got a relay after its first gathering hands in the description with it.
+            if ($request->field('desc') !== null && (int)$game['joined'] === 0) {
+                $store->replaceHostDesc($game['code'], $request->desc());
+            }
             if ((int)$game['joined'] === 1) {
                 return lobby_ok(['state' => 'joined', 'guestname' => $game['guest_name'], 'guest' => $game['guest_desc']]);
             }
@@ -186,7 +191,8 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             if ((int)$game['joined'] === 1) {
                 throw new LobbyRefusal('full');
             }
-            return lobby_ok(['mode' => $game['mode'], 'name' => $game['host_name'], 'desc' => $game['host_desc']]);
+            return lobby_ok(['mode' => $game['mode'], 'name' => $game['host_name'], 'desc' => $game['host_desc']]
+                + lobby_turn_fields($config, $now));
 
         case 'join':
             $request->requireVersion();

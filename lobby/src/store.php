@@ -299,6 +299,13 @@ final class LobbyStore
         return $statement->rowCount() === 1;
     }
 
+    /** The host's new description, while nobody has joined. */
+    public function replaceHostDesc(string $code, string $desc): void
+    {
+        $this->db->prepare('UPDATE lobby_games SET host_desc = ? WHERE code = ? AND joined = 0')
+            ->execute([$desc, $code]);
+    }
+
     public function delete(string $code): void
     {
         $this->db->prepare('DELETE FROM lobby_games WHERE code = ?')->execute([$code]);

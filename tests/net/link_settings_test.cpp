@@ -1,6 +1,7 @@
 // The STUN and local-address settings of the direct link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -10,6 +11,7 @@
 
 #include "game/game.h"
 #include "net/ice_settings.h"
+#include "net/peer_link.h"
 #include "persist/settings.h"
 
 namespace {
@@ -41,6 +43,66 @@ TEST(IceSettings, StunServerForms) {
     EXPECT_EQ(ParseStunServer(IceSettings{}.stun).port, 19302);
 }
 
+TEST(IceSettings, TurnSettingForms) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* user;
+        const char* password;
+        const char* host;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"ace:pw@turn.example.org", true, "ace", "pw", "turn.example.org", 3478},
+        {" ace:p:w@x@10.0.0.1:443 ", true, "ace", "p:w@x", "10.0.0.1", 443},
+        {"ace:pw@[::1]:5349", true, "ace", "pw", "::1", 5349},
+        {"ace:pw@host:0", false, "", "", "", 0},
+        {"ace:pw@host:70000", false, "", "", "", 0},
+        {"ace:pw@host:34x", false, "", "", "", 0},
+        {"ace:pw@", false, "", "", "", 0},
+        {"ace@host", false, "", "", "", 0},
+        {":pw@host", false, "", "", "", 0},
+        {"ace:@host", false, "", "", "", 0},
+        {"host:3478", false, "", "", "", 0},
+        {"ace:pw@[::1", false, "", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        TurnServer relay{"untouched", 1, "u", "p"};
+        EXPECT_EQ(ParseTurnSetting(c.text, relay), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(relay.host, "untouched") << c.text;
+            continue;
+        }
+        EXPECT_EQ(relay.user, c.user) << c.text;
+        EXPECT_EQ(relay.password, c.password) << c.text;
+        EXPECT_EQ(relay.host, c.host) << c.text;
+        EXPECT_EQ(relay.port, c.port) << c.text;
+    }
+    EXPECT_EQ(ParseLobbyRelay("100.64.0.1:3478", "1700000000:ab", "c2VjcmV0").host, "100.64.0.1");
+    EXPECT_EQ(ParseLobbyRelay("relay.example.org", "u", "p").port, 3478);
+    EXPECT_EQ(ParseLobbyRelay("100.64.0.1:3478", "", "p").host, "");
+    EXPECT_EQ(ParseLobbyRelay("100.64.0.1:nope", "u", "p").host, "");
+}
+
+TEST(IceSettings, UnreadableTurnSettingIsIgnoredWithOneLogLine) {
+    testing::internal::CaptureStdout();
+    TurnServer none = SettingsRelay(IceSettings{"", "", "ace:secretpw@host:99999"});
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(none.host, "");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("turn"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secretpw"), std::string::npos) << "the password reached the log: " << log;
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SettingsRelay(IceSettings{}).host, "");
+    EXPECT_EQ(SettingsRelay(IceSettings{"", "", "ace:pw@host"}).host, "host");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // An agent with such a setting still opens and gathers its own candidates.
+    PeerLink link(IceSettings{"", "127.0.0.1", "not a relay"});
+    EXPECT_TRUE(link.open(""));
+}
+
 TEST(IceSettings, AddressListAndNumericHosts) {
     EXPECT_EQ(SplitIceAddrs(""), std::vector<std::string>{});
     EXPECT_EQ(SplitIceAddrs(" 127.0.0.1 ,, ::1,"), (std::vector<std::string>{"127.0.0.1", "::1"}));
@@ -53,15 +115,17 @@ TEST(IceSettings, AddressListAndNumericHosts) {
 TEST(IceSettings, FileLinesRoundTripAndDefaultsStayOut) {
     IceSettings s;
     EXPECT_EQ(FormatIceSettings(s), "");
-    ParseIceSettings("name=ACE\r\nstun=\r\niceaddr= 192.168.1.5 \r\nlobby=x\n", s);
+    ParseIceSettings("name=ACE\r\nstun=\r\niceaddr= 192.168.1.5 \r\nturn= ace:pw@relay.example.org:3478\r\nlobby=x\n", s);
     EXPECT_EQ(s.stun, "");  // empty means no STUN, not the default
     EXPECT_EQ(s.iceAddrs, "192.168.1.5");
+    EXPECT_EQ(s.turn, "ace:pw@relay.example.org:3478");
     std::string text = FormatIceSettings(s);
-    EXPECT_EQ(text, "stun=\niceaddr=192.168.1.5\n");
+    EXPECT_EQ(text, "stun=\niceaddr=192.168.1.5\nturn=ace:pw@relay.example.org:3478\n");
     IceSettings back;
     ParseIceSettings(text, back);
     EXPECT_EQ(back.stun, "");
     EXPECT_EQ(back.iceAddrs, "192.168.1.5");
+    EXPECT_EQ(back.turn, s.turn);
     IceSettings untouched;
     ParseIceSettings("name=ACE\nstunx=1\n", untouched);
     EXPECT_EQ(untouched.stun, kDefaultStunServer);
@@ -82,18 +146,20 @@ private:
 };
 
 TEST(IceSettings, EnvironmentWinsWhenSetEvenIfEmpty) {
-    IceSettings file{"stun.example.net:1", "10.0.0.2"};
+    IceSettings file{"stun.example.net:1", "10.0.0.2", "a:b@relay"};
     {
-        ScopedEnv stun("LUMIVEX_STUN", nullptr), addrs("LUMIVEX_ICE_ADDRS", nullptr);
+        ScopedEnv stun("LUMIVEX_STUN", nullptr), addrs("LUMIVEX_ICE_ADDRS", nullptr), turn("LUMIVEX_TURN", nullptr);
         IceSettings s = ApplyIceEnvironment(file);
         EXPECT_EQ(s.stun, file.stun);
         EXPECT_EQ(s.iceAddrs, file.iceAddrs);
+        EXPECT_EQ(s.turn, file.turn);
     }
     {
-        ScopedEnv stun("LUMIVEX_STUN", ""), addrs("LUMIVEX_ICE_ADDRS", "127.0.0.1");
+        ScopedEnv stun("LUMIVEX_STUN", ""), addrs("LUMIVEX_ICE_ADDRS", "127.0.0.1"), turn("LUMIVEX_TURN", "");
         IceSettings s = ApplyIceEnvironment(file);
         EXPECT_EQ(s.stun, "");
         EXPECT_EQ(s.iceAddrs, "127.0.0.1");
+        EXPECT_EQ(s.turn, "");
     }
 }
 
@@ -106,7 +172,7 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         ScopedEnv data("XDG_DATA_HOME", root.c_str());
         Game game;
         game.menu.storedName = "ACE";
-        game.ice = IceSettings{"", "10.0.0.5"};
+        game.ice = IceSettings{"", "10.0.0.5", "ace:pw@relay.example.org"};
         SaveSettings(game);
 
         Game loaded;
@@ -121,6 +187,7 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         EXPECT_EQ(again.menu.playerName, "BEA");
         EXPECT_EQ(again.ice.stun, "");
         EXPECT_EQ(again.ice.iceAddrs, "10.0.0.5");
+        EXPECT_EQ(again.ice.turn, "ace:pw@relay.example.org");
 
         Game defaults;
         defaults.menu.storedName = "CY";
@@ -129,6 +196,7 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         LoadSettings(plain);
         EXPECT_EQ(plain.ice.stun, kDefaultStunServer);
         EXPECT_EQ(plain.ice.iceAddrs, "");
+        EXPECT_EQ(plain.ice.turn, "");
     }
     fs::remove_all(root);
 }

@@ -17,19 +17,11 @@
 #include "net/peer_link.h"
 #include "platform/raylib.h"
 #include "tests/net/loopback.h"
+#include "tests/net/wait_for.h"
 
 namespace {
 
 IceSettings LoopbackOnly() { return IceSettings{"", "127.0.0.1"}; }
-
-bool WaitFor(const std::function<bool()>& done, double seconds = 15) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The host/guest dance of an online session: host offers, guest answers with its own.
 struct LinkedPair : ::testing::Test {

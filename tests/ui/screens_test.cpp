@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "game/game.h"
+#include "tests/net/wait_for.h"
 #include "render/draw_frame.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
@@ -348,4 +349,30 @@ TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
     game->options.autotest = true;
     Shoot("menu_pointer_autotest", [&] { DrawFrame(*game); });
     EXPECT_EQ(pointerLit(), 0);
+}
+
+// The F3 overlay names the kind of candidate pair once the link is up (here two loopback
+// links, so a pair of host candidates).
+TEST_F(Screens, OverlayShowsTheLinkPath) {
+    StartMatch(GameMode::Coop);
+    game->settings.showFps = true;
+    game->net.peerLink = std::make_unique<PeerLink>(IceSettings{"", "127.0.0.1"});
+    PeerLink guest(IceSettings{"", "127.0.0.1"});
+    PeerLink& host = *game->net.peerLink;
+    Shoot("overlay_no_link", [&] { DrawHud(*game); });
+    EXPECT_EQ(Lit(1100, 654, 1260, 668), 0) << "no path before the link is up";
+
+    ASSERT_TRUE(host.open(""));
+    ASSERT_TRUE(WaitFor([&] { return host.gatheringDone.load(); }));
+    ASSERT_TRUE(guest.open(host.localDescription()));
+    ASSERT_TRUE(WaitFor([&] { return guest.gatheringDone.load(); }));
+    ASSERT_TRUE(host.setRemoteDescription(guest.localDescription()));
+    ASSERT_TRUE(WaitFor([&] { return host.selectedPath() != LinkPath::None && host.state == LinkState::Connected; }));
+    EXPECT_EQ(host.selectedPath(), LinkPath::Host);
+
+    Shoot("overlay_link_path", [&] { DrawHud(*game); });
+    EXPECT_GT(Lit(1100, 654, 1260, 668), 0) << "PATH HOST";
+    game->settings.showFps = false;
+    Shoot("overlay_off", [&] { DrawHud(*game); });
+    EXPECT_EQ(Lit(1100, 654, 1260, 668), 0);
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -153,20 +153,21 @@ MenuKeys ReadMenuKeys(const DeviceState& devices, MenuKeyRepeat& repeat, float d
 
     // Letters double as menu keys only while no text field has the keyboard.
     const bool letters = !textEntryActive;
-    auto IsKeyPressed = [&](int key) { return devices.keyPressed[key]; };
-    auto IsKeyDown = [&](int key) { return devices.keyDown[key]; };
+    // Read from the frame's device snapshot, never from the live keyboard.
+    auto keyWentDown = [&](int key) { return devices.keyPressed[key]; };
+    auto keyHeld = [&](int key) { return devices.keyDown[key]; };
     MenuKeys k;
-    k.up = fired[0] || IsKeyPressed(KEY_UP) || (letters && IsKeyPressed(KEY_W));
-    k.down = fired[1] || IsKeyPressed(KEY_DOWN) || (letters && IsKeyPressed(KEY_S));
-    k.left = fired[2] || IsKeyPressed(KEY_LEFT) || (letters && IsKeyPressed(KEY_A));
-    k.right = fired[3] || IsKeyPressed(KEY_RIGHT) || (letters && IsKeyPressed(KEY_D));
-    const bool enter = IsKeyPressed(KEY_ENTER);
-    k.confirm = padConfirm || enter || IsKeyPressed(KEY_KP_ENTER);
-    const bool escape = IsKeyPressed(KEY_ESCAPE);
+    k.up = fired[0] || keyWentDown(KEY_UP) || (letters && keyWentDown(KEY_W));
+    k.down = fired[1] || keyWentDown(KEY_DOWN) || (letters && keyWentDown(KEY_S));
+    k.left = fired[2] || keyWentDown(KEY_LEFT) || (letters && keyWentDown(KEY_A));
+    k.right = fired[3] || keyWentDown(KEY_RIGHT) || (letters && keyWentDown(KEY_D));
+    const bool enter = keyWentDown(KEY_ENTER);
+    k.confirm = padConfirm || enter || keyWentDown(KEY_KP_ENTER);
+    const bool escape = keyWentDown(KEY_ESCAPE);
     k.back = padBack || escape;
-    k.pause = padPause || escape || (letters && IsKeyPressed(KEY_P));
-    k.musicToggle = letters && IsKeyPressed(KEY_M);
-    k.fullscreenToggle = IsKeyPressed(KEY_F11) || (enter && IsKeyDown(KEY_LEFT_ALT));
+    k.pause = padPause || escape || (letters && keyWentDown(KEY_P));
+    k.musicToggle = letters && keyWentDown(KEY_M);
+    k.fullscreenToggle = keyWentDown(KEY_F11) || (enter && keyHeld(KEY_LEFT_ALT));
     return k;
 }
 

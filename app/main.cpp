@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "game/game.h"
+#include "render/canvas.h"
 
 int main(int argc, char** argv) {
     const GameOptions options = ParseCommandLine(argc, argv);
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     SetTraceLogLevel(StartupTraceEnabled() ? LOG_INFO : LOG_WARNING);
     StartupMark("main");
     SetConfigFlags(FLAG_VSYNC_HINT | FLAG_WINDOW_RESIZABLE);
-    InitWindow(1280, 720, "Lumivex");
+    InitWindow(kCanvasWidth, kCanvasHeight, "Lumivex");
     SetWindowMinSize(640, 360);
     SetExitKey(0);  // Escape belongs to the game: back and pause
     SetTargetFPS(240);

@@ -7,8 +7,9 @@
 
 #include "app/startup.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "persist/data_file.h"
+#include "render/canvas.h"
 #include "ui/options.h"
 
 uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
@@ -60,11 +61,11 @@ void Game::Init(const GameOptions& opts) {
     LoadHighScoreTables(scores);
     LoadSettings(*this);
     // Only the chain the effects quality picks is made (it needs the settings).
-    postfx.LoadTargets(1280, 720, ChooseReducedEffects(*this));
+    postfx.LoadTargets(kCanvasWidth, kCanvasHeight, ChooseReducedEffects(*this));
     StartupMark("render textures");
     postfx.LoadShaders();
     StartupMark("shaders");
-    buildGrid(grid, 1280, 720, 40);
+    buildGrid(grid, kArenaWidth, kArenaHeight, 40);
     SharedRng().seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
     ApplyCommandLineOverrides(*this);
     screen = Screen::Menu;
@@ -73,7 +74,7 @@ void Game::Init(const GameOptions& opts) {
     HideCursor();
 
     if (!options.autotest) return;
-    autotest.capture = LoadRenderTexture(1280, 720);
+    autotest.capture = LoadRenderTexture(kCanvasWidth, kCanvasHeight);
     if (!options.host.empty()) {
         HostOnlineGame(options.host == "versus" ? GameMode::Versus : GameMode::Coop);
     } else if (options.join.empty()) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "audio/synth.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "fx/emitters.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "platform/render_stats.h"
 #include "render/draw_frame.h"
 #include "world/level.h"

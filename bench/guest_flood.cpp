@@ -16,7 +16,7 @@
 
 #include "app/frame.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "net/sync.h"
 #include "net/wire.h"
 
@@ -108,7 +108,7 @@ Result Flood(const char* name, const Maker& make) {
     }
     result.partials = game.net.sync.fragments.size();
     result.events = game.net.sync.events.size();
-    result.texts = game.fx.floatingTexts.size();
+    result.texts = game.floatingTexts.size();
     return result;
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fx/particles.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 #include "bench_random.h"
 

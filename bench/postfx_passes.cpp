@@ -17,7 +17,7 @@
 
 #include "bench_scenes.h"
 #include "bench_util.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "platform/gpu.h"
 #include "render/draw_frame.h"
 

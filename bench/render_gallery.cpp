@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench_scenes.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "render/draw_frame.h"
 
 namespace {
@@ -117,7 +117,7 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
     Simulate(*game, 0.5f, Idle);
     game->enemies.clear();
     game->markers.clear();
-    game->fx.floatingTexts.clear();
+    game->floatingTexts.clear();
     game->players[0].pos = {640, 640};
     game->players[0].invulnerable = 0;
     clearParticles(game->particles);

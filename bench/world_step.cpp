@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/frame.h"
 #include "fuzz/session_input.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "net/sync.h"
 #include "net/wire.h"
 
@@ -123,7 +123,7 @@ private:
         Require(s.snapshots.size() <= kMaxSnapshots);
         Require(s.events.size() <= kMaxHeldEvents);
         Require(s.pendingVolleys.size() <= kMaxPendingVolleys);
-        Require(game.fx.floatingTexts.size() <= kMaxFloatingTexts);
+        Require(game.floatingTexts.size() <= kMaxFloatingTexts);
         Require(game.particles.items.size() <= static_cast<size_t>(kMaxParticles));
         Require(!s.renderClockStarted || std::isfinite(s.renderClock));
         for (const Player& p : game.players) Require(Finite(p.pos) && Finite(p.vel) && Finite(p.aim));
@@ -132,7 +132,7 @@ private:
         for (const EnemyBullet& b : game.bullets) Require(Finite(b.pos));
         Require(Finite(game.boss.pos) && Finite(game.boss.centre));
         for (const BossPart& part : game.boss.parts) Require(Finite(part.pos));
-        for (const FloatingText& t : game.fx.floatingTexts) Require(Finite(t.pos) && t.life <= 5.0f);
+        for (const FloatingText& t : game.floatingTexts) Require(Finite(t.pos) && t.life <= 5.0f);
         for (const Particle& p : game.particles.items) Require(Finite(p.pos));
         if (host && game.netRole == NetRole::Host) {
             const int guestSlot = 1 - game.localSlot;
@@ -276,7 +276,7 @@ private:
         writer.writeU8(static_cast<uint8_t>(MsgType::GuestInput));
         const uint8_t seqPick = in.u8();
         writer.writeU32(seqPick < 220 ? s.inputSeq + 1 + seqPick % 3 : in.u32());
-        writer.writeU32(in.u8() < 200 ? game.fx.nextEventSeq - in.u8() : in.u32());
+        writer.writeU32(in.u8() < 200 ? game.outbox.nextSeq - in.u8() : in.u32());
         writer.writePos(Pos(in));
         writer.writeVec(Vec(in));
         writer.writeU16(in.u16());

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "render/palette.h"
 
 namespace {
 
 constexpr Color kPopupColor = Rgb(kTextWhite, 229);
-constexpr size_t kMaxPopupTexts = 69;
 
 float Rand() { return SharedRng().uniform(); }
 
@@ -36,6 +35,31 @@ Color BannerColor(uint8_t selector) {
         case 7: return kClearGreen;
         default: return kTextWhite;
     }
+}
+
+void EnemySpawnedFx(Game& game, const GameEvent& e) {
+    if (e.type == static_cast<uint8_t>(EnemyKind::BlackHole)) {
+        playSound(game.audio, SndSpawn, 0.7f, 0.5f);
+        gridImpulse(game.grid, e.pos, -700, 400);
+    } else {
+        playSound(game.audio, SndSpawn, 0.22f, 0.9f + 0.3f * Rand());
+        gridImpulse(game.grid, e.pos, -140, 140);
+    }
+}
+
+void EnemyHitFx(Game& game, const GameEvent& e) {
+    burst(game.particles, e.pos, 10, EnemyKindColor(e.type), 80, 300, 0.4f, 0.7f);
+    playSound(game.audio, SndHit, 0.5f, 0.9f + 0.2f * Rand());
+}
+
+void EnemyAbsorbedFx(Game& game, const GameEvent& e) {
+    burst(game.particles, e.pos, 18, EnemyKindColor(e.type), 60, 220, 0.5f, 0.8f);
+    playSound(game.audio, SndHit, 0.4f, 0.6f);
+}
+
+void ShotExpiredFx(Game& game, const GameEvent& e) {
+    burst(game.particles, e.pos, 8, kShotColors[SlotOf(e)], 60, 260, 0.4f, 0.7f);
+    gridImpulse(game.grid, e.pos, 220, 70);
 }
 
 void MuzzleSparks(Game& game, const GameEvent& e) {
@@ -97,6 +121,12 @@ void PlayerDestroyedFx(Game& game, const GameEvent& e) {
     playSound(game.audio, SndPlayerDeath, 0.9f, 1.0f);
 }
 
+void PlayerSpawnedFx(Game& game, const GameEvent& e) {
+    gridImpulse(game.grid, e.pos, -900, 500);
+    ring(game.particles, e.pos, 140, PlayerColor(SlotOf(e)), 650, 1.0f, 1.2f);
+    playSound(game.audio, SndSpawn, 0.6f, 0.8f);
+}
+
 void BombFx(Game& game, const GameEvent& e) {
     const Color pc = PlayerColor(SlotOf(e));
     if (e.aux == 1) {
@@ -117,6 +147,39 @@ void BombFx(Game& game, const GameEvent& e) {
     addFloatingText(game, "BOMB!", {e.pos.x, e.pos.y - 40}, 30, pc, 1.0f);
 }
 
+void MultiplierUpFx(Game& game, const GameEvent& e) {
+    const int slot = SlotOf(e);
+    game.fx.multiplierFlash[slot] = 1.0f;
+    const float volume = slot == game.localSlot ? 0.5f : 0.3f;
+    playSound(game.audio, SndMultiplier, volume, 1.0f + 0.03f * static_cast<float>(std::min(e.value, 20)));
+    addFloatingText(game, 'X' + std::to_string(e.value), {e.pos.x, e.pos.y - 34}, 26, kGold, 0.9f);
+}
+
+void ExtraLifeFx(Game& game, const GameEvent& e) {
+    FlashAtLeast(game, 0.3f);
+    playSound(game.audio, SndExtraLife, 0.7f, 1.0f);
+    const std::string text =
+        game.mode == GameMode::Solo ? "EXTRA LIFE" : PlayerDisplayName(game, SlotOf(e)) + " EXTRA LIFE";
+    addFloatingText(game, text, {640, 240}, 36, kGold, 1.6f);
+}
+
+void ScorePopupFx(Game& game, const GameEvent& e) {
+    if (game.floatingTexts.size() <= kMaxPopupTexts) {
+        addFloatingText(game, '+' + std::to_string(e.value), e.pos, 14, kPopupColor, 0.7f);
+    }
+}
+
+void BannerFx(Game& game, const GameEvent& e) {
+    addFloatingText(game, e.text, e.pos, static_cast<float>(std::max<int>(e.aux, 8)), BannerColor(e.type),
+                    std::max(0.2f, static_cast<float>(e.value) / 100.0f));
+}
+
+void EnemyFiredFx(Game& game, const GameEvent& e) {
+    // Only gunners fire.
+    burst(game.particles, e.pos, 8, EnemyKindColor(static_cast<uint8_t>(EnemyKind::Gunner)), 60, 240, 0.3f, 0.6f);
+    playSound(game.audio, SndEnemyShot, 0.25f, 1.5f);
+}
+
 void BossSparkFx(Game& game, const GameEvent& e) {
     const Color bc = game.boss.color;
     if (e.aux == 1) {
@@ -131,6 +194,29 @@ void BossSparkFx(Game& game, const GameEvent& e) {
         burst(game.particles, e.pos, 5, WHITE, 60, 240, 0.25f, 0.6f);
         playSound(game.audio, SndTing, 0.18f, 0.9f + 0.3f * Rand());
     }
+}
+
+void BossHitFx(Game& game, const GameEvent& e) {
+    burst(game.particles, e.pos, 8, game.boss.color, 80, 320, 0.4f, 0.8f);
+    playSound(game.audio, SndHit, 0.35f, 0.7f + 0.15f * Rand());
+}
+
+void BossFiredFx(Game& game, const GameEvent& e) {
+    if (e.aux == 1) {
+        playSound(game.audio, SndSiren, 0.35f, 1.6f);
+    } else {
+        playSound(game.audio, SndEnemyShot, 0.4f, 0.9f + 0.2f * Rand());
+        gridImpulse(game.grid, e.pos, 260, 160);
+    }
+}
+
+void BossPhaseFx(Game& game, const GameEvent& e) {
+    ring(game.particles, e.pos, 260, game.boss.color, 900, 1.2f, 1.5f);
+    ring(game.particles, e.pos, 160, WHITE, 600, 0.9f, 1.2f);
+    gridImpulse(game.grid, e.pos, 2600, 900);
+    FlashAtLeast(game, 0.6f);
+    AddShake(game, 0.7f);
+    playSound(game.audio, SndPhase, 0.9f, 1.0f);
 }
 
 void BossExplosionFx(Game& game, const GameEvent& e) {
@@ -158,157 +244,88 @@ void BossDestroyedFx(Game& game, const GameEvent& e) {
     playSound(game.audio, SndBigExplosion, 0.8f, 0.7f);
 }
 
+void BossLevelStartFx(Game& game) {
+    playSound(game.audio, SndSiren, 0.8f, 1.0f);
+    AddShake(game, 0.25f);
+    gridImpulse(game.grid, kArenaCentre, -1200, 900);
+}
+
+void LevelStartFx(Game& game) {
+    playSound(game.audio, SndLevelStart, 0.6f, 1.0f);
+    gridImpulse(game.grid, kArenaCentre, 700, 800);
+}
+
+void LevelClearedFx(Game& game, const GameEvent& e) {
+    playSound(game.audio, SndLevelClear, 0.75f, e.type == 1 ? 0.9f : 1.0f);
+    FlashAtLeast(game, 0.25f);
+}
+
+void PlayerReturnedFx(Game& game, const GameEvent& e) {
+    const int slot = SlotOf(e);
+    playSound(game.audio, SndExtraLife, 0.6f, 1.1f);
+    addFloatingText(game, PlayerDisplayName(game, slot) + " IS BACK", {e.pos.x, e.pos.y - 40}, 22, PlayerColor(slot),
+                    1.6f);
+}
+
+void RoundOverFx(Game& game, const GameEvent& e) {
+    if (e.type < 2) {
+        playSound(game.audio, SndLevelClear, 0.8f, 1.0f);
+    } else {
+        playSound(game.audio, SndPlayerDeath, 0.8f, 1.0f);
+    }
+    FlashAtLeast(game, 0.4f);
+}
+
+void RivalHitFx(Game& game, const GameEvent& e) {
+    addFloatingText(game, "HIT!", {e.pos.x, e.pos.y - 30}, 26, PlayerColor(SlotOf(e)), 1.0f);
+}
+
 }  // namespace
 
 void emitEvent(Game& game, const GameEvent& e) {
     applyEvent(game, e);
     if (game.netRole == NetRole::Host) {
         QueuedEvent q;
-        q.seq = game.fx.nextEventSeq++;
+        q.seq = game.outbox.nextSeq++;
         q.time = game.net.netClock;
         q.event = e;
-        game.fx.eventQueue.push_back(std::move(q));
+        game.outbox.events.push_back(std::move(q));
     }
 }
 
 void applyEvent(Game& game, const GameEvent& e) {
-    const Vector2 centre = kArenaCentre;
     switch (e.op) {
-        case EventOp::EnemySpawned:
-            if (e.type == static_cast<uint8_t>(EnemyKind::BlackHole)) {
-                playSound(game.audio, SndSpawn, 0.7f, 0.5f);
-                gridImpulse(game.grid, e.pos, -700, 400);
-            } else {
-                playSound(game.audio, SndSpawn, 0.22f, 0.9f + 0.3f * Rand());
-                gridImpulse(game.grid, e.pos, -140, 140);
-            }
-            break;
-        case EventOp::EnemyHit:
-            burst(game.particles, e.pos, 10, EnemyKindColor(e.type), 80, 300, 0.4f, 0.7f);
-            playSound(game.audio, SndHit, 0.5f, 0.9f + 0.2f * Rand());
-            break;
-        case EventOp::EnemyDestroyed:
-            EnemyDestroyedFx(game, e);
-            break;
-        case EventOp::EnemyAbsorbed:
-            burst(game.particles, e.pos, 18, EnemyKindColor(e.type), 60, 220, 0.5f, 0.8f);
-            playSound(game.audio, SndHit, 0.4f, 0.6f);
-            break;
-        case EventOp::ShotExpired: {
-            burst(game.particles, e.pos, 8, kShotColors[SlotOf(e)], 60, 260, 0.4f, 0.7f);
-            gridImpulse(game.grid, e.pos, 220, 70);
-            break;
-        }
-        case EventOp::PlayerFired:
-            MuzzleSparks(game, e);
-            break;
-        case EventOp::PlayerDestroyed:
-            PlayerDestroyedFx(game, e);
-            break;
-        case EventOp::PlayerSpawned:
-            gridImpulse(game.grid, e.pos, -900, 500);
-            ring(game.particles, e.pos, 140, PlayerColor(SlotOf(e)), 650, 1.0f, 1.2f);
-            playSound(game.audio, SndSpawn, 0.6f, 0.8f);
-            break;
-        case EventOp::BombDetonated:
-            BombFx(game, e);
-            break;
-        case EventOp::MultiplierUp: {
-            const int slot = SlotOf(e);
-            game.fx.multiplierFlash[slot] = 1.0f;
-            const float volume = slot == game.localSlot ? 0.5f : 0.3f;
-            playSound(game.audio, SndMultiplier, volume, 1.0f + 0.03f * static_cast<float>(std::min(e.value, 20)));
-            addFloatingText(game, 'X' + std::to_string(e.value), {e.pos.x, e.pos.y - 34}, 26, kGold, 0.9f);
-            break;
-        }
-        case EventOp::ExtraLife: {
-            FlashAtLeast(game, 0.3f);
-            playSound(game.audio, SndExtraLife, 0.7f, 1.0f);
-            const std::string text =
-                game.mode == GameMode::Solo ? "EXTRA LIFE" : PlayerDisplayName(game, SlotOf(e)) + " EXTRA LIFE";
-            addFloatingText(game, text, {640, 240}, 36, kGold, 1.6f);
-            break;
-        }
-        case EventOp::ScorePopup:
-            if (game.fx.floatingTexts.size() <= kMaxPopupTexts) {
-                addFloatingText(game, '+' + std::to_string(e.value), e.pos, 14, kPopupColor, 0.7f);
-            }
-            break;
-        case EventOp::Banner:
-            addFloatingText(game, e.text, e.pos, static_cast<float>(std::max<int>(e.aux, 8)),
-                            BannerColor(e.type), std::max(0.2f, static_cast<float>(e.value) / 100.0f));
-            break;
-        case EventOp::EnemyFired:
-            // Only gunners fire.
-            burst(game.particles, e.pos, 8, EnemyKindColor(static_cast<uint8_t>(EnemyKind::Gunner)), 60, 240, 0.3f,
-                  0.6f);
-            playSound(game.audio, SndEnemyShot, 0.25f, 1.5f);
-            break;
-        case EventOp::BossSpark:
-            BossSparkFx(game, e);
-            break;
-        case EventOp::BossHit:
-            burst(game.particles, e.pos, 8, game.boss.color, 80, 320, 0.4f, 0.8f);
-            playSound(game.audio, SndHit, 0.35f, 0.7f + 0.15f * Rand());
-            break;
-        case EventOp::BossFired:
-            if (e.aux == 1) {
-                playSound(game.audio, SndSiren, 0.35f, 1.6f);
-            } else {
-                playSound(game.audio, SndEnemyShot, 0.4f, 0.9f + 0.2f * Rand());
-                gridImpulse(game.grid, e.pos, 260, 160);
-            }
-            break;
-        case EventOp::BossPhase:
-            ring(game.particles, e.pos, 260, game.boss.color, 900, 1.2f, 1.5f);
-            ring(game.particles, e.pos, 160, WHITE, 600, 0.9f, 1.2f);
-            gridImpulse(game.grid, e.pos, 2600, 900);
-            FlashAtLeast(game, 0.6f);
-            AddShake(game, 0.7f);
-            playSound(game.audio, SndPhase, 0.9f, 1.0f);
-            break;
-        case EventOp::BossExplosion:
-            BossExplosionFx(game, e);
-            break;
-        case EventOp::BossDestroyed:
-            BossDestroyedFx(game, e);
-            break;
-        case EventOp::BossLevelStart:
-            playSound(game.audio, SndSiren, 0.8f, 1.0f);
-            AddShake(game, 0.25f);
-            gridImpulse(game.grid, centre, -1200, 900);
-            break;
-        case EventOp::LevelStart:
-            playSound(game.audio, SndLevelStart, 0.6f, 1.0f);
-            gridImpulse(game.grid, centre, 700, 800);
-            break;
-        case EventOp::LevelCleared:
-            playSound(game.audio, SndLevelClear, 0.75f, e.type == 1 ? 0.9f : 1.0f);
-            FlashAtLeast(game, 0.25f);
-            break;
-        case EventOp::PlayerReturned: {
-            const int slot = SlotOf(e);
-            playSound(game.audio, SndExtraLife, 0.6f, 1.1f);
-            addFloatingText(game, PlayerDisplayName(game, slot) + " IS BACK", {e.pos.x, e.pos.y - 40}, 22,
-                            PlayerColor(slot), 1.6f);
-            break;
-        }
-        case EventOp::RoundOver:
-            if (e.type < 2) {
-                playSound(game.audio, SndLevelClear, 0.8f, 1.0f);
-            } else {
-                playSound(game.audio, SndPlayerDeath, 0.8f, 1.0f);
-            }
-            FlashAtLeast(game, 0.4f);
-            break;
-        case EventOp::RivalHit:
-            addFloatingText(game, "HIT!", {e.pos.x, e.pos.y - 30}, 26, PlayerColor(SlotOf(e)), 1.0f);
-            break;
+        case EventOp::EnemySpawned: EnemySpawnedFx(game, e); break;
+        case EventOp::EnemyHit: EnemyHitFx(game, e); break;
+        case EventOp::EnemyDestroyed: EnemyDestroyedFx(game, e); break;
+        case EventOp::EnemyAbsorbed: EnemyAbsorbedFx(game, e); break;
+        case EventOp::ShotExpired: ShotExpiredFx(game, e); break;
+        case EventOp::PlayerFired: MuzzleSparks(game, e); break;
+        case EventOp::PlayerDestroyed: PlayerDestroyedFx(game, e); break;
+        case EventOp::PlayerSpawned: PlayerSpawnedFx(game, e); break;
+        case EventOp::BombDetonated: BombFx(game, e); break;
+        case EventOp::MultiplierUp: MultiplierUpFx(game, e); break;
+        case EventOp::ExtraLife: ExtraLifeFx(game, e); break;
+        case EventOp::ScorePopup: ScorePopupFx(game, e); break;
+        case EventOp::Banner: BannerFx(game, e); break;
+        case EventOp::EnemyFired: EnemyFiredFx(game, e); break;
+        case EventOp::BossSpark: BossSparkFx(game, e); break;
+        case EventOp::BossHit: BossHitFx(game, e); break;
+        case EventOp::BossFired: BossFiredFx(game, e); break;
+        case EventOp::BossPhase: BossPhaseFx(game, e); break;
+        case EventOp::BossExplosion: BossExplosionFx(game, e); break;
+        case EventOp::BossDestroyed: BossDestroyedFx(game, e); break;
+        case EventOp::BossLevelStart: BossLevelStartFx(game); break;
+        case EventOp::LevelStart: LevelStartFx(game); break;
+        case EventOp::LevelCleared: LevelClearedFx(game, e); break;
+        case EventOp::PlayerReturned: PlayerReturnedFx(game, e); break;
+        case EventOp::RoundOver: RoundOverFx(game, e); break;
+        case EventOp::RivalHit: RivalHitFx(game, e); break;
     }
 }
 
 void addFloatingText(Game& game, const std::string& text, Vector2 pos, float size, Color color, float life) {
-    std::vector<FloatingText>& texts = game.fx.floatingTexts;
+    std::vector<FloatingText>& texts = game.floatingTexts;
     if (texts.size() >= kMaxFloatingTexts) texts.erase(texts.begin());
     FloatingText t;
     t.pos = pos;
@@ -322,12 +339,12 @@ void addFloatingText(Game& game, const std::string& text, Vector2 pos, float siz
 
 void updateFloatingTexts(Game& game, float dt) {
     const float drag = std::exp(-2.5f * dt);
-    for (FloatingText& t : game.fx.floatingTexts) {
+    for (FloatingText& t : game.floatingTexts) {
         t.life -= dt;
         t.pos.x += t.vel.x * dt;
         t.pos.y += t.vel.y * dt;
         t.vel.x *= drag;
         t.vel.y *= drag;
     }
-    std::erase_if(game.fx.floatingTexts, [](const FloatingText& t) { return t.life <= 0; });
+    std::erase_if(game.floatingTexts, [](const FloatingText& t) { return t.life <= 0; });
 }

@@ -73,16 +73,19 @@ struct FloatingText {
     Color color{};
 };
 
-// Feedback values and the event outbox, owned by the Game (game.fx).
+// Screen and time feedback of the events, owned by the Game (game.fx); frames decay it.
 struct Feedback {
     float shake = 0;               // 0..1, camera jitter and chromatic aberration
     float flash = 0;               // 0..1, full-screen flash
     float hitStop = 0;             // seconds the world stands still
     float slowMo = 0;              // seconds of slow motion left
     float multiplierFlash[2] = {};  // per-slot HUD highlight, 0..1
-    std::vector<FloatingText> floatingTexts;  // creation order
-    uint32_t nextEventSeq = 1;     // host: seq of the next queued event; never reset; 0 means "none acknowledged"
-    std::deque<QueuedEvent> eventQueue;  // host: events not yet acknowledged, oldest first
+};
+
+// The online host's numbered events for the guest, owned by the Game (game.outbox).
+struct EventOutbox {
+    uint32_t nextSeq = 1;             // seq of the next queued event; never reset; 0 means "none acknowledged"
+    std::deque<QueuedEvent> events;  // not yet acknowledged, oldest first
 };
 
 // Applies the event here and, on an online host, queues it numbered for the guest.
@@ -90,6 +93,9 @@ void emitEvent(Game& game, const GameEvent& e);
 // The local presentation of an event: particles, grid kicks, shake, flash, hit-stop,
 // slow motion, a sound, a floating text. The guest calls it for the host's events.
 void applyEvent(Game& game, const GameEvent& e);
+// Score popups appear only while at most this many floating texts exist; the scorer
+// checks it before emitting, the guest again before showing.
+inline constexpr size_t kMaxPopupTexts = 69;
 void addFloatingText(Game& game, const std::string& text, Vector2 pos, float size, Color color, float life);
 // Ages, moves and slows the texts; removes the expired ones keeping order.
 void updateFloatingTexts(Game& game, float dt);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/rng.h"
+#include "core/rng.h"
 #include "world/world_math.h"
 
 namespace {

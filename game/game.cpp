@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void Game::StartGame(GameMode newMode, NetRole role) {
     shots.clear();
     bullets.clear();
     markers.clear();
-    fx.floatingTexts.clear();
+    floatingTexts.clear();
     clearParticles(particles);
 
     boss = Boss{};
@@ -169,7 +169,7 @@ void Game::ReturnToMenu(const std::string& title, const std::string& text) {
     bullets.clear();
     markers.clear();
     // Texts of the match ("BOMB!", "+150") must not hang over the menu.
-    fx.floatingTexts.clear();
+    floatingTexts.clear();
     boss = Boss{};
     players[0].alive = false;
     players[1].alive = false;

@@ -118,6 +118,8 @@ struct Game {
     KeyBindings keyBindings;  // the keyboard players' keys, read by ReadPlayerInput
     bool settingsDirty = false;  // an option changed since settings.txt was last written
     Feedback fx;
+    std::vector<FloatingText> floatingTexts;  // creation order
+    EventOutbox outbox;                       // online host only
     AutotestState autotest;
     PostFx postfx;
     EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "render/palette.h"
 #include "world/world_math.h"
 

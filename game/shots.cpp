@@ -7,14 +7,13 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "world/world_math.h"
 
 namespace {
 
 constexpr int32_t kMaxMultiplier = 30;
 constexpr int32_t kKillsPerMultiplier = 12;
-constexpr size_t kMaxPopupTexts = 69;  // popups only while at most this many texts exist
 
 bool Appeared(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime; }
 
@@ -203,7 +202,7 @@ void AddScore(Game& game, int slot, int32_t points, Vector2 position) {
     Player& p = game.players[slot];
     // Saturates: the bonuses of very high levels must not wrap a score negative.
     p.score = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(p.score) + points, INT32_MAX));
-    if (game.fx.floatingTexts.size() <= kMaxPopupTexts) {
+    if (game.floatingTexts.size() <= kMaxPopupTexts) {
         GameEvent e;
         e.op = EventOp::ScorePopup;
         e.value = points;

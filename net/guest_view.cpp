@@ -6,24 +6,20 @@
 #include "fx/emitters.h"
 #include "game/game.h"
 #include "net/sync.h"
+#include "world/level.h"
+#include "world/world_math.h"
 
 namespace {
 
 constexpr uint32_t kFragmentWindow = 60;
 constexpr float kClockJump = 0.3f;
 constexpr float kEventLead = 0.01f;
-constexpr float kPi = 3.14159265f;
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 Vector2 Lerp(Vector2 a, Vector2 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)}; }
 
-// From a towards b the short way round, the difference taken within (-pi, pi].
-float LerpAngle(float a, float b, float t) {
-    float d = std::fmod(b - a, 2 * kPi);
-    if (d > kPi) d -= 2 * kPi;
-    if (d <= -kPi) d += 2 * kPi;
-    return a + d * t;
-}
+// From a towards b the short way round.
+float LerpAngle(float a, float b, float t) { return a + wm::AngleDiff(b, a) * t; }
 
 // Past the cap the oldest held events are given up, as if applied.
 void TrimHeldEvents(SyncState& s) {
@@ -117,7 +113,7 @@ void CopyHeader(Game& game, const SnapHeader& h, float renderClock, float hostTi
     game.world.waveIndex = h.waveIndex;
     game.roundWinner = WireSlot(h.roundWinner);
     game.matchWinner = WireSlot(h.matchWinner);
-    game.world.bossPlan.number = game.level / 4;
+    game.world.bossPlan.number = BossNumberOfLevel(game.level);
 }
 
 void CopyPlayers(Game& game, const DecodedSnapshot& a, const DecodedSnapshot& b, float t) {

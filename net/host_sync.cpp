@@ -94,7 +94,7 @@ void FillBoss(const Boss& b, SnapBoss& s) {
 
 // Drops what the guest has acknowledged and, past the cap, the oldest; the guest skips the gap.
 void TrimEventQueue(Game& game) {
-    std::deque<QueuedEvent>& queue = game.fx.eventQueue;
+    std::deque<QueuedEvent>& queue = game.outbox.events;
     while (!queue.empty() && queue.front().seq <= game.net.sync.eventAck) queue.pop_front();
     while (queue.size() > kMaxQueuedEvents) queue.pop_front();
 }
@@ -104,8 +104,8 @@ void FillPayload(Game& game, SnapshotPayload& snap) {
     for (int slot = 0; slot < 2; ++slot) FillPlayer(game.players[slot], snap.players[slot]);
 
     TrimEventQueue(game);
-    const std::deque<QueuedEvent>& queue = game.fx.eventQueue;
-    snap.firstSeq = queue.empty() ? game.fx.nextEventSeq : queue.front().seq;
+    const std::deque<QueuedEvent>& queue = game.outbox.events;
+    snap.firstSeq = queue.empty() ? game.outbox.nextSeq : queue.front().seq;
     snap.events.clear();
     const size_t count = std::min(kEventsPerSnapshot, queue.size());
     for (size_t i = 0; i < count; ++i) snap.events.push_back(queue[i]);

@@ -165,7 +165,7 @@ void NetLinkWork(Game& game, float dt) {
 void ResetConnectedState(Game& game) {
     SyncState& s = game.net.sync;
     game.net.pingTimer = 0;
-    game.fx.eventQueue.clear();
+    game.outbox.events.clear();
     s.snapshotTimer = 0;
     s.snapshotSeq = 0;
     s.eventAck = 0;

@@ -44,7 +44,7 @@ void SyncTrace::HostFrame(const Game& game) {
         WriteShips(file, game);
         WriteEnemies(file, game);
     }
-    for (const QueuedEvent& q : game.fx.eventQueue) {
+    for (const QueuedEvent& q : game.outbox.events) {
         if (q.seq <= lastQueued) continue;
         std::fprintf(file, "Q %u %d\n", q.seq, static_cast<int>(q.event.op));
         lastQueued = q.seq;

@@ -4,7 +4,7 @@
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "render/draw_entities.h"
 #include "render/stroke_font.h"
 #include "ui/end_screens.h"
@@ -110,7 +110,7 @@ void DrawFrame(const Game& game) {
     }
     if (game.boss.active) DrawBoss(game.boss, game.clock);
     DrawPlayers(game);
-    for (const FloatingText& t : game.fx.floatingTexts) DrawFloatingText(t);
+    for (const FloatingText& t : game.floatingTexts) DrawFloatingText(t);
     if (ShowCrosshair(game)) DrawCrosshair(game.mouse);
     EndMode2D();
 

@@ -1,4 +1,4 @@
-// The post-processing chain: the frame is drawn into a fixed 1280 x 720 scene
+// The post-processing chain: the frame is drawn into a canvas-sized scene
 // texture, then a bright pass, half- and quarter-resolution Gaussian blurs and a
 // composite (bloom, chromatic aberration, scanlines, vignette, flash) put it
 // letterboxed into the window.
@@ -10,13 +10,14 @@
 #pragma once
 
 #include "platform/raylib.h"
+#include "render/canvas.h"
 
 struct PostFx {
     float bloomIntensity = 1.0f;  // multiplies both bloom layers
     float threshold = 0.55f;      // centre of the bright-pass ramp
-    int width = 1280, height = 720;
-    int halfWidth = 640, halfHeight = 360;
-    int quarterWidth = 320, quarterHeight = 180;
+    int width = kCanvasWidth, height = kCanvasHeight;
+    int halfWidth = kCanvasWidth / 2, halfHeight = kCanvasHeight / 2;
+    int quarterWidth = kCanvasWidth / 4, quarterHeight = kCanvasHeight / 4;
     RenderTexture2D scene{};
     RenderTexture2D brightHalf{};
     RenderTexture2D blurHalfA{}, blurHalfB{};        // blurHalfB ends as the tight bloom layer

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "game/game.h"
+#include "render/canvas.h"
 #include "render/palette.h"
 #include "render/stroke_font.h"
 #include "ui/hud.h"
 
 void DrawPauseOverlay(const Game& game) {
-    DrawRectangle(0, 0, 1280, 720, Color{0, 0, 0, 150});
+    DrawRectangle(0, 0, kCanvasWidth, kCanvasHeight, Color{0, 0, 0, 150});
     if (game.netRole != NetRole::None) {
         DrawCentredText("LEAVE THE MATCH?", 288, 44, kCyan, 1.2f);
         DrawCentredText("Q LEAVE    ESC STAY", 388.8f, 18, kMuted);
@@ -22,7 +23,7 @@ void DrawPauseOverlay(const Game& game) {
 }
 
 void DrawGameOverScreen(const Game& game) {
-    DrawRectangle(0, 0, 1280, 720, Color{0, 0, 0, 130});
+    DrawRectangle(0, 0, kCanvasWidth, kCanvasHeight, Color{0, 0, 0, 130});
 
     if (game.mode == GameMode::Versus) {
         int winner = game.matchWinner;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/game.h"
+#include "render/canvas.h"
 #include "render/glow.h"
 #include "render/palette.h"
 #include "render/stroke_font.h"
@@ -220,7 +221,7 @@ void DrawBanners(const Game& game) {
                                0.5f, 1);
             }
         } else {
-            DrawRectangle(0, 237, 1280, 216, WithAlpha(kAlarmRed, 0.07f * a));
+            DrawRectangle(0, 237, kCanvasWidth, 216, WithAlpha(kAlarmRed, 0.07f * a));
             float pulse = std::clamp((0.55f + 0.45f * std::sin(12 * clock)) * a, 0.0f, 1.0f);
             DrawStrokeText("WARNING", {640, 259.2f}, 64, WithAlpha(kAlarmRed, pulse), 0.5f, 1.25f);
             std::string sub = versus ? "BOSS ROUND" : "BOSS " + std::to_string(BossNumberOfLevel(L));

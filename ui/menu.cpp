@@ -58,8 +58,8 @@ float MenuItemY(const Game& game, int32_t index) {
 
 // ---- Raw input --------------------------------------------------------------------
 
-MenuPointer ReadMenuPointer(const Game& game) {
-    MenuPointer p;
+MenuRawInput ReadMenuRawInput(const Game& game) {
+    MenuRawInput p;
     for (int c = GetCharPressed(); c != 0; c = GetCharPressed()) {
         if (p.typedCount < static_cast<int>(std::size(p.typed))) p.typed[p.typedCount++] = c;
     }
@@ -75,8 +75,9 @@ MenuPointer ReadMenuPointer(const Game& game) {
     p.mouseMoved = delta.x != 0 || delta.y != 0;
     p.click = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
     p.pressedKey = GetKeyPressed();
-    for (int pad = 0; pad < kDeviceGamepads && !p.padButton; ++pad) {
+    for (int pad = 0; pad < kDeviceGamepads; ++pad) {
         if (!IsGamepadAvailable(pad)) continue;
+        ++p.gamepads;
         for (int b = 0; b < kDeviceGamepadButtons && !p.padButton; ++b) p.padButton = IsGamepadButtonPressed(pad, b);
     }
     return p;
@@ -98,7 +99,7 @@ bool AcceptCodeChar(int c) {
     return c >= '2' && c <= '9';
 }
 
-void RunTextEntry(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
+void RunTextEntry(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     MenuState& menu = game.menu;
     const bool name = menu.textEntryTarget == kEntryName;
     std::string& field = name ? menu.playerName : menu.codeEntry;
@@ -110,12 +111,12 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
         bool accepted = name ? AcceptNameChar(field, c) : AcceptCodeChar(c);
         if (accepted && field.size() < limit) field.push_back(static_cast<char>(c));
     };
-    for (int i = 0; i < pointer.typedCount; ++i) type(pointer.typed[i]);
+    for (int i = 0; i < raw.typedCount; ++i) type(raw.typed[i]);
     // A pasted code goes through the typing rules, so "k7qx2\n" from a chat gives K7QX2.
     if (!name) {
-        for (char c : pointer.pasted) type(static_cast<unsigned char>(c));
+        for (char c : raw.pasted) type(static_cast<unsigned char>(c));
     }
-    if (pointer.backspace && !field.empty()) field.pop_back();
+    if (raw.backspace && !field.empty()) field.pop_back();
 
     if (!keys.confirm && !keys.back) return;
     game.textEntryActive = false;
@@ -132,8 +133,8 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuPointer& pointer) 
 
 // ---- Page steps ---------------------------------------------------------------------
 
-void RunStatusPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
-    if (pointer.copyCode && !game.net.gameCode.empty()) {
+void RunStatusPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
+    if (raw.copyCode && !game.net.gameCode.empty()) {
         SetClipboardText(game.net.gameCode.c_str());
         addFloatingText(game, "CODE COPIED", {640, 288}, 16, kGold, 1.2f);
     }
@@ -142,7 +143,7 @@ void RunStatusPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer)
         OpenOnlineMenuAt(game, 0);
         MenuSound(game, 0.5f, 0.8f);
         // The copy notice belongs to this page; it must not rise over the online menu.
-        game.fx.floatingTexts.clear();
+        game.floatingTexts.clear();
     }
 }
 
@@ -188,18 +189,18 @@ bool RefreshOpenGames(Game& game, float dt) {
     return false;
 }
 
-void RunItemPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
+void RunItemPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     MenuState& menu = game.menu;
     if (game.textEntryActive) {
-        RunTextEntry(game, keys, pointer);
+        RunTextEntry(game, keys, raw);
         return;
     }
     MoveMenuSelection(game, keys, MenuItemCount(game));
-    const int32_t hovered = HoveredMenuItem(game, pointer.mouse);
+    const int32_t hovered = HoveredMenuItem(game, raw.mouse);
     if (hovered >= 0) {
         // Hovering takes the selection only when the mouse moves, so keys still work under a resting cursor.
-        if (pointer.mouseMoved) menu.selection = hovered;
-        if (pointer.click) {
+        if (raw.mouseMoved) menu.selection = hovered;
+        if (raw.click) {
             menu.selection = hovered;
             ActivateMenuItem(game, hovered);
             return;
@@ -240,43 +241,44 @@ int32_t HoveredMenuItem(const Game& game, Vector2 mouse) {
 
 namespace {
 
-void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
+void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw) {
     switch (game.menu.page) {
         case kPageHosting:
         case kPageJoining:
-            RunStatusPage(game, keys, pointer);
+            RunStatusPage(game, keys, raw);
             return;
         case kPageMessage:
-            if (keys.confirm || keys.back || pointer.click) {
+            if (keys.confirm || keys.back || raw.click) {
                 OpenOnlineMenuAt(game, 0);
                 MenuSound(game, 0.5f, 1.0f);
             }
             return;
         case kPageOnline:
             if (RefreshOpenGames(game, dt)) return;
-            RunItemPage(game, keys, pointer);
+            RunItemPage(game, keys, raw);
             return;
         case kPageOptions:
-            RunOptionsPage(game, keys, pointer);
+            RunOptionsPage(game, keys, raw);
             return;
         case kPageControls:
-            RunControlsPage(game, keys, pointer);
+            RunControlsPage(game, keys, raw);
             return;
         case kPageNotice:
-            RunNoticePage(game, keys, pointer);
+            RunNoticePage(game, keys, raw);
             return;
         default:
-            RunItemPage(game, keys, pointer);
+            RunItemPage(game, keys, raw);
             return;
     }
 }
 
 }  // namespace
 
-void RunMenu(Game& game, float dt, const MenuKeys& keys) { RunMenuWith(game, dt, keys, ReadMenuPointer(game)); }
+void RunMenu(Game& game, float dt, const MenuKeys& keys) { RunMenuWith(game, dt, keys, ReadMenuRawInput(game)); }
 
-void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer) {
-    RunMenuPage(game, dt, keys, pointer);
+void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw) {
+    game.menu.gamepads = raw.gamepads;
+    RunMenuPage(game, dt, keys, raw);
     // Every page ages the floating texts, so none can stand frozen on a menu.
     if (game.screen == Screen::Menu) updateFloatingTexts(game, dt);
 }

@@ -54,6 +54,7 @@ struct MenuState {
     std::string codeEntry;                    // the code typed for joining, 0 to 5 characters
     std::string messageTitle;                 // message page (page 4)
     std::string messageText;
+    int32_t gamepads = 0;  // connected gamepads as the last menu step saw them; the title's control help
 
     // Options and controls pages.
     int32_t column = 0;               // controls page: 0 the first keyboard player, 1 the second
@@ -70,9 +71,10 @@ struct MenuState {
     std::string listError;
 };
 
-// The raw devices the menu reads besides the MenuKeys of the frame; RunMenu
-// polls them, tests fill them in.
-struct MenuPointer {
+// Everything the menu reads from the devices besides the MenuKeys of the frame:
+// typed text, the edit keys, the mouse, the first key and any pad button that
+// went down. RunMenu polls it, tests fill it in.
+struct MenuRawInput {
     int typed[16] = {};  // Unicode code points typed this frame, in order
     int typedCount = 0;
     bool backspace = false;  // pressed or auto-repeating
@@ -83,14 +85,16 @@ struct MenuPointer {
     bool click = false;  // left button pressed this frame
     int pressedKey = 0;      // the first key that went down this frame (KEY_*), 0 for none
     bool padButton = false;  // any gamepad button went down this frame
+    int32_t gamepads = 0;    // gamepads connected
 };
 
-// Polls keyboard characters, Backspace, C, the paste keys and the mouse for this frame.
-MenuPointer ReadMenuPointer(const Game& game);
+// Polls keyboard characters, Backspace, C, the paste keys, the mouse, the first key and
+// the gamepad buttons pressed this frame.
+MenuRawInput ReadMenuRawInput(const Game& game);
 // One frame of the menu while the screen is Menu. dt in seconds.
 void RunMenu(Game& game, float dt, const MenuKeys& keys);
 // The same with the raw devices given.
-void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuPointer& pointer);
+void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw);
 // Performs the action of item `index` on the current page (pages 0 and 1).
 void ActivateMenuItem(Game& game, int32_t index);
 // Items on the current page: 6 on the title menu, 5 + shown open games on the online menu,

@@ -161,16 +161,16 @@ void ChangeRow(Game& game, int32_t index, int step) {
 
 }  // namespace
 
-void RunOptionsPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
+void RunOptionsPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     MenuState& menu = game.menu;
     MoveMenuSelection(game, keys, OptionRowCount());
-    const int32_t hovered = HoveredMenuItem(game, pointer.mouse);
+    const int32_t hovered = HoveredMenuItem(game, raw.mouse);
     if (hovered >= 0) {
-        if (pointer.mouseMoved) menu.selection = hovered;
-        if (pointer.click) {
+        if (raw.mouseMoved) menu.selection = hovered;
+        if (raw.click) {
             menu.selection = hovered;
             int step = 0;
-            if (OptionRowAt(hovered).value && pointer.mouse.x >= 640) step = pointer.mouse.x < kOptionValueX ? -1 : 1;
+            if (OptionRowAt(hovered).value && raw.mouse.x >= 640) step = raw.mouse.x < kOptionValueX ? -1 : 1;
             ChangeRow(game, hovered, step);
             return;
         }
@@ -206,18 +206,18 @@ std::string SlotText(KeySlot slot) {
 
 // The prompt has the keyboard: Escape (or the pad's back button, or a click) cancels,
 // any other key is bound unless it is refused, and then the prompt stays open.
-void RunKeyPrompt(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
+void RunKeyPrompt(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     MenuState& menu = game.menu;
-    if (pointer.pressedKey == KEY_ESCAPE || keys.back || pointer.click) {
+    if (raw.pressedKey == KEY_ESCAPE || keys.back || raw.click) {
         CloseKeyPrompt(game);
         menu.optionsNote.clear();
         MenuSound(game, 0.5f, 0.8f);
         return;
     }
-    if (pointer.pressedKey == 0) return;
+    if (raw.pressedKey == 0) return;
     const KeySlot slot{menu.column, static_cast<KeyAction>(menu.selection)};
     KeySlot holder;
-    const int key = pointer.pressedKey;
+    const int key = raw.pressedKey;
     switch (Rebind(game.keyBindings, slot, key, &holder)) {
         case RebindResult::Bound:
             CloseKeyPrompt(game);
@@ -270,10 +270,10 @@ int32_t ColumnAt(float x) {
 
 }  // namespace
 
-void RunControlsPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
+void RunControlsPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     MenuState& menu = game.menu;
     if (menu.awaitingKey) {
-        RunKeyPrompt(game, keys, pointer);
+        RunKeyPrompt(game, keys, raw);
         return;
     }
     MoveMenuSelection(game, keys, kControlsRowCount);
@@ -283,12 +283,12 @@ void RunControlsPage(Game& game, const MenuKeys& keys, const MenuPointer& pointe
         if (column != menu.column) MenuSound(game, 0.35f, 1.4f);
         menu.column = column;
     }
-    const int32_t hovered = HoveredMenuItem(game, pointer.mouse);
-    if (hovered >= 0 && (pointer.mouseMoved || pointer.click)) {
+    const int32_t hovered = HoveredMenuItem(game, raw.mouse);
+    if (hovered >= 0 && (raw.mouseMoved || raw.click)) {
         menu.selection = hovered;
-        const int32_t column = ColumnAt(pointer.mouse.x);
+        const int32_t column = ColumnAt(raw.mouse.x);
         if (hovered < kKeyActionCount && column >= 0) menu.column = column;
-        if (pointer.click) {
+        if (raw.click) {
             ActivateControlsRow(game, hovered);
             return;
         }
@@ -308,8 +308,8 @@ void ShowNotice(Game& game, uint8_t returnPage) {
     game.menu.page = kPageNotice;
 }
 
-void RunNoticePage(Game& game, const MenuKeys& keys, const MenuPointer& pointer) {
-    if (!(pointer.pressedKey != 0 || pointer.padButton || pointer.click || keys.confirm || keys.back)) return;
+void RunNoticePage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
+    if (!(raw.pressedKey != 0 || raw.padButton || raw.click || keys.confirm || keys.back)) return;
     MenuState& menu = game.menu;
     menu.page = menu.noticeReturn;
     menu.selection = menu.page == kPageOptions ? kOptionsNoticeRow : 0;

@@ -10,7 +10,7 @@
 
 struct Game;
 struct MenuKeys;
-struct MenuPointer;
+struct MenuRawInput;
 
 // One row of the options page. `value` is what the row shows, or null for a row that
 // only acts; `change` takes a step: -1 or +1 from left and right, 0 from confirm.
@@ -41,9 +41,9 @@ void OpenOptions(Game& game);
 void ShowNotice(Game& game, uint8_t returnPage);
 
 // One frame of each page (the screen is Menu).
-void RunOptionsPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer);
-void RunControlsPage(Game& game, const MenuKeys& keys, const MenuPointer& pointer);
-void RunNoticePage(Game& game, const MenuKeys& keys, const MenuPointer& pointer);
+void RunOptionsPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw);
+void RunControlsPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw);
+void RunNoticePage(Game& game, const MenuKeys& keys, const MenuRawInput& raw);
 
 // The toggles, shared with the frame's global keys; each marks the settings for saving.
 void ToggleMusicSetting(Game& game);

@@ -70,7 +70,7 @@ std::string ContextLine(const Game& game, int selection) {
             return "";
         case 1:
         case 2: {
-            int pads = CountGamepads();
+            const int32_t pads = game.menu.gamepads;
             const KeyLayout& first = game.keyBindings.players[0];
             const KeyLayout& second = game.keyBindings.players[1];
             if (pads >= 2) return "P1 GAMEPAD 1 OR KEYBOARD+MOUSE    P2 GAMEPAD 2";

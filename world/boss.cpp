@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "world/arena.h"
 #include "world/world_math.h"
 

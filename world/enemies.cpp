@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "world/arena.h"
 #include "world/world_math.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/frame.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/options.h"
 #include "app/startup.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

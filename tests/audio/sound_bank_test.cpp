@@ -7,7 +7,7 @@
 
 #include "audio/sound_bank.h"
 #include "audio/synth.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fx/events.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 
@@ -28,28 +28,28 @@ protected:
         e.pos = pos;
         return e;
     }
-    const FloatingText& LastText() const { return game.fx.floatingTexts.back(); }
+    const FloatingText& LastText() const { return game.floatingTexts.back(); }
 };
 
 TEST_F(EventTest, HostQueuesEveryEventNumberedWithItsClock) {
     emitEvent(game, Make(EventOp::LevelStart));
-    EXPECT_TRUE(game.fx.eventQueue.empty());
+    EXPECT_TRUE(game.outbox.events.empty());
 
     game.netRole = NetRole::Host;
     game.net.netClock = 12.5f;
-    game.fx.nextEventSeq = 41;
+    game.outbox.nextSeq = 41;
     emitEvent(game, Make(EventOp::EnemyHit, 3));
     game.net.netClock = 12.75f;
     GameEvent banner = Make(EventOp::Banner, 2, 30, 150);
     banner.text = "INCOMING";
     emitEvent(game, banner);
-    ASSERT_EQ(game.fx.eventQueue.size(), 2u);
-    EXPECT_EQ(game.fx.eventQueue[0].seq, 41u);
-    EXPECT_EQ(game.fx.eventQueue[0].time, 12.5f);
-    EXPECT_EQ(game.fx.eventQueue[0].event.op, EventOp::EnemyHit);
-    EXPECT_EQ(game.fx.eventQueue[1].seq, 42u);
-    EXPECT_EQ(game.fx.eventQueue[1].event.text, "INCOMING");
-    EXPECT_EQ(game.fx.nextEventSeq, 43u);
+    ASSERT_EQ(game.outbox.events.size(), 2u);
+    EXPECT_EQ(game.outbox.events[0].seq, 41u);
+    EXPECT_EQ(game.outbox.events[0].time, 12.5f);
+    EXPECT_EQ(game.outbox.events[0].event.op, EventOp::EnemyHit);
+    EXPECT_EQ(game.outbox.events[1].seq, 42u);
+    EXPECT_EQ(game.outbox.events[1].event.text, "INCOMING");
+    EXPECT_EQ(game.outbox.nextSeq, 43u);
     // Applied here as well as queued.
     EXPECT_EQ(LastText().text, "INCOMING");
 }
@@ -119,11 +119,11 @@ TEST_F(EventTest, MultiplierUpHighlightsAndShowsTheValue) {
 TEST_F(EventTest, ScorePopupsStopAt70Texts) {
     for (int i = 0; i < 69; ++i) addFloatingText(game, "T", {0, 0}, 10, WHITE, 5);
     applyEvent(game, Make(EventOp::ScorePopup, 0, 0, 250));
-    ASSERT_EQ(game.fx.floatingTexts.size(), 70u);
+    ASSERT_EQ(game.floatingTexts.size(), 70u);
     EXPECT_EQ(LastText().text, "+250");
     EXPECT_EQ(LastText().color.a, 229);
     applyEvent(game, Make(EventOp::ScorePopup, 0, 0, 250));
-    EXPECT_EQ(game.fx.floatingTexts.size(), 70u);
+    EXPECT_EQ(game.floatingTexts.size(), 70u);
 }
 
 TEST_F(EventTest, BannerSizeAndLifeHaveFloors) {
@@ -151,10 +151,10 @@ TEST_F(EventTest, FloatingTextsOfEveryKindStayCapped) {
         e.text = std::to_string(i);
         applyEvent(game, e);
     }
-    ASSERT_EQ(game.fx.floatingTexts.size(), kMaxFloatingTexts);
+    ASSERT_EQ(game.floatingTexts.size(), kMaxFloatingTexts);
     // The oldest gave way to the newest (banners carry their number).
     auto shown = [&](const char* text) {
-        return std::any_of(game.fx.floatingTexts.begin(), game.fx.floatingTexts.end(),
+        return std::any_of(game.floatingTexts.begin(), game.floatingTexts.end(),
                            [&](const FloatingText& t) { return t.text == text; });
     };
     EXPECT_TRUE(shown("1995"));
@@ -183,12 +183,12 @@ TEST_F(EventTest, FloatingTextsRiseSlowAndExpireInOrder) {
     addFloatingText(game, "B", {100, 100}, 10, WHITE, 0.05f);
     addFloatingText(game, "C", {100, 100}, 10, WHITE, 1.0f);
     updateFloatingTexts(game, 0.1f);
-    ASSERT_EQ(game.fx.floatingTexts.size(), 2u);
-    EXPECT_EQ(game.fx.floatingTexts[0].text, "A");
-    EXPECT_EQ(game.fx.floatingTexts[1].text, "C");
-    EXPECT_NEAR(game.fx.floatingTexts[0].pos.y, 95.5f, 1e-4);
-    EXPECT_NEAR(game.fx.floatingTexts[0].vel.y, -45 * std::exp(-0.25f), 1e-4);
-    EXPECT_FLOAT_EQ(game.fx.floatingTexts[0].maxLife, 0.5f);
+    ASSERT_EQ(game.floatingTexts.size(), 2u);
+    EXPECT_EQ(game.floatingTexts[0].text, "A");
+    EXPECT_EQ(game.floatingTexts[1].text, "C");
+    EXPECT_NEAR(game.floatingTexts[0].pos.y, 95.5f, 1e-4);
+    EXPECT_NEAR(game.floatingTexts[0].vel.y, -45 * std::exp(-0.25f), 1e-4);
+    EXPECT_FLOAT_EQ(game.floatingTexts[0].maxLife, 0.5f);
 }
 
 TEST_F(EventTest, PlayerFiredAddsFourWhiteCoredSparks) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-#include "game/rng.h"
+#include "core/rng.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 class MatchTest : public ::testing::Test {
 protected:
@@ -35,10 +35,10 @@ protected:
 
     // Records every event from here on: the host role queues them without a peer.
     void RecordEvents() { game.netRole = NetRole::Host; }
-    void Drain() { game.fx.eventQueue.clear(); }
+    void Drain() { game.outbox.events.clear(); }
     std::vector<GameEvent> Events(EventOp op) const {
         std::vector<GameEvent> out;
-        for (const QueuedEvent& q : game.fx.eventQueue) {
+        for (const QueuedEvent& q : game.outbox.events) {
             if (q.event.op == op) out.push_back(q.event);
         }
         return out;

@@ -94,7 +94,7 @@ TEST_F(PlayerTest, BombWithoutBombsOrWhileDestroyedChangesNothing) {
     UseBomb(game, 0);
     EXPECT_EQ(game.players[0].bombs, 2);
     EXPECT_EQ(AliveEnemies(), 1);
-    EXPECT_TRUE(game.fx.eventQueue.empty());
+    EXPECT_TRUE(game.outbox.events.empty());
 }
 
 TEST_F(PlayerTest, BombClearsTheFieldOutsideVersus) {
@@ -226,7 +226,7 @@ TEST_F(PlayerTest, GodOptionRefusesHitsButBulletsStillVanish) {
     EXPECT_TRUE(game.players[0].alive);
     EXPECT_EQ(game.players[0].lives, 3);
     EXPECT_FALSE(game.bullets[0].alive);
-    EXPECT_TRUE(game.fx.eventQueue.empty());
+    EXPECT_TRUE(game.outbox.events.empty());
     game.enemies[0].pos = {640, 360};
     ResolveCollisions(game);
     EXPECT_TRUE(game.players[0].alive);

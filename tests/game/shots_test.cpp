@@ -152,7 +152,7 @@ TEST_F(ShotTest, DeceleratingBulletsSlowAndAllDieWithoutEvents) {
     for (int i = 0; i < 5; ++i) updateEnemyBullets(game, 0.1f);
     EXPECT_FALSE(game.bullets[1].alive);
     EXPECT_TRUE(game.bullets[0].alive);
-    EXPECT_TRUE(game.fx.eventQueue.empty());
+    EXPECT_TRUE(game.outbox.events.empty());
 }
 
 TEST_F(ShotTest, At700BulletsFurtherAddsAreDropped) {

@@ -10,7 +10,7 @@
 
 #include "app/frame.h"
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "net/sync.h"
 #include "net/wire.h"
 

@@ -69,7 +69,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
     // Every event the guest takes is seen here before it can be replayed: after each datagram
     // (the receive hook runs between them) and after each frame.
     auto audit = [&] {
-        for (const QueuedEvent& q : link.host.fx.eventQueue) hostEvents.emplace(q.seq, q.event.op);
+        for (const QueuedEvent& q : link.host.outbox.events) hostEvents.emplace(q.seq, q.event.op);
         const SyncState& s = link.guest.net.sync;
         for (const QueuedEvent& q : s.events) {
             if (q.seq <= guestNewest) continue;
@@ -105,7 +105,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
         lastSpawn = host.players[0].spawnCount;
         history.push_back(std::move(h));
         for (const PlayerShot& s : host.shots) guestShotsOnHost += s.owner == 1 && s.tag != 0;
-        maxQueue = std::max(maxQueue, host.fx.eventQueue.size());
+        maxQueue = std::max(maxQueue, host.outbox.events.size());
 
         const SyncState& s = guest.net.sync;
         maxSnapshots = std::max(maxSnapshots, s.snapshots.size());
@@ -228,8 +228,8 @@ TEST(OnlineSession, SilenceEndsTheMatchAfterSixSeconds) {
     EXPECT_EQ(link.host.menu.messageTitle, "CONNECTION LOST");
     EXPECT_EQ(link.host.menu.messageText, "NOTHING HEARD FROM THE OTHER PLAYER");
     // Closing forgets the match but keeps the numbering that runs for the whole program.
-    EXPECT_TRUE(link.host.fx.eventQueue.empty());
-    EXPECT_GT(link.host.fx.nextEventSeq, 1u);
+    EXPECT_TRUE(link.host.outbox.events.empty());
+    EXPECT_GT(link.host.outbox.nextSeq, 1u);
 }
 
 TEST(OnlineSession, PingIsAnsweredBeforeTheMatchStarts) {

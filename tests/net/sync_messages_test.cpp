@@ -25,7 +25,7 @@ protected:
         host.enemies.clear();
         host.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
         host.shots.clear();
-        host.fx.eventQueue.clear();
+        host.outbox.events.clear();
     }
 
     void Send(uint32_t seq, std::vector<uint16_t> volleys, uint16_t lastShot, uint8_t bombs = 0,
@@ -53,7 +53,7 @@ protected:
 
     int Bombs() const {
         int n = 0;
-        for (const QueuedEvent& q : host.fx.eventQueue) n += q.event.op == EventOp::BombDetonated;
+        for (const QueuedEvent& q : host.outbox.events) n += q.event.op == EventOp::BombDetonated;
         return n;
     }
 };
@@ -105,7 +105,7 @@ TEST_F(HostInputs, AcknowledgedEventsLeaveTheQueue) {
     GameEvent e;
     e.op = EventOp::Banner;
     for (int i = 0; i < 5; ++i) emitEvent(host, e);
-    const uint32_t third = host.fx.eventQueue[2].seq;
+    const uint32_t third = host.outbox.events[2].seq;
     GuestInputMsg msg;
     msg.inputSeq = 1;
     msg.eventAck = third;
@@ -113,8 +113,8 @@ TEST_F(HostInputs, AcknowledgedEventsLeaveTheQueue) {
     EncodeGuestInput(w, msg);
     host.HandleNetMessage(w.bytes.data(), w.bytes.size());
     host.SendSnapshot();
-    ASSERT_EQ(host.fx.eventQueue.size(), 2u);
-    EXPECT_EQ(host.fx.eventQueue.front().seq, third + 1);
+    ASSERT_EQ(host.outbox.events.size(), 2u);
+    EXPECT_EQ(host.outbox.events.front().seq, third + 1);
 }
 
 // A guest in its match, fed snapshots straight into reassembly.

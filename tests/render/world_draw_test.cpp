@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 #include "platform/batch.h"
 #include "platform/render_stats.h"
 #include "render/draw_entities.h"

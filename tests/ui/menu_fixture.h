@@ -25,22 +25,22 @@ inline MenuKeys Keys(bool up, bool down, bool confirm = false, bool back = false
     return k;
 }
 
-inline MenuPointer Typed(const char* text) {
-    MenuPointer p;
+inline MenuRawInput Typed(const char* text) {
+    MenuRawInput p;
     p.mouse = {-1000, -1000};  // far from every item
     for (const char* c = text; *c && p.typedCount < 16; ++c) p.typed[p.typedCount++] = static_cast<unsigned char>(*c);
     return p;
 }
 
-inline MenuPointer Mouse(float x, float y, bool moved, bool click = false) {
-    MenuPointer p;
+inline MenuRawInput Mouse(float x, float y, bool moved, bool click = false) {
+    MenuRawInput p;
     p.mouse = {x, y};
     p.mouseMoved = moved;
     p.click = click;
     return p;
 }
 
-inline MenuPointer Idle() { return Mouse(-1000, -1000, false); }
+inline MenuRawInput Idle() { return Mouse(-1000, -1000, false); }
 
 inline std::vector<LobbyRoom> Rooms(int n) {
     std::vector<LobbyRoom> rooms;
@@ -65,7 +65,7 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
-    void Step(const MenuKeys& keys, const MenuPointer& pointer = Idle()) {
+    void Step(const MenuKeys& keys, const MenuRawInput& pointer = Idle()) {
         RunMenuWith(*game, 1.0f / 60, keys, pointer);
     }
     void OpenOnline(int rooms) {

@@ -154,7 +154,7 @@ TEST_F(MenuTest, BackMovesBetweenPages) {
 
     struct Case {
         MenuKeys keys;
-        MenuPointer pointer;
+        MenuRawInput raw;
     } leaveMessage[] = {
         {Keys(false, false, true), Idle()},
         {Keys(false, false, false, true), Idle()},
@@ -164,7 +164,7 @@ TEST_F(MenuTest, BackMovesBetweenPages) {
         game->menu.page = kPageMessage;
         game->menu.selection = 2;
         game->menu.listTimer = 5;
-        Step(c.keys, c.pointer);
+        Step(c.keys, c.raw);
         EXPECT_EQ(game->menu.page, kPageOnline);
         EXPECT_EQ(game->menu.selection, 0);
         EXPECT_LE(game->menu.listTimer, 0.0f);
@@ -200,7 +200,7 @@ TEST_F(MenuTest, NameEntry) {
         ASSERT_EQ(game->menu.textEntryTarget, kEntryName);
         game->menu.playerName.clear();
         for (const std::string& f : c.frames) {
-            MenuPointer p = f == "\b" ? Idle() : Typed(f.c_str());
+            MenuRawInput p = f == "\b" ? Idle() : Typed(f.c_str());
             p.backspace = f == "\b";
             Step(MenuKeys{}, p);
         }
@@ -252,7 +252,7 @@ TEST_F(MenuTest, CodeEntry) {
         game->menu.codeEntry = c.before;
         game->menu.selection = 3;
         Step(Keys(false, false, true));
-        MenuPointer paste = Idle();
+        MenuRawInput paste = Idle();
         paste.pasted = c.clip;
         Step(MenuKeys{}, paste);
         EXPECT_EQ(game->menu.codeEntry, c.code) << c.clip;
@@ -261,7 +261,7 @@ TEST_F(MenuTest, CodeEntry) {
     OpenOnline(0);
     game->menu.playerName = "ADA";
     Step(Keys(false, false, true));
-    MenuPointer paste = Idle();
+    MenuRawInput paste = Idle();
     paste.pasted = "BOB";
     Step(MenuKeys{}, paste);
     EXPECT_EQ(game->menu.playerName, "ADA");
@@ -280,44 +280,44 @@ TEST_F(MenuTest, CodeEntry) {
 
 TEST_F(MenuTest, CopyCodeOnlyOnceKnown) {
     game->menu.page = kPageHosting;
-    MenuPointer c = Idle();
+    MenuRawInput c = Idle();
     c.copyCode = true;
     Step(MenuKeys{}, c);
-    EXPECT_TRUE(game->fx.floatingTexts.empty());
+    EXPECT_TRUE(game->floatingTexts.empty());
 
     game->net.gameCode = "K7QX2";
     Step(MenuKeys{}, c);
-    ASSERT_EQ(game->fx.floatingTexts.size(), 1u);
-    EXPECT_EQ(game->fx.floatingTexts[0].text, "CODE COPIED");
-    float life = game->fx.floatingTexts[0].life;
+    ASSERT_EQ(game->floatingTexts.size(), 1u);
+    EXPECT_EQ(game->floatingTexts[0].text, "CODE COPIED");
+    float life = game->floatingTexts[0].life;
     Step(MenuKeys{});
-    EXPECT_LT(game->fx.floatingTexts[0].life, life);  // the notice rises and fades in the menu
+    EXPECT_LT(game->floatingTexts[0].life, life);  // the notice rises and fades in the menu
 }
 
 TEST_F(MenuTest, FloatingTextsNeverStandFrozenOnAMenu) {
     // C then Escape within the notice's life: the notice stays with the hosting page.
     game->menu.page = kPageHosting;
     game->net.gameCode = "K7QX2";
-    MenuPointer c = Idle();
+    MenuRawInput c = Idle();
     c.copyCode = true;
     Step(MenuKeys{}, c);
-    ASSERT_EQ(game->fx.floatingTexts.size(), 1u);
+    ASSERT_EQ(game->floatingTexts.size(), 1u);
     Step(Keys(false, false, false, true));
     EXPECT_EQ(game->menu.page, kPageOnline);
-    EXPECT_TRUE(game->fx.floatingTexts.empty());
+    EXPECT_TRUE(game->floatingTexts.empty());
 
     // A match's texts go with the match.
     game->StartGame(GameMode::Solo, NetRole::None);
     addFloatingText(*game, "BOMB!", {640, 300}, 30, kGold, 1.0f);
     game->ReturnToMenu("", "");
-    EXPECT_TRUE(game->fx.floatingTexts.empty());
+    EXPECT_TRUE(game->floatingTexts.empty());
 
     // Any text that reaches a menu page some other way still ages there and ends.
     for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage}) {
         game->menu.page = page;
         addFloatingText(*game, "+150", {640, 300}, 14, kGold, 0.7f);
         for (int i = 0; i < 60; ++i) Step(MenuKeys{});
-        EXPECT_TRUE(game->fx.floatingTexts.empty()) << int(page);
+        EXPECT_TRUE(game->floatingTexts.empty()) << int(page);
     }
 }
 

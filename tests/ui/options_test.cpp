@@ -16,8 +16,8 @@ MenuKeys Side(bool left, bool right) {
     return k;
 }
 
-MenuPointer Pressed(int key) {
-    MenuPointer p = Idle();
+MenuRawInput Pressed(int key) {
+    MenuRawInput p = Idle();
     p.pressedKey = key;
     return p;
 }
@@ -262,7 +262,7 @@ TEST_F(OptionsTest, NoticeOnTheFirstStartOnly) {
     // Moving the mouse or the stick does not dismiss it; any key, button or click does.
     Step(Keys(true, false), Mouse(300, 300, true));
     EXPECT_EQ(game->menu.page, kPageNotice);
-    MenuPointer pad = Idle();
+    MenuRawInput pad = Idle();
     pad.padButton = true;
     Step(MenuKeys{}, pad);
     EXPECT_EQ(game->menu.page, kPageTitle);

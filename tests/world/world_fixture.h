@@ -1,5 +1,5 @@
 // A headless Game for world tests: one ship in the middle, a plain stage-1 plan,
-// and the host role so every emitted event stays in fx.eventQueue for inspection.
+// and the host role so every emitted event stays in outbox.events for inspection.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "game/rng.h"
+#include "core/rng.h"
 
 class WorldTest : public ::testing::Test {
 protected:
@@ -49,7 +49,7 @@ protected:
 
     std::vector<GameEvent> Events(EventOp op) const {
         std::vector<GameEvent> out;
-        for (const QueuedEvent& q : game.fx.eventQueue) {
+        for (const QueuedEvent& q : game.outbox.events) {
             if (q.event.op == op) out.push_back(q.event);
         }
         return out;
@@ -59,7 +59,7 @@ protected:
         for (const GameEvent& e : Events(EventOp::Banner)) out.push_back(e.text);
         return out;
     }
-    void ClearEvents() { game.fx.eventQueue.clear(); }
+    void ClearEvents() { game.outbox.events.clear(); }
 
     // Runs the world rules this folder owns, in the order of the world step.
     void Step(float dt) {

@@ -1,4 +1,4 @@
-#include "game/rng.h"
+#include "core/rng.h"
 
 Rng& SharedRng() {
     static Rng rng;

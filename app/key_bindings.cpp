@@ -159,7 +159,7 @@ std::string FormatKeyBindings(const KeyBindings& bindings) {
             const KeyBinding& d = kDefaultKeyLayouts[p].actions[i];
             if (b.keys[0] == d.keys[0] && b.keys[1] == d.keys[1]) continue;
             text += "keys" + std::to_string(p + 1) + "_" + kActionKeys[i] + "=" + NameOrEmpty(b.keys[0]);
-            if (b.keys[1] != 0) text += std::string(",") + NameOrEmpty(b.keys[1]);
+            if (b.keys[1] != 0) text += ',' + NameOrEmpty(b.keys[1]);
             text += "\n";
         }
     }

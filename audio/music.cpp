@@ -11,7 +11,6 @@ namespace {
 constexpr int kMusicSamples = 661500;
 constexpr float kStep = 0.1171875f;  // a sixteenth note at 128 BPM
 constexpr int kEchoLength = 15503;   // three steps
-constexpr int kFadeSamples = 176;
 
 constexpr int kRoot[8] = {57, 57, 53, 53, 48, 48, 55, 55};
 constexpr int kMinor[8] = {1, 1, 0, 0, 0, 0, 0, 0};
@@ -54,8 +53,8 @@ Signal synthMusic() {
     Signal out(kMusicSamples, 0.0f);
     std::vector<float> echo(kEchoLength, 0.0f);
     int echoAt = 0;
-    Phase bassPhase, arpTri, arpSine, kick;
-    Phase pad[3];
+    FinePhase bassPhase, arpTri, arpSine, kick;
+    FinePhase pad[3];
     LowPass bassFilter, padFilter, snareFilter;
     float hat = 0, hatPrev = 0;
     int noteStep = -1;
@@ -74,8 +73,8 @@ Signal synthMusic() {
 
         // Bass: plucked, its filter opening with the envelope; the phase runs through rests.
         const float a = notes.bassRest ? 0.0f : std::exp(-14.0f * tau) * (1.0f - std::exp(-400.0f * tau));
-        const float phi = bassPhase.advance(notes.bassHz);
-        const float bassRaw = 0.7f * saw(phi) + square(phi / 2.0f, 0.5f);
+        const double phi = bassPhase.advance(notes.bassHz);
+        const float bassRaw = 0.7f * saw(phi) + square(phi / 2.0, 0.5f);
         x += a * bassFilter.step(bassRaw, lowPassCoefficient(1400.0f * a + 220.0f)) * 0.33f;
 
         // Arpeggio through a three-step echo.
@@ -94,7 +93,7 @@ Signal synthMusic() {
 
         // Drums.
         if (s % 4 == 0) {
-            const float kappa = kick.advance(170.0f * std::exp(-28.0f * tau) + 48.0f);
+            const double kappa = kick.advance(170.0f * std::exp(-28.0f * tau) + 48.0f);
             x += 0.9f * sine(kappa) * std::exp(-7.0f * tau);
         } else {
             kick.phi = 0;
@@ -111,11 +110,8 @@ Signal synthMusic() {
     }
 
     // Fade both ends to exact silence so the loop point does not click.
-    for (int k = 0; k < kFadeSamples; ++k) {
-        const float g = float(k) / float(kFadeSamples);
-        out[size_t(k)] *= g;
-        out[size_t(kMusicSamples - 1 - k)] *= g;
-    }
+    fadeIn(out);
+    fadeOut(out);
     return out;
 }
 

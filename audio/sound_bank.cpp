@@ -200,9 +200,8 @@ void loadSound(SoundSlot& slot, Pcm16& pcm, int voices) {
     for (int i = 1; i < voices; ++i) slot.aliases.push_back(LoadSoundAlias(slot.base));
 }
 
-}  // namespace
-
-Signal synthSound(SoundId id) {
+// The signal of one recipe, as the table of effects gives it.
+Signal synthRecipe(SoundId id) {
     switch (id) {
         case SndShot: return shot();
         case SndHit: return hit();
@@ -223,6 +222,14 @@ Signal synthSound(SoundId id) {
         case SndLevelClear: return jingle(id);
     }
     return {};
+}
+
+}  // namespace
+
+Signal synthSound(SoundId id) {
+    Signal out = synthRecipe(id);
+    fadeOutLoudEnd(out);
+    return out;
 }
 
 namespace {

@@ -70,7 +70,7 @@ float effectVoiceVolume(float volume, float effectsLevel);
 // The music stream's volume at a level (1 is the loop's normal half volume).
 float musicStreamVolume(float musicLevel);
 
-// The signal of one effect. Draws noise from the shared generator, so the bank
+// The signal of one effect, a loud ending faded out. Draws noise from the shared generator, so the bank
 // must be made in id order right after resetSynthNoise() to sound as intended.
 std::vector<float> synthSound(SoundId id);
 

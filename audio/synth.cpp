@@ -27,6 +27,20 @@ void softClip(Signal& signal, float drive) {
     for (float& x : signal) x = std::tanh(drive * x);
 }
 
+void fadeIn(Signal& signal) {
+    const size_t n = std::min(signal.size(), size_t(kEdgeFadeSamples));
+    for (size_t k = 0; k < n; ++k) signal[k] *= float(k) / float(kEdgeFadeSamples);
+}
+
+void fadeOut(Signal& signal) {
+    const size_t n = std::min(signal.size(), size_t(kEdgeFadeSamples));
+    for (size_t k = 0; k < n; ++k) signal[signal.size() - 1 - k] *= float(k) / float(kEdgeFadeSamples);
+}
+
+void fadeOutLoudEnd(Signal& signal) {
+    if (!signal.empty() && std::fabs(signal.back()) > kAudibleEnd) fadeOut(signal);
+}
+
 Pcm16 toPcm16(const Signal& signal) {
     Pcm16 pcm(signal.size());
     for (size_t i = 0; i < signal.size(); ++i) {

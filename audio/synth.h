@@ -1,10 +1,12 @@
 // The signal building blocks of every synthesised sound and of the music: mono
-// float signals at 44100 Hz, computed in 32-bit floats so that every run makes
-// the same bytes, then turned into 16-bit PCM, raylib Waves and WAV images.
+// float signals at 44100 Hz, computed in 32-bit floats (the music's phases in
+// double) so that every run makes the same bytes, then turned into 16-bit PCM,
+// raylib Waves and WAV images.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "platform/raylib.h"
@@ -21,20 +23,43 @@ inline int samplesFor(float seconds) { return int(seconds * float(kSampleRate));
 // Time of sample k in seconds.
 inline float sampleTime(int k) { return float(k) / float(kSampleRate); }
 
-inline float frac(float phi) { return phi - std::floor(phi); }
-inline float sine(float phi) { return std::sin(kSynthTwoPi * phi); }
-inline float saw(float phi) { return 2.0f * frac(phi) - 1.0f; }
-inline float square(float phi, float amplitude) { return frac(phi) < 0.5f ? amplitude : -amplitude; }
-inline float triangle(float phi) { return 4.0f * std::fabs(frac(phi) - 0.5f) - 1.0f; }
+// The shapes of a phase in turns: a float phase for the effects, a double one for the music.
+template <class T>
+T frac(T phi) {
+    return phi - std::floor(phi);
+}
+template <class T>
+float sine(T phi) {
+    return float(std::sin(T(2) * std::numbers::pi_v<T> * phi));
+}
+template <class T>
+float saw(T phi) {
+    return float(T(2) * frac(phi) - T(1));
+}
+template <class T>
+float square(T phi, float amplitude) {
+    return frac(phi) < T(0.5) ? amplitude : -amplitude;
+}
+template <class T>
+float triangle(T phi) {
+    return float(T(4) * std::fabs(frac(phi) - T(0.5)) - T(1));
+}
+static_assert(2 * std::numbers::pi_v<float> == kSynthTwoPi);
 
 // A phase accumulator: it advances first, so the first sample already sits at f/44100.
-struct Phase {
-    float phi = 0;
-    float advance(float hz) {
-        phi += hz / float(kSampleRate);
+template <class T>
+struct PhaseOf {
+    T phi = 0;
+    T advance(float hz) {
+        phi += T(hz) / T(kSampleRate);
         return phi;
     }
 };
+// The effects, 2.4 s at most, keep the float phase they were voiced with. Over the
+// 15 s music loop a float phase loses so much of each step that notes drift by up
+// to 40 cents, each voice by its own amount; the music's phases run in double.
+using Phase = PhaseOf<float>;
+using FinePhase = PhaseOf<double>;
 
 // One-pole low-pass; the coefficient may change every sample.
 struct LowPass {
@@ -72,6 +97,17 @@ void useSynthNoiseGenerator(Rng* rng);
 
 // x -> tanh(drive * x) over the whole signal.
 void softClip(Signal& signal, float drive);
+
+// Samples of the linear fades at a sound's edges (4 ms): sample k from the edge is
+// scaled by k / kEdgeFadeSamples, so the outermost sample is exactly 0.
+inline constexpr int kEdgeFadeSamples = 176;
+void fadeIn(Signal& signal);
+void fadeOut(Signal& signal);
+
+// A one-shot sound whose last sample is still above -40 dBFS stops with a step to
+// silence, an audible click; such an ending is faded out. Quieter ones are left as they are.
+inline constexpr float kAudibleEnd = 0.01f;
+void fadeOutLoudEnd(Signal& signal);
 
 Pcm16 toPcm16(const Signal& signal);
 // Points into pcm, which must outlive the Wave (raylib copies it when loading a Sound).

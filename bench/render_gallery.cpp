@@ -1,7 +1,8 @@
 // Renders a gallery of scenes through the whole post-processing chain into PNG
 // files, so anyone can look at the game's picture without playing: the title
 // background, every enemy kind (materialising, flashing, telegraphing), a big
-// explosion, the three bosses in real fights, the TWIN PRISMS beam and a busy level.
+// explosion, the three bosses in real fights, the TWIN PRISMS beam, a busy level, and
+// the same volleys of both ships as the online host and the online guest see them.
 //
 // With "compare" every scene is also drawn through the reduced effects chain: the
 // program writes that picture and both side by side, and prints the mean absolute
@@ -206,6 +207,36 @@ void LevelScene(const RenderTexture2D& capture, const std::string& prefix) {
     Save(*game, capture, prefix, "level");
 }
 
+// Two rows of volleys, the host's ship above and the guest's below, as each side
+// of an online match draws them: the guest shows its own row from its prediction
+// and hides the host's copies of it, so both rows should look the same on both sides.
+void ShotsScene(const RenderTexture2D& capture, const std::string& prefix, NetRole role) {
+    auto game = NewGame();
+    game->screen = Screen::Playing;
+    game->netRole = role;
+    game->localSlot = role == NetRole::Guest ? 1 : 0;
+    for (int owner = 0; owner < 2; ++owner) {
+        for (int i = 0; i < 8; ++i) {
+            const float a = -0.35f + 0.1f * static_cast<float>(i);
+            const Vector2 pos{340 + 90 * static_cast<float>(i), 260 + 200 * static_cast<float>(owner)};
+            const Vector2 vel{950 * std::cos(a), 950 * std::sin(a)};
+            PlayerShot s;
+            s.pos = pos;
+            s.vel = vel;
+            s.owner = static_cast<uint8_t>(owner);
+            game->shots.push_back(s);
+            if (role == NetRole::Guest && owner == 1) {
+                PredictedShot p;
+                p.pos = pos;
+                p.vel = vel;
+                p.owner = 1;
+                game->net.sync.predictedShots.push_back(p);
+            }
+        }
+    }
+    Save(*game, capture, prefix, role == NetRole::Guest ? "shots_guest" : "shots_host");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +259,8 @@ int main(int argc, char** argv) {
     BossScene(capture, prefix, 12, 9.0f, "boss_prisms");
     BeamScene(capture, prefix);
     LevelScene(capture, prefix);
+    ShotsScene(capture, prefix, NetRole::Host);
+    ShotsScene(capture, prefix, NetRole::Guest);
     if (comparedScenes > 0) {
         std::printf("mean absolute difference over %d scenes: R %.2f  G %.2f  B %.2f\n", comparedScenes,
                     differenceSum[0] / comparedScenes, differenceSum[1] / comparedScenes,

@@ -218,7 +218,7 @@ void applyEvent(Game& game, const GameEvent& e) {
             game.fx.multiplierFlash[slot] = 1.0f;
             const float volume = slot == game.localSlot ? 0.5f : 0.3f;
             playSound(game.audio, SndMultiplier, volume, 1.0f + 0.03f * static_cast<float>(std::min(e.value, 20)));
-            addFloatingText(game, "X" + std::to_string(e.value), {e.pos.x, e.pos.y - 34}, 26, kGold, 0.9f);
+            addFloatingText(game, 'X' + std::to_string(e.value), {e.pos.x, e.pos.y - 34}, 26, kGold, 0.9f);
             break;
         }
         case EventOp::ExtraLife: {
@@ -231,7 +231,7 @@ void applyEvent(Game& game, const GameEvent& e) {
         }
         case EventOp::ScorePopup:
             if (game.fx.floatingTexts.size() <= kMaxPopupTexts) {
-                addFloatingText(game, "+" + std::to_string(e.value), e.pos, 14, kPopupColor, 0.7f);
+                addFloatingText(game, '+' + std::to_string(e.value), e.pos, 14, kPopupColor, 0.7f);
             }
             break;
         case EventOp::Banner:

@@ -30,16 +30,12 @@ void Game::StartGame(GameMode newMode, NetRole role) {
     const bool two = mode != GameMode::Solo;
     const Vector2 pos0 = two ? Vector2{486.4f, 360.0f} : kArenaCentre;
     const Vector2 pos1{793.6f, 360.0f};
-    std::string names[2];
+    std::string names[2] = {"P1", "P2"};
     if (netRole != NetRole::None) {
         names[localSlot] = menu.playerName;
         names[1 - localSlot] = net.peerName;
     } else if (mode == GameMode::Solo) {
         names[0] = menu.playerName;
-        names[1] = "P2";
-    } else {
-        names[0] = "P1";
-        names[1] = "P2";
     }
     ResetPlayerForMatch(*this, 0, true, pos0, names[0]);
     ResetPlayerForMatch(*this, 1, two, pos1, names[1]);

@@ -39,7 +39,7 @@ std::string FormatCandidateAddress(const NiceCandidate* candidate) {
     char text[NICE_ADDRESS_STRING_LEN] = {};
     nice_address_to_string(&candidate->addr, text);
     std::string port = std::to_string(nice_address_get_port(&candidate->addr));
-    if (nice_address_ip_version(&candidate->addr) == 6) return "[" + std::string(text) + "]:" + port;
+    if (nice_address_ip_version(&candidate->addr) == 6) return '[' + std::string(text) + "]:" + port;
     return std::string(text) + ":" + port;
 }
 

@@ -64,7 +64,8 @@ std::vector<float> WavToFloats(const WavData& wav) {
     return out;
 }
 
-AudioMixer::AudioMixer(int outputRate) : outputRate_(outputRate > 0 ? outputRate : 48000) {}
+AudioMixer::AudioMixer(int outputRate)
+    : outputRate_(outputRate > 0 ? outputRate : 48000), limiter_(outputRate_) {}
 
 AudioMixer::Voice* AudioMixer::find(uint32_t id) {
     for (Voice& v : voices_)
@@ -212,5 +213,6 @@ void AudioMixer::mix(float* out, int frameCount) {
     std::fill(out, out + 2 * size_t(frameCount), 0.0f);
     for (Voice& v : voices_)
         if (v.playing && !v.paused) mixVoice(v, out, frameCount);
-    for (size_t i = 0; i < 2 * size_t(frameCount); ++i) out[i] = std::clamp(out[i] * master_, -1.0f, 1.0f);
+    for (size_t i = 0; i < 2 * size_t(frameCount); ++i) out[i] *= master_;
+    limiter_.process(out, frameCount);
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/soft_limiter.h"
+
 // The PCM content of a RIFF/WAVE file: 16-bit samples, one or two channels.
 struct WavData {
     unsigned int sampleRate = 0;
@@ -48,7 +50,8 @@ public:
     void setMasterVolume(float volume);
     double position(uint32_t voice) const;  // in source frames
 
-    // Writes frameCount stereo frames (interleaved floats) of every playing voice.
+    // Writes frameCount stereo frames (interleaved floats) of every playing voice,
+    // through the soft limiter.
     void mix(float* out, int frameCount);
 
 private:
@@ -75,6 +78,7 @@ private:
 
     int outputRate_;
     float master_ = 1;
+    SoftLimiter limiter_;
     uint32_t nextId_ = 1;
     std::vector<Voice> voices_;
 };

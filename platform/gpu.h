@@ -2,9 +2,20 @@
 // draws (to pick the effects quality), and a wait for the GPU (for benchmarks).
 #pragma once
 
+#include "platform/raylib.h"
+
 // GL_RENDERER of the current context, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)";
 // "" before the window exists.
 const char* GetGpuRendererName();
+
+// Until EndBlendMode, draws overwrite the target without blending. A software
+// renderer then skips reading the target back, which makes opaque full-screen
+// passes noticeably cheaper.
+void BeginReplaceMode();
+
+// A render texture without a depth buffer: 2D drawing never tests depth, and a
+// software renderer then has one buffer less to clear per frame.
+RenderTexture2D LoadColorRenderTexture(int width, int height);
 
 // Draws what is batched and waits until the GPU has finished all of it (glFinish).
 void FinishGpuWork();

@@ -104,6 +104,10 @@ void Multiply(const float* a, const float* b, float* out) {
 // ---- GL helpers ------------------------------------------------------------------
 
 void ApplyBlendMode(int mode) {
+    if (mode == kBlendReplace) {
+        glDisable(GL_BLEND);
+        return;
+    }
     glEnable(GL_BLEND);
     switch (mode) {
         case BLEND_ADDITIVE:
@@ -578,6 +582,8 @@ const char* GetGpuRendererName() {
     const GLubyte* name = glGetString(GL_RENDERER);
     return name ? reinterpret_cast<const char*>(name) : "";
 }
+
+void BeginReplaceMode() { BeginBlendMode(kBlendReplace); }
 
 void FinishGpuWork() {
     if (!renderer.vao) return;

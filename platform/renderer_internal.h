@@ -7,6 +7,8 @@ namespace platform {
 
 constexpr int kExtraTextureUnits = 4;
 constexpr int kMaxShaders = 32;
+// A blend mode beside raylib's: blending off (BeginReplaceMode).
+constexpr int kBlendReplace = 100;
 
 // What the flush needs to know about a linked program.
 struct ShaderInfo {

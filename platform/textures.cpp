@@ -42,7 +42,9 @@ void WithTextureBound(Texture2D texture, GLenum name, GLint value) {
 
 }  // namespace
 
-RenderTexture2D LoadRenderTexture(int width, int height) {
+namespace {
+
+RenderTexture2D MakeRenderTexture(int width, int height, bool withDepth) {
     RenderTexture2D target;
     if (!renderer.vao || width <= 0 || height <= 0) {
         TraceLog(LOG_WARNING, "FBO: cannot create a %dx%d render texture", width, height);
@@ -55,20 +57,22 @@ RenderTexture2D LoadRenderTexture(int width, int height) {
     target.texture.mipmaps = 1;
     target.texture.format = PIXELFORMAT_UNCOMPRESSED_R8G8B8A8;
 
-    glGenRenderbuffers(1, &target.depth.id);
-    glBindRenderbuffer(GL_RENDERBUFFER, target.depth.id);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    target.depth.width = width;
-    target.depth.height = height;
-    target.depth.mipmaps = 1;
+    if (withDepth) {
+        glGenRenderbuffers(1, &target.depth.id);
+        glBindRenderbuffer(GL_RENDERBUFFER, target.depth.id);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        target.depth.width = width;
+        target.depth.height = height;
+        target.depth.mipmaps = 1;
+    }
 
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glGenFramebuffers(1, &target.id);
     glBindFramebuffer(GL_FRAMEBUFFER, target.id);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture.id, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth.id);
+    if (withDepth) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth.id);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)previous);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -79,6 +83,12 @@ RenderTexture2D LoadRenderTexture(int width, int height) {
     TraceLog(LOG_INFO, "FBO: [ID %u] framebuffer object created successfully", target.id);
     return target;
 }
+
+}  // namespace
+
+RenderTexture2D LoadRenderTexture(int width, int height) { return MakeRenderTexture(width, height, true); }
+
+RenderTexture2D LoadColorRenderTexture(int width, int height) { return MakeRenderTexture(width, height, false); }
 
 bool IsRenderTextureValid(RenderTexture2D target) {
     return target.id > 0 && target.texture.id > 0 && target.depth.id > 0;

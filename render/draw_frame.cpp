@@ -96,11 +96,7 @@ void DrawFrame(const Game& game) {
         // A guest shows its own shots from its prediction, never the host's late copies.
         if (shot.alive && !(guest && shot.owner == game.localSlot)) DrawPlayerShot(shot);
     }
-    if (guest) {
-        for (const PredictedShot& p : game.net.sync.predictedShots) {
-            if (p.alive) DrawPlayerShot(PlayerShot{0, p.pos, p.vel, p.age, true, p.owner, 0});
-        }
-    }
+    // ...and draws each of them once (the list is empty off a guest).
     for (const PredictedShot& shot : game.net.sync.predictedShots) {
         if (shot.alive) DrawShotStreak(shot.pos, shot.vel, shot.owner);
     }

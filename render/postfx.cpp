@@ -3,12 +3,13 @@
 
 #include <algorithm>
 
+#include "platform/gpu.h"
 #include "render/postfx_shaders.h"
 
 namespace {
 
 RenderTexture2D LoadTarget(int w, int h) {
-    RenderTexture2D t = LoadRenderTexture(w, h);
+    RenderTexture2D t = LoadColorRenderTexture(w, h);
     SetTextureFilter(t.texture, TEXTURE_FILTER_BILINEAR);
     SetTextureWrap(t.texture, TEXTURE_WRAP_CLAMP);
     return t;
@@ -76,6 +77,7 @@ void PostFx::LoadShaders() {
         reducedLoc.texel = GetShaderLocation(reducedThresholdShader, "texel");
         reducedLoc.dir = GetShaderLocation(reducedBlurShader, "dir");
         reducedLoc.mixDir = GetShaderLocation(bloomMixShader, "dir");
+        reducedLoc.mixTightDir = GetShaderLocation(bloomMixShader, "tightDir");
         reducedLoc.tightTex = GetShaderLocation(bloomMixShader, "tightTex");
         reducedLoc.bloomTex = GetShaderLocation(reducedCompositeShader, "bloomTex");
         reducedLoc.bloomIntensity = GetShaderLocation(reducedCompositeShader, "bloomIntensity");
@@ -131,10 +133,12 @@ void PostFx::Composite(float aberration, float flash, float time, const RenderTe
 void PostFx::BrightPass() const {
     if (reduced) {
         const Vector2 texel{1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height)};
+        BeginReplaceMode();
         Pass(scene, bloomQuarterA, reducedThresholdShader, [&] {
             SetShaderValue(reducedThresholdShader, reducedLoc.threshold, &threshold, SHADER_UNIFORM_FLOAT);
             SetShaderValue(reducedThresholdShader, reducedLoc.texel, &texel, SHADER_UNIFORM_VEC2);
         });
+        EndBlendMode();
         return;
     }
     Pass(scene, brightHalf, thresholdShader,
@@ -150,17 +154,21 @@ void BlurPass(const RenderTexture2D& src, const RenderTexture2D& dst, const Shad
 }
 
 // Blur widths of the reduced chain in texels of its sizes, chosen so each layer
-// spreads as far on the canvas as the full chain's layer does.
+// spreads as far on the canvas as the full chain's layer does. The wide layer is built
+// from the tight layer blurred across only, so its vertical step also makes up for the
+// tight layer's vertical spread (Gaussian spreads add in squares).
 constexpr float kReducedTightStep = 0.75f;
 constexpr float kReducedWideStep = 1.1f;
+constexpr float kReducedWideStepDown = 1.16f;
 
 }  // namespace
 
 void PostFx::TightBloomPasses() const {
     if (reduced) {
-        const float qw = static_cast<float>(quarterWidth), qh = static_cast<float>(quarterHeight);
-        BlurPass(bloomQuarterA, bloomQuarterB, reducedBlurShader, reducedLoc.dir, {kReducedTightStep / qw, 0.0f});
-        BlurPass(bloomQuarterB, bloomQuarterA, reducedBlurShader, reducedLoc.dir, {0.0f, kReducedTightStep / qh});
+        BeginReplaceMode();
+        const Vector2 across{kReducedTightStep / static_cast<float>(quarterWidth), 0.0f};
+        BlurPass(bloomQuarterA, bloomQuarterB, reducedBlurShader, reducedLoc.dir, across);
+        EndBlendMode();
         return;
     }
     const Vector2 halfX{1.0f / static_cast<float>(halfWidth), 0.0f};
@@ -174,12 +182,16 @@ void PostFx::TightBloomPasses() const {
 void PostFx::WideBloomPasses() const {
     if (reduced) {
         const Vector2 across{kReducedWideStep / static_cast<float>(bloomEighth.texture.width), 0.0f};
-        const Vector2 down{0.0f, kReducedWideStep / static_cast<float>(bloomEighth.texture.height)};
-        BlurPass(bloomQuarterA, bloomEighth, reducedBlurShader, reducedLoc.dir, across);
-        Pass(bloomEighth, bloomQuarterB, bloomMixShader, [&] {
+        const Vector2 down{0.0f, kReducedWideStepDown / static_cast<float>(bloomEighth.texture.height)};
+        const Vector2 tightDown{0.0f, kReducedTightStep / static_cast<float>(quarterHeight)};
+        BeginReplaceMode();
+        BlurPass(bloomQuarterB, bloomEighth, reducedBlurShader, reducedLoc.dir, across);
+        Pass(bloomEighth, bloomQuarterA, bloomMixShader, [&] {
             SetShaderValue(bloomMixShader, reducedLoc.mixDir, &down, SHADER_UNIFORM_VEC2);
-            SetShaderValueTexture(bloomMixShader, reducedLoc.tightTex, bloomQuarterA.texture);
+            SetShaderValue(bloomMixShader, reducedLoc.mixTightDir, &tightDown, SHADER_UNIFORM_VEC2);
+            SetShaderValueTexture(bloomMixShader, reducedLoc.tightTex, bloomQuarterB.texture);
         });
+        EndBlendMode();
         return;
     }
     // The wider 1.3-texel step at quarter size gives the soft outer glow.
@@ -194,14 +206,16 @@ void PostFx::WideBloomPasses() const {
 }
 
 void PostFx::FinalPass(float aberration, float flash, float time, const RenderTexture2D* capture) const {
-    ClearBackground(BLACK);
     const Rectangle box = LetterboxRect();
+    // The reduced composite overwrites every pixel it covers, so only bars need the clear.
+    if (!reduced || box.x >= 0.5f || box.y >= 0.5f) ClearBackground(BLACK);
     const Vector2 resolution{static_cast<float>(width), static_cast<float>(height)};
     auto composite = [&](Rectangle dest) {
         if (reduced) {
             const Shader& s = reducedCompositeShader;
+            BeginReplaceMode();
             BeginShaderMode(s);
-            SetShaderValueTexture(s, reducedLoc.bloomTex, bloomQuarterB.texture);
+            SetShaderValueTexture(s, reducedLoc.bloomTex, bloomQuarterA.texture);
             SetShaderValue(s, reducedLoc.bloomIntensity, &bloomIntensity, SHADER_UNIFORM_FLOAT);
             SetShaderValue(s, reducedLoc.aberration, &aberration, SHADER_UNIFORM_FLOAT);
             SetShaderValue(s, reducedLoc.flash, &flash, SHADER_UNIFORM_FLOAT);
@@ -218,6 +232,7 @@ void PostFx::FinalPass(float aberration, float flash, float time, const RenderTe
         }
         DrawTexturePro(scene.texture, FlippedSource(scene.texture), dest, {0.0f, 0.0f}, 0.0f, WHITE);
         EndShaderMode();
+        if (reduced) EndBlendMode();
     };
     if (capture == nullptr) {
         composite(box);

@@ -29,11 +29,11 @@ struct PostFx {
 
     // The reduced chain (see above); loaded only when first used.
     bool reduced = false;  // which chain Composite runs
-    RenderTexture2D bloomQuarterA{}, bloomQuarterB{};  // bloomQuarterB ends as both bloom layers mixed
-    RenderTexture2D bloomEighth{};                     // the wide layer, half blurred
+    RenderTexture2D bloomQuarterA{}, bloomQuarterB{};  // bloomQuarterA ends as both bloom layers mixed
+    RenderTexture2D bloomEighth{};                     // the wide layer, blurred across
     Shader reducedThresholdShader{}, reducedBlurShader{}, bloomMixShader{}, reducedCompositeShader{};
     struct ReducedLocations {
-        int threshold = -1, texel = -1, dir = -1, mixDir = -1, tightTex = -1;
+        int threshold = -1, texel = -1, dir = -1, mixDir = -1, mixTightDir = -1, tightTex = -1;
         int bloomTex = -1, bloomIntensity = -1, aberration = -1, flash = -1, resolution = -1;
     } reducedLoc;
 
@@ -54,7 +54,7 @@ struct PostFx {
     void Composite(float aberration, float flash, float time, const RenderTexture2D* capture) const;
     // The passes of Composite one by one, for the per-pass benchmark.
     void BrightPass() const;
-    void TightBloomPasses() const;  // full: the half-size blur; reduced: the quarter-size blur
+    void TightBloomPasses() const;  // full: the half-size blur; reduced: the quarter-size blur across
     void WideBloomPasses() const;   // full: the quarter-size blur; reduced: the eighth-size blur and the mix
     void FinalPass(float aberration, float flash, float time, const RenderTexture2D* capture) const;
     // The window rectangle the canvas occupies, for the current window size.

@@ -127,22 +127,29 @@ void main() {
 }
 )";
 
-// The last blur of the wide layer (eighth size, along dir) drawn at quarter size and
-// mixed with the tight layer as the composite weights them: both layers in one texture.
+// The vertical blurs of both layers in one pass, drawn at quarter size and mixed as
+// the composite weights them: the wide layer (eighth size, along dir) and the tight
+// layer (tightTex, along tightDir). Both come in blurred across only.
 inline constexpr const char* kBloomMixShaderSource = R"(
 #version 330
 in vec2 fragTexCoord;
 uniform sampler2D texture0;
 uniform sampler2D tightTex;
 uniform vec2 dir;
+uniform vec2 tightDir;
 out vec4 finalColor;
+vec3 blur(sampler2D t, vec2 uv, vec2 d) {
+    vec3 c = texture(t, uv).rgb * 0.2270270270;
+    c += texture(t, uv + d * 1.3846153846).rgb * 0.3162162162;
+    c += texture(t, uv - d * 1.3846153846).rgb * 0.3162162162;
+    c += texture(t, uv + d * 3.2307692308).rgb * 0.0702702703;
+    c += texture(t, uv - d * 3.2307692308).rgb * 0.0702702703;
+    return c;
+}
 void main() {
-    vec3 wide = texture(texture0, fragTexCoord).rgb * 0.2270270270;
-    wide += texture(texture0, fragTexCoord + dir * 1.3846153846).rgb * 0.3162162162;
-    wide += texture(texture0, fragTexCoord - dir * 1.3846153846).rgb * 0.3162162162;
-    wide += texture(texture0, fragTexCoord + dir * 3.2307692308).rgb * 0.0702702703;
-    wide += texture(texture0, fragTexCoord - dir * 3.2307692308).rgb * 0.0702702703;
-    finalColor = vec4(texture(tightTex, fragTexCoord).rgb * 0.75 + wide, 1.0);
+    vec3 wide = blur(texture0, fragTexCoord, dir);
+    vec3 tight = blur(tightTex, fragTexCoord, tightDir);
+    finalColor = vec4(tight * 0.75 + wide, 1.0);
 }
 )";
 
@@ -159,20 +166,19 @@ uniform float aberration;
 uniform float flash;
 uniform vec2 resolution;
 out vec4 finalColor;
-vec4 sceneTexel(vec2 uv) {
-    return texelFetch(texture0, clamp(ivec2(uv * resolution), ivec2(0), ivec2(resolution) - 1), 0);
-}
 void main() {
     vec2 uv = fragTexCoord;
+    vec2 p = uv * resolution;
     vec2 c = uv - 0.5;
     float r2 = dot(c, c);
-    vec2 off = c * aberration * (0.5 + r2 * 2.5);
-    vec3 scene = vec3(sceneTexel(uv + off).r, sceneTexel(uv).g, sceneTexel(uv - off).b);
+    vec2 off = c * (aberration * (0.5 + r2 * 2.5)) * resolution;
+    ivec2 last = ivec2(resolution) - 1;
+    vec3 scene = vec3(texelFetch(texture0, clamp(ivec2(p + off), ivec2(0), last), 0).r,
+                      texelFetch(texture0, ivec2(p), 0).g,
+                      texelFetch(texture0, clamp(ivec2(p - off), ivec2(0), last), 0).b);
     vec3 col = scene + texture(bloomTex, uv).rgb * bloomIntensity;
-    float u = fract(uv.y * resolution.y * 0.5) * 2.0 - 1.0;
-    col *= 0.955 - 0.18 * u * (1.0 - abs(u));
-    col *= 1.0 - 0.5 * smoothstep(0.25, 0.95, sqrt(r2) * 1.41421356);
-    col += vec3(flash);
-    finalColor = vec4(col, 1.0);
+    float u = fract(p.y * 0.5) * 2.0 - 1.0;
+    col *= (0.955 - 0.18 * u * (1.0 - abs(u))) * (1.0 - 0.5 * smoothstep(0.25, 0.95, sqrt(r2 + r2)));
+    finalColor = vec4(col + flash, 1.0);
 }
 )";

@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang and runs each for the given seconds (default 20).
 # Long runs: bash scripts/fuzz.sh 600 (or run one target, e.g.
 #   build/fuzz/fuzz_guest_session -max_total_time=600 build/fuzz/corpus-fuzz_guest_session fuzz/corpus/guest_session).
+# LUMIVEX_WERROR=ON makes compiler warnings errors, as CI does.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
@@ -9,7 +10,7 @@ dir="$root/build/fuzz"
 targets=()
 for src in "$root"/fuzz/*.cpp; do targets+=("fuzz_$(basename "$src" .cpp)"); done
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DLUMIVEX_FUZZ=ON -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF >/dev/null
+  -DLUMIVEX_FUZZ=ON -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF -DLUMIVEX_WERROR="${LUMIVEX_WERROR:-OFF}" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
 for target in "${targets[@]}"; do
   echo "fuzz: $target for ${seconds}s"

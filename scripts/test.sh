@@ -25,12 +25,17 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export LUMIVEX_STUN="" LUMIVEX_ICE_ADDRS="127.0.0.1"
 
 jobs="$(nproc)"
-bash "$root/scripts/build.sh" "$root/build/test"
+# Every CI build treats a compiler warning as an error, the players' optimised build included.
+export LUMIVEX_WERROR=ON
+bash "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF \
+  -DLUMIVEX_WERROR=ON
+bash "$root/scripts/build.sh" "$root/build/test" -DLUMIVEX_WERROR=ON
 (cd "$root/build/test" && ctest --output-on-failure -j "$jobs")
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-bash "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVEX_SANITIZE=ON -DLUMIVEX_BENCH=OFF
+bash "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DLUMIVEX_SANITIZE=ON -DLUMIVEX_BENCH=OFF \
+  -DLUMIVEX_WERROR=ON
 (cd "$root/build/asan" && ctest --output-on-failure -j "$jobs" -LE e2e)
 
 bash "$root/scripts/fuzz.sh" "${LUMIVEX_FUZZ_SECONDS:-20}"

@@ -92,7 +92,7 @@ void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
     } else {
         Text(FormatScore(p.score), x, 32, 24, kTextWhite, align);
         float flash = game.fx.multiplierFlash[slot];
-        Text("X" + std::to_string(p.multiplier), x, 62, 16 + 7 * flash, MultiplierColor(flash), align);
+        Text('X' + std::to_string(p.multiplier), x, 62, 16 + 7 * flash, MultiplierColor(flash), align);
     }
 
     const float yLives = versus ? 72.0f : 96.0f;
@@ -150,7 +150,7 @@ void DrawHud(const Game& game) {
         const Player& p = game.players[0];
         Text(FormatScore(p.score), 26, 20, 30, kTextWhite, 0);
         float flash = game.fx.multiplierFlash[0];
-        Text("X" + std::to_string(p.multiplier), 26, 60, 20 + 8 * flash, MultiplierColor(flash), 0);
+        Text('X' + std::to_string(p.multiplier), 26, 60, 20 + 8 * flash, MultiplierColor(flash), 0);
         Text("HI " + FormatScore(std::max(game.BestScore(), p.score)), 640, 18, 13, kMuted, 0.5f);
         for (int i = 0; i < p.lives; ++i)
             DrawShipIcon({1246.0f - 30 * i, 32}, 0.65f, PlayerColor(0), PlayerCoreColor(0));

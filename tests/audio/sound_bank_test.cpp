@@ -72,6 +72,18 @@ TEST(SoundBank, PinnedSamples) {
                 1e-6);
 }
 
+// No effect stops on a step louder than -40 dBFS; the two that rang on loudest
+// (the bomb and the boss's death, near -20 dBFS) are faded to exact silence.
+TEST(SoundBank, EveryEffectEndsWithoutAClick) {
+    const std::vector<Signal> bank = synthBank();
+    for (int id = 0; id < kSoundCount; ++id) EXPECT_LE(std::fabs(bank[size_t(id)].back()), kAudibleEnd) << "sound " << id;
+    for (SoundId id : {SndBomb, SndBossDeath}) {
+        const Signal& s = bank[size_t(id)];
+        EXPECT_EQ(s.back(), 0.0f) << "sound " << id;
+        EXPECT_GT(std::fabs(s[s.size() - 177]), 0.03f) << "sound " << id;  // loud up to the fade
+    }
+}
+
 TEST(SoundBank, SynthesisIsDeterministicFromTheFixedNoiseState) {
     const std::vector<Signal> first = synthBank();
     SharedRng().seed(12345);
@@ -107,6 +119,23 @@ TEST(Music, ChordsOfTheProgression) {
     EXPECT_EQ(musicChord(6).fifth, 62);                                // G major: D
 }
 
+// Each voice of the loop keeps its pitch to the end: over the last step of the
+// loop, a phase at the lowest bass note, the pad's top and the arpeggio's top
+// (with its detuned sine) advances by its frequency within 1 cent. A float phase
+// is off by up to 40 cents there.
+TEST(Music, EveryVoiceStaysWithinACentToTheEndOfTheLoop) {
+    constexpr int kLoop = 661500;
+    constexpr int kLastStep = 5168;  // 0.1171875 s
+    for (float hz : {midiToHz(24), midiToHz(64) * 1.003f, midiToHz(81), midiToHz(81) * 1.004f}) {
+        FinePhase phase;
+        for (int k = 0; k < kLoop - kLastStep; ++k) phase.advance(hz);
+        const double from = phase.phi;
+        for (int k = 0; k < kLastStep; ++k) phase.advance(hz);
+        const double cents = 1200.0 * std::log2((phase.phi - from) / (double(hz) * kLastStep / kSampleRate));
+        EXPECT_LT(std::fabs(cents), 1.0) << hz << " Hz";
+    }
+}
+
 // A fingerprint of every byte the device is handed, so any change to synthesis
 // is made knowingly. Update the constant together with such a change.
 TEST(Volumes, LevelsScalePlaybackOnly) {
@@ -132,7 +161,7 @@ TEST(SoundBank, ChecksumOfBankAndMusic) {
     uint64_t h = 0xCBF29CE484222325ull;
     for (const Signal& s : synthBank()) h = fnv1a(h, toPcm16(s));
     h = fnv1a(h, toPcm16(synthMusic()));
-    EXPECT_EQ(h, 0x45CA6320BE2F4BF2ull) << std::hex << h;
+    EXPECT_EQ(h, 0x4947999384876A73ull) << std::hex << h;
 }
 
 // Writes the bank and the music as WAV files for listening and for sox, when

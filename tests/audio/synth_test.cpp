@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -121,6 +122,42 @@ TEST(Synth, SoftClipIsTanhOfTheDrivenSignal) {
     EXPECT_NEAR(s[1], std::tanh(0.75), 1e-6);
     EXPECT_NEAR(s[2], std::tanh(-3.0), 1e-6);
     EXPECT_LE(s[3], 1.0f);
+}
+
+// The fades ramp the outermost 176 samples linearly, the edge sample to exactly 0;
+// only an ending still above -40 dBFS is faded, the rest stays untouched.
+TEST(Synth, EdgeFadesAndTheFadeOfALoudEnding) {
+    const struct {
+        const char* name;
+        size_t size;
+        float last;
+        bool faded;
+    } cases[] = {
+        {"loud end", 1000, 0.5f, true},  {"negative end", 1000, -0.2f, true}, {"just above -40 dBFS", 500, 0.0101f, true},
+        {"quiet end", 1000, 0.009f, false}, {"shorter than the fade", 100, 0.5f, true}, {"empty", 0, 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        Signal s(c.size, 0.5f);
+        if (!s.empty()) s.back() = c.last;
+        const Signal before = s;
+        fadeOutLoudEnd(s);
+        if (!c.faded) {
+            EXPECT_EQ(s, before) << c.name;
+            continue;
+        }
+        const size_t fade = std::min(c.size, size_t(176));
+        for (size_t k = 0; k < c.size; ++k) {
+            const size_t fromEnd = c.size - 1 - k;
+            const float want = fromEnd < fade ? before[k] * (float(fromEnd) / 176.0f) : before[k];
+            ASSERT_EQ(s[k], want) << c.name << " sample " << k;
+        }
+        EXPECT_EQ(s.back(), 0.0f) << c.name;
+    }
+    Signal in(300, 1.0f);
+    fadeIn(in);
+    EXPECT_EQ(in[0], 0.0f);
+    EXPECT_EQ(in[88], 0.5f);
+    EXPECT_EQ(in[176], 1.0f);
 }
 
 TEST(Synth, LowPassCoefficientsMatchTheFixedOnes) {

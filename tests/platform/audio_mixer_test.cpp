@@ -1,10 +1,13 @@
 // The mixer driven directly, without a device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "audio/sound_bank.h"
+#include "audio/synth.h"
 #include "platform/audio_mixer.h"
 #include "tests/platform/wav_bytes.h"
 
@@ -37,7 +40,7 @@ TEST(AudioMixer, SilentWithNothingPlaying) {
     for (float x : out) EXPECT_EQ(x, 0.0f);
 }
 
-TEST(AudioMixer, VolumeAndMasterScaleAndTheSumIsClipped) {
+TEST(AudioMixer, VolumeAndMasterScaleAndALoudSumBendsUnderFullScale) {
     AudioMixer m(kRate);
     const uint32_t v = m.addVoice(constant(1000, 0.5f), 1, kRate);
     m.play(v);
@@ -61,7 +64,89 @@ TEST(AudioMixer, VolumeAndMasterScaleAndTheSumIsClipped) {
     const uint32_t w = m.addVoice(constant(1000, 0.8f), 1, kRate);
     m.play(w);
     m.mix(out.data(), 4);
-    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_NEAR(out[0], 0.8f + 0.2f * std::tanh(2.5f), 1e-6f);  // 1.3 on the limiter's knee
+    EXPECT_LT(out[0], 1.0f);
+}
+
+// The limiter's gain over n frames, read from a constant signal of the given level.
+std::vector<float> gainOver(AudioMixer& m, int n, float level) {
+    std::vector<float> left = mixLeft(m, n);
+    for (float& x : left) x /= level;
+    return left;
+}
+
+// A mix under the threshold passes bit for bit; a loud burst turns the gain down at
+// once, and it climbs back without a step, to exactly 1 within half a second.
+TEST(AudioMixer, SoftLimiterReleasesSmoothlyAndLeavesQuietMixesAlone) {
+    AudioMixer m(48000);
+    const uint32_t quiet = m.addVoice(constant(48000, 0.3f), 1, 48000);
+    const uint32_t bed = m.addVoice(constant(48000, 0.45f), 1, 48000);
+    m.play(quiet);
+    m.play(bed);
+    for (float x : mixLeft(m, 480)) ASSERT_EQ(x, 0.3f + 0.45f);
+
+    m.stop(bed);
+    const uint32_t burst = m.addVoice(constant(480, 0.75f), 1, 48000);  // 10 ms
+    const uint32_t burst2 = m.addAlias(burst);
+    m.play(burst);
+    m.play(burst2);
+    const std::vector<float> during = gainOver(m, 480, 1.8f);
+    const float knee = (0.8f + 0.2f * std::tanh(5.0f)) / 1.8f;
+    for (float g : during) ASSERT_NEAR(g, knee, 1e-6f);
+
+    const std::vector<float> after = gainOver(m, 24000, 0.3f);
+    ASSERT_FALSE(m.isPlaying(burst));
+    float worstRise = 0;
+    for (size_t k = 1; k < after.size(); ++k) {
+        ASSERT_GE(after[k], after[k - 1]) << k;
+        worstRise = std::max(worstRise, after[k] - after[k - 1]);
+    }
+    EXPECT_LT(worstRise, 1e-3f);  // no audible step, not even at the snap to 1
+    EXPECT_GT(after[7200], 0.95f);  // 150 ms: nearly back
+    EXPECT_EQ(after.back(), 1.0f);
+}
+
+// The loudest pair the game plays at once: a boss's death (SndBossDeath at full
+// volume over SndBigExplosion at 0.8, pitched down to 0.7), as the device gets them.
+// Summed plainly they peak near 1.7 and a hard limit would cut them flat.
+TEST(AudioMixer, StackedLoudestSoundsBendInsteadOfClipping) {
+    resetSynthNoise();
+    std::vector<Signal> bank;
+    for (int id = 0; id < kSoundCount; ++id) bank.push_back(synthSound(SoundId(id)));
+    auto play = [&](AudioMixer& m, SoundId id, float volume, float pitch) {
+        const Pcm16 pcm = toPcm16(bank[size_t(id)]);
+        std::vector<float> samples(pcm.size());
+        for (size_t i = 0; i < pcm.size(); ++i) samples[i] = float(pcm[i]) / 32768.0f;
+        const uint32_t v = m.addVoice(std::move(samples), 1, kSampleRate);
+        m.setVolume(v, volume);
+        m.setPitch(v, pitch);
+        m.play(v);
+    };
+    auto bossDeath = [&](AudioMixer& m) {
+        play(m, SndBossDeath, 1.0f, 1.0f);
+        play(m, SndBigExplosion, 0.8f, 0.7f);
+        return mixLeft(m, 120000);  // 2.5 s at 48 kHz
+    };
+    // The plain sum, read at a quarter of the master volume where nothing is limited.
+    AudioMixer plain(48000);
+    plain.setMasterVolume(0.25f);
+    std::vector<float> sum = bossDeath(plain);
+    for (float& x : sum) x *= 4.0f;
+    AudioMixer limited(48000);
+    const std::vector<float> out = bossDeath(limited);
+
+    float sumPeak = 0, outPeak = 0;
+    int overFullScale = 0;
+    for (size_t k = 0; k < sum.size(); ++k) {
+        sumPeak = std::max(sumPeak, std::fabs(sum[k]));
+        outPeak = std::max(outPeak, std::fabs(out[k]));
+        if (std::fabs(sum[k]) >= 1.0f) ++overFullScale;
+        ASSERT_LE(std::fabs(out[k]), std::fabs(sum[k])) << k;  // the gain only ever turns down
+    }
+    EXPECT_GT(sumPeak, 1.5f);
+    EXPECT_GT(overFullScale, 2400);  // over 50 ms of the plain sum sits at full scale
+    EXPECT_LT(outPeak, 1.0f);        // and none of the limited mix
+    EXPECT_GT(outPeak, 0.95f);       // which still reaches up close to it
 }
 
 TEST(AudioMixer, StereoSourcesKeepTheirChannels) {

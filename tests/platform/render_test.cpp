@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gpu.h"
 #include "platform/raylib.h"
 #include "platform/render_stats.h"
 #include "platform/shapes_internal.h"
@@ -162,6 +163,26 @@ TEST_F(RenderTest, AlphaBlendingBlends) {
     // One blend function for colour and alpha, as raylib sets it: a = 128*128/255 + 255*127/255.
     ExpectColorNear(GetImageColor(image, 20, 20), Color{100, 50, 100, 191}, 2);
     UnloadImage(image);
+}
+
+// Replace mode writes colour and alpha as drawn, on a render texture without depth
+// buffer too; EndBlendMode brings alpha blending back.
+TEST_F(RenderTest, ReplaceModeOverwritesUntilEndBlendMode) {
+    const RenderTexture2D colorOnly = LoadColorRenderTexture(kSize, kSize);
+    ASSERT_NE(colorOnly.id, 0u);
+    EXPECT_EQ(colorOnly.depth.id, 0u);
+    BeginTextureMode(colorOnly);
+    ClearBackground(Color{0, 0, 200, 255});
+    BeginReplaceMode();
+    DrawRectangle(0, 0, 32, 64, Color{200, 100, 0, 128});
+    EndBlendMode();
+    DrawRectangle(32, 0, 32, 64, Color{200, 100, 0, 128});
+    EndTextureMode();
+    Image image = LoadImageFromTexture(colorOnly.texture);
+    ExpectColorNear(GetImageColor(image, 10, 10), Color{200, 100, 0, 128}, 0);
+    ExpectColorNear(GetImageColor(image, 50, 10), Color{100, 50, 100, 191}, 2);
+    UnloadImage(image);
+    UnloadRenderTexture(colorOnly);
 }
 
 TEST_F(RenderTest, Camera2DMapsWorldToScreenLikeRaylib) {

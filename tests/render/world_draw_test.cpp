@@ -130,37 +130,36 @@ TEST_F(WorldDrawTest, ShipsAreDrawnOnlyOutsideTheMenu) {
     EXPECT_EQ(VerticesOf([&] { DrawPlayers(*game); }), 0);
 }
 
-TEST_F(WorldDrawTest, AGuestDrawsItsPredictedShotsNotTheHostCopies) {
+// Every shot on screen is exactly one streak: a guest shows its own shots once,
+// from its prediction, and never the host's late copies.
+TEST_F(WorldDrawTest, AGuestDrawsEachPredictedShotOnceAndNotTheHostCopies) {
     game->screen = Screen::Playing;
     game->localSlot = 1;
     PlayerShot own;
     own.pos = {400, 400};
     own.vel = {950, 0};
     own.owner = 1;
+    const long long streak = VerticesOf([&] { DrawShotStreak(own.pos, own.vel, own.owner); });
+    ASSERT_GT(streak, 0);
     auto frameVertices = [&] {
         SharedRng().seed(1);
         return VerticesOf([&] { DrawFrame(*game); });
     };
-    for (NetRole role : {NetRole::Host, NetRole::Guest}) {
+    for (NetRole role : {NetRole::None, NetRole::Host, NetRole::Guest}) {
         game->netRole = role;
         game->shots.clear();
-        const int without = frameVertices();
+        const long long without = frameVertices();
         game->shots.push_back(own);
-        const int with = frameVertices();
-        if (role == NetRole::Guest) {
-            EXPECT_EQ(with, without);
-        } else {
-            EXPECT_GT(with, without);
-        }
+        EXPECT_EQ(frameVertices() - without, role == NetRole::Guest ? 0 : streak) << int(role);
     }
-    // Its own shots come from its prediction instead.
     PredictedShot predicted;
     predicted.pos = {400, 400};
     predicted.vel = {950, 0};
     predicted.owner = 1;
     const long long before = frameVertices();
     game->net.sync.predictedShots.push_back(predicted);
-    EXPECT_GT(frameVertices(), before);
+    game->net.sync.predictedShots.push_back(predicted);
+    EXPECT_EQ(frameVertices() - before, 2 * streak);
 }
 
 TEST_F(WorldDrawTest, SpawningEnemyGrowsFromNothingInsideItsOwnColouredRing) {

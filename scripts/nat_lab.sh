@@ -115,8 +115,15 @@ in_ns "$ns_inet" ip link set lo up
 in_ns "$ns_inet" ip addr add "$server/32" dev lo
 in_ns "$ns_inet" sysctl -qw net.ipv4.ip_forward=1
 # Like the real internet, packets to private addresses vanish: a send must not fail at once
-# (coturn drops an allocation whose relayed send reports an error).
-in_ns "$ns_inet" ip route add blackhole default
+# (coturn drops an allocation whose relayed send reports an error, and a blackhole route makes
+# every such send fail). They go to a neighbour no one answers to, and the other end of the
+# link throws the frames away.
+in_ns "$ns_inet" ip link add void0 type veth peer name void1
+in_ns "$ns_inet" ip link set void0 up
+in_ns "$ns_inet" ip link set void1 up
+in_ns "$ns_inet" ip addr add 192.0.2.1/30 dev void0
+in_ns "$ns_inet" ip neigh add 192.0.2.2 lladdr 02:00:00:00:00:02 dev void0 nud permanent
+in_ns "$ns_inet" ip route add default via 192.0.2.2
 
 secret="$(head -c 24 /dev/urandom | base64 | tr -d '/+=')"
 in_ns "$ns_inet" bash "$root/scripts/relay.sh" start "$work/stun" --listen "$server" --port "$stun_port" --stun-only

@@ -214,6 +214,9 @@ EOF
 }
 
 unhome() {
+    # A deleted namespace is torn down later by the kernel, and its veth peers in the internet
+    # namespace with it: delete those ends now so the next run can take their names at once.
+    for side in 1 2; do in_ns "$ns_inet" ip link del "home$side" 2>/dev/null || true; done
     for ns in "$ns_h" "$ns_hr" "$ns_g" "$ns_gr"; do ip netns del "$ns" 2>/dev/null || true; done
     for side in 1 2; do
         in_ns "$ns_inet" ip route del "100.64.1$side.0/24" 2>/dev/null || true

@@ -5,4 +5,4 @@
 # Skips (77) where namespaces or nftables are not available.
 # Usage: soak_nft.sh <lumivex binary> <source dir>
 set -euo pipefail
-exec bash "$2/scripts/soak_netem.sh" --nft --seconds 20 --game "$1"
+exec bash "$2/scripts/soak_netem.sh" --nft --seconds 30 --game "$1"

@@ -397,7 +397,7 @@ TEST_F(GuestSnapshots, TimesThatAreNotFiniteOrAbsurdAreIgnored) {
             snap.events.resize(field == 4 ? 1 : 0);  // a bad boss clock alone still lets events through
             snap.firstSeq = 1;
             float* fields[] = {&snap.header.hostTime, &snap.header.phaseTimer, &snap.header.phaseElapsed,
-                               &snap.boss.clock, &snap.events[0].time};
+                               &snap.boss.clock, snap.events.empty() ? nullptr : &snap.events[0].time};
             *fields[field] = bad;
             FeedAll(Datagrams(++seq, snap));
             EXPECT_TRUE(guest.net.sync.snapshots.empty());

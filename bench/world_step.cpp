@@ -29,7 +29,7 @@ void TopUp(Game& game, Rng& rng) {
     std::erase_if(game.bullets, [](const EnemyBullet& b) { return !b.alive; });
     while (game.bullets.size() < kBullets) {
         const float a = rng.uniform() * 6.2831853f;
-        addEnemyBullet(game, {rng.uniform() * 1280, rng.uniform() * 720}, {std::cos(a) * 200, std::sin(a) * 200}, 6, 0,
+        addEnemyBullet(game.bullets, {rng.uniform() * 1280, rng.uniform() * 720}, {std::cos(a) * 200, std::sin(a) * 200}, 6, 0,
                        7);
     }
     game.boss.hp = game.boss.maxHp;

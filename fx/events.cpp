@@ -159,7 +159,7 @@ void ExtraLifeFx(Game& game, const GameEvent& e) {
     FlashAtLeast(game, 0.3f);
     playSound(game.audio, SndExtraLife, 0.7f, 1.0f);
     const std::string text =
-        game.mode == GameMode::Solo ? "EXTRA LIFE" : PlayerDisplayName(game, SlotOf(e)) + " EXTRA LIFE";
+        game.mode == GameMode::Solo ? "EXTRA LIFE" : PlayerDisplayName(game.players, SlotOf(e)) + " EXTRA LIFE";
     addFloatingText(game, text, {640, 240}, 36, kGold, 1.6f);
 }
 
@@ -263,7 +263,7 @@ void LevelClearedFx(Game& game, const GameEvent& e) {
 void PlayerReturnedFx(Game& game, const GameEvent& e) {
     const int slot = SlotOf(e);
     playSound(game.audio, SndExtraLife, 0.6f, 1.1f);
-    addFloatingText(game, PlayerDisplayName(game, slot) + " IS BACK", {e.pos.x, e.pos.y - 40}, 22, PlayerColor(slot),
+    addFloatingText(game, PlayerDisplayName(game.players, slot) + " IS BACK", {e.pos.x, e.pos.y - 40}, 22, PlayerColor(slot),
                     1.6f);
 }
 

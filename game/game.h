@@ -13,7 +13,7 @@
 #include "fx/events.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
-#include "game/modes.h"
+#include "core/modes.h"
 #include "game/player.h"
 #include "game/shots.h"
 #include "net/ice_settings.h"

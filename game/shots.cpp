@@ -121,17 +121,6 @@ void updateEnemyBullets(Game& game, float dt) {
     }
 }
 
-void addEnemyBullet(Game& game, Vector2 pos, Vector2 vel, float radius, uint8_t kind, float life) {
-    if (game.bullets.size() >= kMaxEnemyBullets) return;
-    EnemyBullet b;
-    b.pos = pos;
-    b.vel = vel;
-    b.radius = radius;
-    b.life = life;
-    b.kind = kind;
-    game.bullets.push_back(b);
-}
-
 void ResolveCollisions(Game& game) {
     // Indexing, not iterators: the versus rival hit may clear bullets, never shots,
     // but killEnemy may not touch the shot array either way.

@@ -30,7 +30,7 @@ void Emit(Game& game, EventOp op, uint8_t aux, Vector2 pos) {
     emitEvent(game, e);
 }
 
-void Bullet(Game& game, Vector2 pos, Vector2 vel) { addEnemyBullet(game, pos, vel, 6, 0, 7); }
+void Bullet(Game& game, Vector2 pos, Vector2 vel) { addEnemyBullet(game.bullets, pos, vel, 6, 0, 7); }
 
 Vector2 RandomDir(Rng& rng) { return wm::Dir(rng.uniform() * wm::kTau); }
 
@@ -189,7 +189,7 @@ void UpdateHexacore(Game& game, float dt) {
 Vector2 SerpentTarget(const Game& game, bool entered) {
     Vector2 target = kArenaCentre;
     if (entered) {
-        const int slot = nearestPlayer(game, game.boss.pos);
+        const int slot = nearestPlayer(game.players, game.boss.pos);
         if (slot >= 0) target = game.players[slot].pos;
     }
     return target;
@@ -305,7 +305,7 @@ void UpdateSerpent(Game& game, float dt) {
             case 3:
                 if (segments == 0) break;
                 Volleys(b, 5, 0.33f,
-                        [&](int) { addEnemyBullet(game, b.parts.back().pos, wm::Scale(RandomDir(rng), 60), 9, 2, 7); });
+                        [&](int) { addEnemyBullet(game.bullets, b.parts.back().pos, wm::Scale(RandomDir(rng), 60), 9, 2, 7); });
                 break;
             case 4:
                 if (segments == 0) break;
@@ -350,7 +350,7 @@ void StepPrism(Game& game, BossPart& p, Vector2 home, float n, float dt) {
         case kPrismWindUp: {
             p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(2, dt)));
             p.timer -= dt;
-            const int slot = nearestPlayer(game, p.pos);
+            const int slot = nearestPlayer(game.players, p.pos);
             // With nobody to aim at the prism keeps its last aim.
             if (p.timer > 0.25f && slot >= 0) p.aim = wm::UnitOr(wm::Sub(game.players[slot].pos, p.pos), p.aim);
             if (p.timer <= 0) {
@@ -437,7 +437,7 @@ void WindUpPrisms(Game& game, bool enraged) {
     float dist[2] = {1e9f, 1e9f};
     for (size_t i = 0; i < 2 && i < b.parts.size(); ++i) {
         const BossPart& p = b.parts[i];
-        eligible[i] = p.alive && p.flag == kPrismOrbit && nearestPlayer(game, p.pos, &dist[i]) >= 0;
+        eligible[i] = p.alive && p.flag == kPrismOrbit && nearestPlayer(game.players, p.pos, &dist[i]) >= 0;
     }
     const auto windUp = [&](size_t i) {
         b.parts[i].flag = kPrismWindUp;
@@ -473,7 +473,7 @@ void UpdateTwinPrisms(Game& game, float dt) {
                 Volleys(b, 3, 0.35f, [&](int) {
                     for (const BossPart& p : b.parts) {
                         if (!p.alive) continue;
-                        const int slot = nearestPlayer(game, p.pos);
+                        const int slot = nearestPlayer(game.players, p.pos);
                         if (slot < 0) continue;
                         const Vector2 d = wm::UnitOr(wm::Sub(game.players[slot].pos, p.pos), {0, 1});
                         const Vector2 from = wm::Add(p.pos, wm::Scale(d, 24));
@@ -633,7 +633,7 @@ void spawnBoss(Game& game) {
 void fireRing(Game& game, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind) {
     for (int i = 0; i < count; ++i) {
         const Vector2 d = wm::Dir(phaseAngle + static_cast<float>(i) * wm::kTau / static_cast<float>(count));
-        addEnemyBullet(game, wm::Add(centre, wm::Scale(d, 22)), wm::Scale(d, speed), radius, kind, 7);
+        addEnemyBullet(game.bullets, wm::Add(centre, wm::Scale(d, 22)), wm::Scale(d, speed), radius, kind, 7);
     }
     Emit(game, EventOp::BossFired, 0, centre);
 }
@@ -643,7 +643,7 @@ void fireSpread(Game& game, Vector2 from, Vector2 to, int count, float spreadAng
     const Vector2 start = wm::Add(from, wm::Scale(d, 24));
     for (int i = 0; i < count; ++i) {
         const float a = (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f) * spreadAngle;
-        addEnemyBullet(game, start, wm::Scale(wm::Rotate(d, a), speed), radius, 0, 7);
+        addEnemyBullet(game.bullets, start, wm::Scale(wm::Rotate(d, a), speed), radius, 0, 7);
     }
     Emit(game, EventOp::BossFired, 0, from);
 }

@@ -140,7 +140,7 @@ void UpdateGunner(Game& game, Enemy& e, float dt, bool hasTarget, Vector2 target
     const float speed = std::min(380.0f, (0.15f * fireMul + 0.85f) * 250.0f);
     const Vector2 from = wm::Add(e.pos, wm::Scale(e.aim, 18));
     for (int i = 0; i < shots; ++i) {
-        addEnemyBullet(game, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, 0, 7);
+        addEnemyBullet(game.bullets, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, 0, 7);
     }
     Emit(game, EventOp::EnemyFired, 0, e.pos);
 }
@@ -343,7 +343,7 @@ int AliveEnemyCount(const Game& game) {
 }
 
 void updateSpawnMarkers(Game& game, float dt) {
-    if (!AnyShipInPlay(game)) return;
+    if (!AnyShipInPlay(game.players)) return;
     std::vector<SpawnMarker>& markers = game.markers;
     // Removal moves the last marker into the freed place; that marker has not
     // been counted down yet, so the index stays.
@@ -356,7 +356,7 @@ void updateSpawnMarkers(Game& game, float dt) {
         Vector2 pos = markers[i].pos;
         const EnemyKind kind = markers[i].kind;
         float d = 0;
-        if (nearestPlayer(game, pos, &d) >= 0 && d < 110) pos = pickSpawnPoint(game, 220);
+        if (nearestPlayer(game.players, pos, &d) >= 0 && d < 110) pos = pickSpawnPoint(game, 220);
         spawnEnemy(game, kind, pos, false);
         markers[i] = markers.back();
         markers.pop_back();
@@ -380,7 +380,7 @@ void updateEnemies(Game& game, float dt) {
         e.clock += dt;
         if (e.age < kMaterialiseTime) continue;
 
-        const int slot = nearestPlayer(game, e.pos);
+        const int slot = nearestPlayer(game.players, e.pos);
         const bool hasTarget = slot >= 0;
         const Vector2 target = hasTarget ? game.players[slot].pos : Vector2{};
         switch (e.kind) {

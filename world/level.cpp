@@ -386,7 +386,7 @@ LevelFlowOutcome updateLevelFlow(Game& game, float dt) {
 
 void updateWaves(Game& game, float dt) {
     WorldState& w = game.world;
-    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Playing || !AnyShipInPlay(game)) return;
+    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Playing || !AnyShipInPlay(game.players)) return;
     if (w.waveIndex >= static_cast<int32_t>(game.plan.waves.size())) return;
     w.waveElapsed += dt;
     const int alive = static_cast<int>(game.markers.size()) + AliveEnemyCount(game);

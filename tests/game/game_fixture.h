@@ -52,7 +52,7 @@ protected:
         return e;
     }
     void AddBullet(Vector2 pos, Vector2 vel = {0, 0}, float radius = 5) {
-        addEnemyBullet(game, pos, vel, radius, 0, 10);
+        addEnemyBullet(game.bullets, pos, vel, radius, 0, 10);
     }
     int AliveEnemies() const {
         int n = 0;

@@ -286,11 +286,11 @@ TEST_F(PlayerTest, NearestPlayerPrefersSlot0OnTies) {
     game.players[0].pos = {100, 100};
     game.players[1].pos = {300, 100};
     float d = 0;
-    EXPECT_EQ(nearestPlayer(game, {200, 100}, &d), 0);
+    EXPECT_EQ(nearestPlayer(game.players, {200, 100}, &d), 0);
     EXPECT_FLOAT_EQ(d, 100);
-    EXPECT_EQ(nearestPlayer(game, {201, 100}), 1);
+    EXPECT_EQ(nearestPlayer(game.players, {201, 100}), 1);
     game.players[0].alive = game.players[1].alive = false;
-    EXPECT_EQ(nearestPlayer(game, {200, 100}, &d), -1);
+    EXPECT_EQ(nearestPlayer(game.players, {200, 100}, &d), -1);
     EXPECT_EQ(d, 1e9f);
 }
 

@@ -140,9 +140,9 @@ TEST_F(ShotTest, ShotLeavingTheFieldExpiresAtTheEdge) {
 
 TEST_F(ShotTest, DeceleratingBulletsSlowAndAllDieWithoutEvents) {
     Start(GameMode::Solo);
-    addEnemyBullet(game, {640, 100}, {100, 0}, 5, 2, 1.0f);
-    addEnemyBullet(game, {640, 200}, {100, 0}, 5, 0, 0.5f);
-    addEnemyBullet(game, {1315, 300}, {100, 0}, 5, 0, 9.0f);
+    addEnemyBullet(game.bullets, {640, 100}, {100, 0}, 5, 2, 1.0f);
+    addEnemyBullet(game.bullets, {640, 200}, {100, 0}, 5, 0, 0.5f);
+    addEnemyBullet(game.bullets, {1315, 300}, {100, 0}, 5, 0, 9.0f);
     RecordEvents();
     updateEnemyBullets(game, 0.1f);
     EXPECT_NEAR(game.bullets[0].pos.x, 650, 1e-3);  // moved with the velocity before the step

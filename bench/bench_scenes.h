@@ -22,10 +22,10 @@ inline void Simulate(Game& game, float seconds, const std::function<PlayerInput(
         if (game.screen == Screen::Playing) {
             easeGridHue(game.grid, game.plan.hue, kStep);
             game.Update(kStep, inputs);
-            EmitterStep(game, kStep);
+            EmitterStep(PresentationOf(game), kStep);
         }
-        ParticleStep(game, kStep);
-        updateFloatingTexts(game, kStep);
+        ParticleStep(PresentationOf(game), kStep);
+        updateFloatingTexts(game.floatingTexts, kStep);
         game.fx.shake = std::max(0.0f, game.fx.shake - 1.7f * kStep);
         game.fx.flash = std::max(0.0f, game.fx.flash - 3.0f * kStep);
     }

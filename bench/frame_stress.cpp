@@ -70,8 +70,8 @@ void BuildScene(Game& game) {
     for (Particle& p : game.particles.items) p.life = p.maxLife * 0.7f;
     gridImpulse(game.grid, {640, 360}, 2600, 900);
     for (int i = 0; i < 20; ++i) updateGrid(game.grid, kStep);
-    addFloatingText(game, "X12", {300, 200}, 26, Color{255, 215, 80, 255}, 0.9f);
-    addFloatingText(game, "+1250", {800, 300}, 14, Color{225, 235, 255, 229}, 0.7f);
+    addFloatingText(game.floatingTexts, "X12", {300, 200}, 26, Color{255, 215, 80, 255}, 0.9f);
+    addFloatingText(game.floatingTexts, "+1250", {800, 300}, 14, Color{225, 235, 255, 229}, 0.7f);
 }
 
 double Percentile(std::vector<double> v, double q) {

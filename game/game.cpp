@@ -104,7 +104,7 @@ void Game::Update(float worldDt, const PlayerInput inputs[2]) {
     RemoveDead(shots);
     RemoveDead(bullets);
 
-    updateFloatingTexts(*this, worldDt);
+    updateFloatingTexts(floatingTexts, worldDt);
     world.bossHitCooldown = std::max(0.0f, world.bossHitCooldown - worldDt);
 
     if (mode != GameMode::Versus) {

@@ -15,6 +15,7 @@
 #include "fx/particles.h"
 #include "core/modes.h"
 #include "game/player.h"
+#include "game/presentation.h"
 #include "game/shots.h"
 #include "net/ice_settings.h"
 #include "net/session.h"

@@ -272,7 +272,7 @@ void ReplayEvents(Game& game) {
         s.trace.GuestEvent(q);
         const bool own = q.event.type == game.localSlot &&
                          (q.event.op == EventOp::ShotExpired || q.event.op == EventOp::PlayerFired);
-        if (!own) applyEvent(game, q.event);
+        if (!own) applyEvent(PresentationOf(game), q.event);
     }
     TrimHeldEvents(s);
 }
@@ -369,8 +369,8 @@ void Game::GuestStep(float dt, const PlayerInput& input, const MenuKeys&) {
     if (netRole != NetRole::Guest) return;
     PredictOwnShip(dt, input);
     net.sync.trace.GuestFrame(*this);
-    EmitterStep(*this, dt);
-    ParticleStep(*this, dt);
-    updateFloatingTexts(*this, dt);
+    EmitterStep(PresentationOf(*this), dt);
+    ParticleStep(PresentationOf(*this), dt);
+    updateFloatingTexts(floatingTexts, dt);
     SendGuestInput(*this, dt);
 }

@@ -238,8 +238,8 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
     GameEvent death;
     death.op = EventOp::PlayerDestroyed;
     death.pos = {640, 420};
-    applyEvent(*game, death);
-    ParticleStep(*game, 0.05f);
+    applyEvent(PresentationOf(*game), death);
+    ParticleStep(PresentationOf(*game), 0.05f);
     ASSERT_GT(game->fx.flash, 0.7f);
     ASSERT_EQ(game->fx.shake, 1.0f);
     const float flash = game->fx.flash, shake = game->fx.shake;

@@ -14,6 +14,7 @@
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "core/modes.h"
+#include "game/online.h"
 #include "game/player.h"
 #include "game/presentation.h"
 #include "game/shots.h"

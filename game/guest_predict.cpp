@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "net/sync.h"
+#include "game/online.h"
 
 namespace {
 

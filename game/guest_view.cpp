@@ -5,7 +5,7 @@
 
 #include "fx/emitters.h"
 #include "game/game.h"
-#include "net/sync.h"
+#include "game/online.h"
 #include "world/level.h"
 #include "world/world_math.h"
 
@@ -308,13 +308,6 @@ void TakeSnapshotFragment(Game& game, const SnapshotFragment& f) {
     if (partial.received == partial.count) CompleteSnapshot(game, f.seq, partial);
 }
 
-void ForgetSnapshots(SyncState& s) {
-    s.fragments.clear();
-    s.snapshots.clear();
-    s.lastSnapshotSeq = 0;
-    s.renderClockStarted = false;
-}
-
 void Game::ClearGuestSnapshots() {
     net.sync.ownSpawnCount = -1;
     net.sync.predictedShots.clear();
@@ -368,7 +361,7 @@ void Game::GuestStep(float dt, const PlayerInput& input, const MenuKeys&) {
     ApplySnapshots(dt);
     if (netRole != NetRole::Guest) return;
     PredictOwnShip(dt, input);
-    net.sync.trace.GuestFrame(*this);
+    net.sync.trace.GuestFrame(screen == Screen::Playing, net.sync, players, enemies);
     EmitterStep(PresentationOf(*this), dt);
     ParticleStep(PresentationOf(*this), dt);
     updateFloatingTexts(floatingTexts, dt);

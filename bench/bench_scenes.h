@@ -70,7 +70,7 @@ inline BenchGame NewGame(bool reducedEffects = false) {
 inline BenchGame BusyCoopGame() {
     auto game = NewGame();
     game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(*game, 7);
+    startLevel(WorldOf(*game), 7);
     Simulate(*game, 14.0f, Duel);
     return game;
 }
@@ -80,7 +80,7 @@ inline BenchGame BusyCoopGame() {
 inline BenchGame BossGame(int level, float seconds) {
     auto game = NewGame();
     game->StartGame(GameMode::Solo, NetRole::None);
-    startLevel(*game, level);
+    startLevel(WorldOf(*game), level);
     Simulate(*game, seconds, Duel);
     Simulate(*game, 0.6f, Idle);
     return game;

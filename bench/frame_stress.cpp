@@ -31,7 +31,7 @@ void BuildScene(Game& game) {
     game.options.autotest = true;
     buildGrid(game.grid, 1280, 720, 40);
     game.StartGame(GameMode::Coop, NetRole::None);
-    startLevel(game, 4);
+    startLevel(WorldOf(game), 4);
     PlayerInput idle[2] = {};
     for (int i = 0; i < 240; ++i) {  // through the intro until the boss is on the field
         game.clock += kStep;

@@ -194,7 +194,7 @@ void BossScene(const RenderTexture2D& capture, const std::string& prefix, int le
 void BeamScene(const RenderTexture2D& capture, const std::string& prefix) {
     auto game = NewGame();
     game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(*game, 12);
+    startLevel(WorldOf(*game), 12);
     for (int i = 0; i < 60 * 40 && !(game->boss.active && game->boss.beamState == 2 && game->boss.beamTimer < 1.5f);
          ++i) {
         Simulate(*game, kStep, Duel);

@@ -29,6 +29,7 @@
 #include "world/boss.h"
 #include "world/enemies.h"
 #include "world/level.h"
+#include "world/world_context.h"
 
 
 struct Game {
@@ -127,3 +128,8 @@ struct Game {
     EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
     FrameBudgetWatch frameBudget;                     // the automatic quality's judge of frame times
 };
+
+// The world's view of the game for one call of a world rule; valid while the Game is.
+WorldContext WorldOf(Game& game);
+// The level bonus, phase Cleared, bullets removed, players who were out return.
+void levelCleared(Game& game);

@@ -136,7 +136,7 @@ void UseBomb(Game& game, int slot) {
     RemoveBulletsWithin(game, p.pos, radius);
     if (!versus && game.boss.active && game.boss.deathTimer <= 0) {
         const int32_t maxHp = game.boss.maxHp;
-        damageBoss(game, maxHp < 80 ? 1 : maxHp / 40, game.boss.pos, slot, -1);
+        damageBoss(WorldOf(game), maxHp < 80 ? 1 : maxHp / 40, game.boss.pos, slot, -1);
     }
     GameEvent e;
     e.op = EventOp::BombDetonated;

@@ -62,7 +62,7 @@ bool ShipTouched(Game& game, int slot) {
             return true;
         }
     }
-    return game.boss.active && bossTouches(game, pos, 8.8f);
+    return game.boss.active && bossTouches(game.boss, pos, 8.8f);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ void ResolveCollisions(Game& game) {
         PlayerShot& shot = game.shots[i];
         if (!shot.alive) continue;
         if (game.boss.active) {
-            bossShotHit(game, shot);
+            bossShotHit(WorldOf(game), shot);
             continue;
         }
         if (game.mode != GameMode::Versus) continue;
@@ -148,38 +148,10 @@ void ResolveCollisions(Game& game) {
 }
 
 void killEnemy(Game& game, Enemy& enemy, int slot, bool allowSplit) {
-    enemy.alive = false;
-    // Copies: spawning children may grow the arrays the caller iterates.
-    const EnemyKind kind = enemy.kind;
+    // Copies: a Splitter's children may grow the array the enemy lives in.
     const Vector2 pos = enemy.pos;
-    const Vector2 vel = enemy.vel;
-    const bool isChild = enemy.isChild;
     const int32_t points = enemy.score;
-
-    GameEvent e;
-    e.op = EventOp::EnemyDestroyed;
-    e.type = static_cast<uint8_t>(kind);
-    e.aux = isChild ? 1 : 0;
-    e.pos = pos;
-    emitEvent(game, e);
-
-    if (kind == EnemyKind::Splitter && !isChild && allowSplit) {
-        Vector2 g;
-        const float speed = std::sqrt(wm::LengthSq(vel));
-        if (speed > 1e-6f) {
-            g = {vel.x / speed, vel.y / speed};
-        } else {
-            const float a = wm::kTau * SharedRng().uniform();
-            g = {std::cos(a), std::sin(a)};
-        }
-        const Vector2 m{-g.y, g.x};
-        spawnEnemy(game, EnemyKind::Splitter, {pos.x + 14.0f * m.x, pos.y + 14.0f * m.y}, true);
-        spawnEnemy(game, EnemyKind::Splitter, {pos.x - 14.0f * m.x, pos.y - 14.0f * m.y}, true);
-        const size_t n = game.spawnBuffer.size();
-        game.spawnBuffer[n - 2].vel = {60.0f * g.x + 170.0f * m.x, 60.0f * g.y + 170.0f * m.y};
-        game.spawnBuffer[n - 1].vel = {60.0f * g.x - 170.0f * m.x, 60.0f * g.y - 170.0f * m.y};
-    }
-
+    DestroyEnemy(WorldOf(game), enemy, allowSplit);
     if (slot >= 0) {
         AddScore(game, slot, points * game.players[slot].multiplier, pos);
         RegisterKill(game, slot);

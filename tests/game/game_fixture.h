@@ -45,8 +45,8 @@ protected:
     }
 
     Enemy& AddEnemy(EnemyKind kind, Vector2 pos) {
-        spawnEnemy(game, kind, pos, false);
-        mergeSpawnBuffer(game);
+        spawnEnemy(WorldOf(game), kind, pos, false);
+        mergeSpawnBuffer(WorldOf(game));
         Enemy& e = game.enemies.back();
         e.age = kMaterialiseTime;
         return e;

@@ -111,7 +111,7 @@ TEST_F(ShotTest, SplitterSplitsOnceIntoTwoMovingChildren) {
     EXPECT_NEAR(a.vel.y, 170, 1e-3);
     EXPECT_NEAR(b.vel.y, -170, 1e-3);
 
-    mergeSpawnBuffer(game);
+    mergeSpawnBuffer(WorldOf(game));
     Enemy& child = game.enemies.back();
     killEnemy(game, child, 0, true);
     EXPECT_TRUE(game.spawnBuffer.empty());

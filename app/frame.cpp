@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/frame.h"
-#include "game/game.h"
 #include "fx/emitters.h"
+#include "game/game.h"
 #include "render/draw_frame.h"
 #include "ui/options.h"
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/rng.h"
 #include "fx/emitters.h"
 #include "game/game.h"
-#include "core/rng.h"
 #include "platform/render_stats.h"
 #include "render/draw_frame.h"
 #include "world/level.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 
 namespace {
 

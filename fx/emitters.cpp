@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "core/rng.h"
 #include "fx/grid.h"
 #include "fx/presentation.h"
-#include "core/rng.h"
 #include "render/palette.h"
 #include "world/arena.h"
 #include "world/world_math.h"

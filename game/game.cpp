@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/rng.h"
-#include "world/world_math.h"
 #include "render/palette.h"
+#include "world/world_math.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 #include "render/palette.h"
 #include "world/world_math.h"
 

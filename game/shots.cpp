@@ -6,8 +6,8 @@
 #include <climits>
 #include <cmath>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 #include "world/world_math.h"
 
 namespace {

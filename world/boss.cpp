@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "world/world_context.h"
 #include "core/rng.h"
 #include "world/arena.h"
+#include "world/world_context.h"
 #include "world/world_math.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/world_context.h"
 #include "core/rng.h"
 #include "world/arena.h"
+#include "world/world_context.h"
 #include "world/world_math.h"
 
 namespace {

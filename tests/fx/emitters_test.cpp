@@ -7,8 +7,8 @@
 #include <cmath>
 #include <memory>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
+#include "core/rng.h"
 #include "fx/events.h"
 #include "game/game.h"
-#include "core/rng.h"
 
 namespace {
 

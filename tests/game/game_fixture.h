@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 
 class MatchTest : public ::testing::Test {
 protected:

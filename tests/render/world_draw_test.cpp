@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "fx/emitters.h"
+#include "game/game.h"
 #include "platform/batch.h"
 #include "platform/render_stats.h"
 #include "render/draw_entities.h"
-#include "fx/emitters.h"
 #include "render/draw_frame.h"
 
 namespace {

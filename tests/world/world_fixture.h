@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 
 class WorldTest : public ::testing::Test {
 protected:

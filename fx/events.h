@@ -1,4 +1,4 @@
-// Game events, floating texts and screen feedback. The simulation never makes a
+// Floating texts, screen feedback and the presentation of events. The simulation never makes a
 // sound, a spark or a text itself: it emits a GameEvent, whose presentation is a
 // pure function of the event, so host and guest show the same effects.
 #pragma once

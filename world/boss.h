@@ -72,7 +72,7 @@ struct Boss {
     std::vector<BossPart> parts;
 };
 
-// Creates the boss of the current boss plan (game.world.bossPlan).
+// Creates the boss of the current boss plan (world.state.bossPlan).
 void spawnBoss(const WorldContext& world);
 // What a boss step leaves to the match's owner.
 struct BossOutcome {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "core/palette.h"
 #include "core/rng.h"
 #include "fx/grid.h"
 #include "fx/presentation.h"
-#include "render/palette.h"
 #include "world/arena.h"
 #include "world/world_math.h"
 

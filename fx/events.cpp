@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/palette.h"
 #include "core/rng.h"
 #include "fx/presentation.h"
-#include "render/palette.h"
 #include "world/arena.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "core/palette.h"
 #include "core/rng.h"
-#include "render/palette.h"
 #include "world/world_math.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/palette.h"
 #include "core/rng.h"
 #include "game/game.h"
-#include "render/palette.h"
 #include "world/world_math.h"
 
 namespace {

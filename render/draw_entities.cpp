@@ -9,10 +9,10 @@
 #include <cmath>
 #include <string>
 
+#include "core/palette.h"
 #include "game/game.h"
 #include "render/draw_frame.h"
 #include "render/glow.h"
-#include "render/palette.h"
 #include "render/stroke_font.h"
 #include "world/world_math.h"
 

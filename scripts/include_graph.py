@@ -3,8 +3,9 @@
 
 Each line "a -> b (n)" says n files of folder a include a header of folder b. Then the
 circles among the layered folders (game, world, fx, net), each with the files behind its
-edges; the exit status is 1 when there is one. Circles through the folders that only read
-the Game (ui, render) or that it owns whole (app, persist) are not counted here.
+edges, and any way back up to game from world, fx or net through the other folders (the
+Game owns app, ui, render and persist, which read it back, so a path through them closes
+a circle too). The exit status is 1 when there is either.
 """
 import re
 import sys
@@ -60,6 +61,25 @@ def circles(graph, folders):
     return groups
 
 
+def path_to(graph, start, goal):
+    # Breadth-first: the shortest chain of folders from start to goal, or None.
+    previous = {start: None}
+    queue = [start]
+    while queue:
+        v = queue.pop(0)
+        if v == goal:
+            chain = []
+            while v is not None:
+                chain.append(v)
+                v = previous[v]
+            return chain[::-1]
+        for w in sorted(graph.get(v, {})):
+            if w not in previous:
+                previous[w] = v
+                queue.append(w)
+    return None
+
+
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent)
     graph = edges(root)
@@ -76,7 +96,15 @@ def main():
                     print(f"  {a} -> {b}: {' '.join(sorted(graph[a][b]))}")
     if not groups:
         print("no circles among " + ", ".join(sorted(LAYERED)))
-    return 1 if groups else 0
+    upward = False
+    for lower in sorted(LAYERED - {"game"}):
+        chain = path_to(graph, lower, "game")
+        if chain:
+            upward = True
+            print("back up to game: " + " -> ".join(chain))
+    if not upward:
+        print("no way back up to game from " + ", ".join(sorted(LAYERED - {"game"})))
+    return 1 if groups or upward else 0
 
 
 if __name__ == "__main__":

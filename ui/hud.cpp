@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/palette.h"
 #include "game/game.h"
 #include "render/canvas.h"
 #include "render/glow.h"
-#include "render/palette.h"
 #include "render/stroke_font.h"
 
 namespace {

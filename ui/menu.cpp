@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "audio/sound_bank.h"
+#include "core/palette.h"
 #include "fx/events.h"
 #include "game/game.h"
 #include "net/lobby_protocol.h"
-#include "render/palette.h"
 #include "ui/options.h"
 
 namespace {

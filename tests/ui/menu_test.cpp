@@ -10,8 +10,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/palette.h"
 #include "game/game.h"
-#include "render/palette.h"
 #include "tests/net/lobby_fake_http.h"
 #include "tests/ui/menu_fixture.h"
 #include "ui/hud.h"

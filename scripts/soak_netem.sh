@@ -129,8 +129,10 @@ netem)
     echo "link: ${netem[*]} on both ends"
     ;;
 nft)
-    # Each end drops a tenth of what it sends; the burst chain is filled only during a burst.
-    # Only UDP is spoilt, so the lobby's HTTP stays usable.
+    # Each end drops a tenth of what it receives; the burst chain is filled only during a burst.
+    # Only UDP is spoilt, so the lobby's HTTP stays usable. The loss is made on the way in: a
+    # datagram dropped on the way out fails its send with EPERM, which no real network does and
+    # which libnice takes as a failed connectivity check.
     for ns in "$ns_a" "$ns_b"; do
         dev="lvx-${ns#lvx-}0"
         if ! nft_in "$ns" add table inet lvxsoak 2>"$work/nft.err"; then
@@ -138,9 +140,9 @@ nft)
             exit 77
         fi
         nft_in "$ns" add chain inet lvxsoak burst
-        nft_in "$ns" add chain inet lvxsoak out '{ type filter hook output priority 0; policy accept; }'
-        nft_in "$ns" add rule inet lvxsoak out oifname "$dev" meta l4proto udp jump burst
-        nft_in "$ns" add rule inet lvxsoak out oifname "$dev" meta l4proto udp numgen random mod 10 0 drop
+        nft_in "$ns" add chain inet lvxsoak in '{ type filter hook input priority 0; policy accept; }'
+        nft_in "$ns" add rule inet lvxsoak in iifname "$dev" meta l4proto udp jump burst
+        nft_in "$ns" add rule inet lvxsoak in iifname "$dev" meta l4proto udp numgen random mod 10 0 drop
     done
     echo "link: nftables, 10% UDP loss each way, ${burst_seconds} s of total loss every ${burst_every} s"
     ;;

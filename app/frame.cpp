@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/frame.h"
-#include "game/game.h"
 #include "fx/emitters.h"
+#include "game/game.h"
 #include "render/draw_frame.h"
 #include "ui/options.h"
 
@@ -41,8 +41,8 @@ void LeaveMatch(Game& game) {
 }
 
 void EffectSteps(Game& game, float worldDt) {
-    EmitterStep(game, worldDt);
-    ParticleStep(game, worldDt);
+    EmitterStep(PresentationOf(game), worldDt);
+    ParticleStep(PresentationOf(game), worldDt);
 }
 
 void PlayingScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, PlayerInput inputs[2]) {
@@ -94,7 +94,7 @@ void GameOverScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, c
     }
     if (game.netRole == NetRole::Guest) return;
     EffectSteps(game, worldDt);
-    updateFloatingTexts(game, worldDt);
+    updateFloatingTexts(game.floatingTexts, worldDt);
     if (game.netRole == NetRole::Host) game.HostSendStep(dt);
 }
 
@@ -160,7 +160,7 @@ void Game::Frame() {
 
     if (screen == Screen::Menu) {
         RunMenu(*this, dt, keys);
-        ParticleStep(*this, worldDt);
+        ParticleStep(PresentationOf(*this), worldDt);
     } else {
         easeGridHue(grid, plan.hue, dt);
         PlayerInput inputs[2];

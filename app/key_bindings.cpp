@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "persist/key_value.h"
+#include "core/key_value.h"
 
 namespace {
 

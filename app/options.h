@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "game/modes.h"
+#include "core/modes.h"
 #include "render/effects_quality.h"
 
 // Highest starting level: far above any level a player reaches, and low enough that every

@@ -22,10 +22,10 @@ inline void Simulate(Game& game, float seconds, const std::function<PlayerInput(
         if (game.screen == Screen::Playing) {
             easeGridHue(game.grid, game.plan.hue, kStep);
             game.Update(kStep, inputs);
-            EmitterStep(game, kStep);
+            EmitterStep(PresentationOf(game), kStep);
         }
-        ParticleStep(game, kStep);
-        updateFloatingTexts(game, kStep);
+        ParticleStep(PresentationOf(game), kStep);
+        updateFloatingTexts(game.floatingTexts, kStep);
         game.fx.shake = std::max(0.0f, game.fx.shake - 1.7f * kStep);
         game.fx.flash = std::max(0.0f, game.fx.flash - 3.0f * kStep);
     }
@@ -70,7 +70,7 @@ inline BenchGame NewGame(bool reducedEffects = false) {
 inline BenchGame BusyCoopGame() {
     auto game = NewGame();
     game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(*game, 7);
+    startLevel(WorldOf(*game), 7);
     Simulate(*game, 14.0f, Duel);
     return game;
 }
@@ -80,7 +80,7 @@ inline BenchGame BusyCoopGame() {
 inline BenchGame BossGame(int level, float seconds) {
     auto game = NewGame();
     game->StartGame(GameMode::Solo, NetRole::None);
-    startLevel(*game, level);
+    startLevel(WorldOf(*game), level);
     Simulate(*game, seconds, Duel);
     Simulate(*game, 0.6f, Idle);
     return game;

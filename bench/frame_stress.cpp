@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/rng.h"
 #include "fx/emitters.h"
 #include "game/game.h"
-#include "core/rng.h"
 #include "platform/render_stats.h"
 #include "render/draw_frame.h"
 #include "world/level.h"
@@ -31,7 +31,7 @@ void BuildScene(Game& game) {
     game.options.autotest = true;
     buildGrid(game.grid, 1280, 720, 40);
     game.StartGame(GameMode::Coop, NetRole::None);
-    startLevel(game, 4);
+    startLevel(WorldOf(game), 4);
     PlayerInput idle[2] = {};
     for (int i = 0; i < 240; ++i) {  // through the intro until the boss is on the field
         game.clock += kStep;
@@ -70,8 +70,8 @@ void BuildScene(Game& game) {
     for (Particle& p : game.particles.items) p.life = p.maxLife * 0.7f;
     gridImpulse(game.grid, {640, 360}, 2600, 900);
     for (int i = 0; i < 20; ++i) updateGrid(game.grid, kStep);
-    addFloatingText(game, "X12", {300, 200}, 26, Color{255, 215, 80, 255}, 0.9f);
-    addFloatingText(game, "+1250", {800, 300}, 14, Color{225, 235, 255, 229}, 0.7f);
+    addFloatingText(game.floatingTexts, "X12", {300, 200}, 26, Color{255, 215, 80, 255}, 0.9f);
+    addFloatingText(game.floatingTexts, "+1250", {800, 300}, 14, Color{225, 235, 255, 229}, 0.7f);
 }
 
 double Percentile(std::vector<double> v, double q) {

@@ -156,13 +156,13 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
         s.owner = static_cast<uint8_t>(i % 2);
         game->shots.push_back(s);
     }
-    addFloatingText(*game, "+250", {640, 470}, 14, Color{225, 235, 255, 229}, 0.7f);
+    addFloatingText(game->floatingTexts, "+250", {640, 470}, 14, Color{225, 235, 255, 229}, 0.7f);
     game->grid.hue = game->plan.hue;
     // Let the black hole's inflow and attraction run while the scene stands still.
     for (int i = 0; i < 60; ++i) {
         game->clock += kStep;
-        EmitterStep(*game, kStep);
-        ParticleStep(*game, kStep);
+        EmitterStep(PresentationOf(*game), kStep);
+        ParticleStep(PresentationOf(*game), kStep);
     }
     Save(*game, capture, prefix, "enemies");
 
@@ -171,15 +171,15 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
     hole.op = EventOp::EnemyDestroyed;
     hole.type = static_cast<uint8_t>(EnemyKind::BlackHole);
     hole.pos = {640, 360};
-    applyEvent(*game, hole);
+    applyEvent(PresentationOf(*game), hole);
     GameEvent ship;
     ship.op = EventOp::PlayerDestroyed;
     ship.type = 0;
     ship.pos = {760, 420};
-    applyEvent(*game, ship);
+    applyEvent(PresentationOf(*game), ship);
     for (int i = 0; i < 14; ++i) {
         game->clock += kStep;
-        ParticleStep(*game, kStep);
+        ParticleStep(PresentationOf(*game), kStep);
         game->fx.flash = std::max(0.0f, game->fx.flash - 3.0f * kStep);
         game->fx.shake = std::max(0.0f, game->fx.shake - 1.7f * kStep);
     }
@@ -194,7 +194,7 @@ void BossScene(const RenderTexture2D& capture, const std::string& prefix, int le
 void BeamScene(const RenderTexture2D& capture, const std::string& prefix) {
     auto game = NewGame();
     game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(*game, 12);
+    startLevel(WorldOf(*game), 12);
     for (int i = 0; i < 60 * 40 && !(game->boss.active && game->boss.beamState == 2 && game->boss.beamTimer < 1.5f);
          ++i) {
         Simulate(*game, kStep, Duel);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ void TopUp(Game& game, Rng& rng) {
     for (const Enemy& e : game.enemies) alive += e.alive ? 1 : 0;
     for (int i = alive; i < kEnemies; ++i) {
         const auto kind = static_cast<EnemyKind>(i % kEnemyKindCount);
-        spawnEnemy(game, kind, {60 + rng.uniform() * 1160, 60 + rng.uniform() * 600}, false);
+        spawnEnemy(WorldOf(game), kind, {60 + rng.uniform() * 1160, 60 + rng.uniform() * 600}, false);
         game.spawnBuffer.back().age = kMaterialiseTime;
     }
-    mergeSpawnBuffer(game);
+    mergeSpawnBuffer(WorldOf(game));
     std::erase_if(game.bullets, [](const EnemyBullet& b) { return !b.alive; });
     while (game.bullets.size() < kBullets) {
         const float a = rng.uniform() * 6.2831853f;
-        addEnemyBullet(game, {rng.uniform() * 1280, rng.uniform() * 720}, {std::cos(a) * 200, std::sin(a) * 200}, 6, 0,
+        addEnemyBullet(game.bullets, {rng.uniform() * 1280, rng.uniform() * 720}, {std::cos(a) * 200, std::sin(a) * 200}, 6, 0,
                        7);
     }
     game.boss.hp = game.boss.maxHp;

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "fx/grid.h"
-#include "game/game.h"
+#include "core/palette.h"
 #include "core/rng.h"
-#include "render/palette.h"
+#include "fx/grid.h"
+#include "fx/presentation.h"
 #include "world/arena.h"
 #include "world/world_math.h"
 
@@ -30,14 +30,14 @@ bool BeamFiring(const Boss& boss) {
            boss.parts.size() == 2 && boss.parts[0].alive && boss.parts[1].alive;
 }
 
-void ThrusterFlames(Game& game, int slot, float dt) {
-    Player& ship = game.players[slot];
+void ThrusterFlames(const Presentation& fx, int slot, float dt) {
+    Player& ship = fx.players[slot];
     const float s = wm::Length(ship.vel);
     if (!ShipInPlay(ship) || !(s > 30.0f)) return;
     Rng& rng = SharedRng();
     const Vector2 n{ship.vel.x / s, ship.vel.y / s};
     const Vector2 side{n.y, -n.x};
-    const float wobble = 4.0f * std::sin(55.0f * game.clock);
+    const float wobble = 4.0f * std::sin(55.0f * fx.clock);
     ship.thrusterEmission += (90.0f + 0.25f * s) * dt;
     while (ship.thrusterEmission >= 1.0f) {
         ship.thrusterEmission -= 1.0f;
@@ -58,11 +58,11 @@ void ThrusterFlames(Game& game, int slot, float dt) {
                        static_cast<unsigned char>(120.0f + 50.0f * r), 255};
         }
         p.kind = 0;
-        addParticle(game.particles, p);
+        addParticle(fx.particles, p);
     }
 }
 
-void BlackHoleInflow(Game& game, const Enemy& hole) {
+void BlackHoleInflow(const Presentation& fx, const Enemy& hole) {
     Rng& rng = SharedRng();
     for (int i = 0; i < 2; ++i) {
         Particle p;
@@ -78,11 +78,11 @@ void BlackHoleInflow(Game& game, const Enemy& hole) {
         p.color = {255, static_cast<unsigned char>(70.0f + 80.0f * r), static_cast<unsigned char>(60.0f - 20.0f * r),
                    255};
         p.kind = 0;
-        addParticle(game.particles, p);
+        addParticle(fx.particles, p);
     }
 }
 
-void DasherTrail(Game& game, const Enemy& dasher, float dt) {
+void DasherTrail(const Presentation& fx, const Enemy& dasher, float dt) {
     Rng& rng = SharedRng();
     if (!(rng.uniform() < 60.0f * dt)) return;
     Particle p;
@@ -95,11 +95,11 @@ void DasherTrail(Game& game, const Enemy& dasher, float dt) {
     p.drag = 3.0f;
     p.color = {230, 230, 255, 255};
     p.kind = 0;
-    addParticle(game.particles, p);
+    addParticle(fx.particles, p);
 }
 
-void BeamSparks(Game& game) {
-    const Boss& boss = game.boss;
+void BeamSparks(const Presentation& fx) {
+    const Boss& boss = fx.boss;
     Rng& rng = SharedRng();
     const Vector2 a = boss.parts[0].pos, b = boss.parts[1].pos;
     const Vector2 d{b.x - a.x, b.y - a.y};
@@ -119,38 +119,38 @@ void BeamSparks(Game& game) {
         p.drag = 4.0f;
         p.color = color;
         p.kind = 2;
-        addParticle(game.particles, p);
+        addParticle(fx.particles, p);
     }
 }
 
-void AmbientEmitters(Game& game, float dt) {
-    ThrusterFlames(game, 0, dt);
-    ThrusterFlames(game, 1, dt);
-    for (const Enemy& e : game.enemies) {
-        if (IsBlackHole(e)) BlackHoleInflow(game, e);
+void AmbientEmitters(const Presentation& fx, float dt) {
+    ThrusterFlames(fx, 0, dt);
+    ThrusterFlames(fx, 1, dt);
+    for (const Enemy& e : fx.enemies) {
+        if (IsBlackHole(e)) BlackHoleInflow(fx, e);
     }
-    for (const Enemy& e : game.enemies) {
-        if (e.alive && e.kind == EnemyKind::Dasher && e.state == 1) DasherTrail(game, e, dt);
+    for (const Enemy& e : fx.enemies) {
+        if (e.alive && e.kind == EnemyKind::Dasher && e.state == 1) DasherTrail(fx, e, dt);
     }
-    if (BeamFiring(game.boss)) BeamSparks(game);
+    if (BeamFiring(fx.boss)) BeamSparks(fx);
 }
 
-void GridDisturbances(Game& game, float dt) {
-    Grid& grid = game.grid;
-    for (const Player& ship : game.players) {
+void GridDisturbances(const Presentation& fx, float dt) {
+    Grid& grid = fx.grid;
+    for (const Player& ship : fx.players) {
         const float speed = wm::Length(ship.vel);
         if (!ShipInPlay(ship) || !(speed > 30.0f)) continue;
         gridPush(grid, ship.pos, {0.45f * dt * ship.vel.x, 0.45f * dt * ship.vel.y}, 70.0f);
         gridImpulse(grid, ship.pos, -0.35f * speed * dt, 90.0f);
     }
-    for (const PlayerShot& shot : game.shots) {
+    for (const PlayerShot& shot : fx.shots) {
         if (shot.alive) gridImpulse(grid, shot.pos, 180.0f * dt, 55.0f);
     }
-    for (const Enemy& e : game.enemies) {
+    for (const Enemy& e : fx.enemies) {
         if (IsBlackHole(e) && e.age >= kMaterialiseTime)
             gridImpulse(grid, e.pos, -(6.0f * e.radius + 420.0f) * dt, 300.0f);
     }
-    const Boss& boss = game.boss;
+    const Boss& boss = fx.boss;
     if (!boss.active) return;
     gridImpulse(grid, boss.pos, -260.0f * dt, 260.0f);
     if (boss.kind == static_cast<uint8_t>(BossKind::Serpent)) {
@@ -166,33 +166,33 @@ void GridDisturbances(Game& game, float dt) {
     }
 }
 
-void MenuRipple(Game& game, float dt) {
+void MenuRipple(const Presentation& fx, float dt) {
     Rng& rng = SharedRng();
     if (!(rng.uniform() < 1.2f * dt)) return;
     const float x = 100.0f + rng.uniform() * 1080.0f;
     const float y = 100.0f + rng.uniform() * 520.0f;
     const float radius = 120.0f + rng.uniform() * 140.0f;
     const float force = 150.0f + rng.uniform() * 250.0f;
-    gridImpulse(game.grid, {x, y}, force, radius);
+    gridImpulse(fx.grid, {x, y}, force, radius);
 }
 
 }  // namespace
 
-void GatherAttractors(const Game& game, std::vector<Attractor>& out) {
+void GatherAttractors(const std::vector<Enemy>& enemies, std::vector<Attractor>& out) {
     out.clear();
-    for (const Enemy& e : game.enemies) {
+    for (const Enemy& e : enemies) {
         if (IsBlackHole(e) && e.age >= kMaterialiseTime) out.push_back({e.pos, 2500000.0f * e.radius / 20.0f, 420.0f});
     }
 }
 
-void EmitterStep(Game& game, float dt) {
-    if (dt > 0.0f) AmbientEmitters(game, dt);
-    GridDisturbances(game, dt);
+void EmitterStep(const Presentation& fx, float dt) {
+    if (dt > 0.0f) AmbientEmitters(fx, dt);
+    GridDisturbances(fx, dt);
 }
 
-void ParticleStep(Game& game, float dt) {
-    if (game.screen == Screen::Menu) MenuRipple(game, dt);
-    GatherAttractors(game, game.particles.attractors);
-    updateParticles(game.particles, dt, game.particles.attractors, kArenaBounds);
-    updateGrid(game.grid, dt);
+void ParticleStep(const Presentation& fx, float dt) {
+    if (fx.screen == Screen::Menu) MenuRipple(fx, dt);
+    GatherAttractors(fx.enemies, fx.particles.attractors);
+    updateParticles(fx.particles, dt, fx.particles.attractors, kArenaBounds);
+    updateGrid(fx.grid, dt);
 }

@@ -7,12 +7,13 @@
 
 #include "fx/particles.h"
 
-struct Game;
+struct Enemy;
+struct Presentation;
 
 // Ambient emitters and per-frame grid disturbances, with the world time step.
 // The emitters are skipped when dt <= 0.
-void EmitterStep(Game& game, float dt);
+void EmitterStep(const Presentation& fx, float dt);
 // Menu ripples (screen Menu only), black-hole attractors, updateParticles and updateGrid.
-void ParticleStep(Game& game, float dt);
+void ParticleStep(const Presentation& fx, float dt);
 // The attractors of this frame: one per black hole that is done materialising.
-void GatherAttractors(const Game& game, std::vector<Attractor>& out);
+void GatherAttractors(const std::vector<Enemy>& enemies, std::vector<Attractor>& out);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "core/palette.h"
 #include "core/rng.h"
+#include "world/world_math.h"
 
 namespace {
 
@@ -68,11 +70,13 @@ void Game::StartGame(GameMode newMode, NetRole role) {
     }
     playSound(audio, SndBlip, 1.0f, 1.0f);
 
-    if (role != NetRole::Guest) startLevel(*this, std::clamp(options.stage, 1, kMaxStage));
+    if (role != NetRole::Guest) startLevel(WorldOf(*this), std::clamp(options.stage, 1, kMaxStage));
 }
 
 void Game::Update(float worldDt, const PlayerInput inputs[2]) {
-    if (updateLevelFlow(*this, worldDt) == LevelFlowOutcome::MatchOver) EndGame();
+    const LevelFlowOutcome flow = updateLevelFlow(WorldOf(*this), worldDt);
+    if (flow == LevelFlowOutcome::MatchOver) EndGame();
+    if (flow == LevelFlowOutcome::Cleared) levelCleared(*this);
 
     for (int slot = 0; slot < 2; ++slot) {
         Player& p = players[slot];
@@ -90,20 +94,21 @@ void Game::Update(float worldDt, const PlayerInput inputs[2]) {
         }
     }
 
-    updateSpawnMarkers(*this, worldDt);
-    updateEnemies(*this, worldDt);
-    const BossOutcome bossOutcome = updateBoss(*this, worldDt);
+    updateSpawnMarkers(WorldOf(*this), worldDt);
+    updateEnemies(WorldOf(*this), worldDt);
+    const BossOutcome bossOutcome = updateBoss(WorldOf(*this), worldDt);
+    if (bossOutcome.levelCleared) levelCleared(*this);
     if (bossOutcome.roundOver) RoundOver(bossOutcome.winner);
     updatePlayerShots(*this, worldDt);
     updateEnemyBullets(*this, worldDt);
     ResolveCollisions(*this);
 
-    mergeSpawnBuffer(*this);
+    mergeSpawnBuffer(WorldOf(*this));
     RemoveDead(enemies);
     RemoveDead(shots);
     RemoveDead(bullets);
 
-    updateFloatingTexts(*this, worldDt);
+    updateFloatingTexts(floatingTexts, worldDt);
     world.bossHitCooldown = std::max(0.0f, world.bossHitCooldown - worldDt);
 
     if (mode != GameMode::Versus) {
@@ -122,6 +127,23 @@ void Game::Update(float worldDt, const PlayerInput inputs[2]) {
             RoundOver(0);
         }
     }
+}
+
+void levelCleared(Game& game) {
+    const bool boss = IsBossLevel(game.level);
+    game.levelPhase = LevelPhase::Cleared;
+    game.phaseTimer = 3.2f;
+    const int32_t bonus = boss ? game.world.bossPlan.number * 5000 : game.plan.stage * 1000;
+    for (int slot = 0; slot < 2; ++slot) {
+        const Player& p = game.players[slot];
+        if (StillInMatch(p)) AddScore(game, slot, bonus, wm::Sub(p.pos, {0, 40}));
+    }
+    game.bullets.clear();
+    GameEvent e;
+    e.op = EventOp::LevelCleared;
+    e.type = boss ? 1 : 0;
+    emitEvent(game, e);
+    ReturnOutPlayers(game);
 }
 
 void Game::RoundOver(int winner) {
@@ -195,4 +217,12 @@ int32_t Game::TotalScore() const {
 int32_t Game::BestScore() const {
     const std::vector<int32_t>& table = mode == GameMode::Coop ? scores.coop : scores.solo;
     return table.empty() ? 0 : table.front();
+}
+
+WorldContext WorldOf(Game& game) {
+    const EventSink events{&game, [](void* owner, const GameEvent& e) { emitEvent(*static_cast<Game*>(owner), e); }};
+    return {game.enemies,   game.spawnBuffer, game.markers,     game.bullets,      game.boss,
+            game.plan,      game.world,       game.level,       game.levelPhase,   game.phaseTimer,
+            game.phaseElapsed, game.roundWinner, game.matchWinner, game.levelSeed, game.players,
+            game.shots,     game.mode,        game.netRole,     game.localSlot,    events};
 }

@@ -10,11 +10,13 @@
 #include "app/input.h"
 #include "app/options.h"
 #include "audio/sound_bank.h"
+#include "core/modes.h"
 #include "fx/events.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
-#include "game/modes.h"
+#include "game/online.h"
 #include "game/player.h"
+#include "game/presentation.h"
 #include "game/shots.h"
 #include "net/ice_settings.h"
 #include "net/session.h"
@@ -27,6 +29,7 @@
 #include "world/boss.h"
 #include "world/enemies.h"
 #include "world/level.h"
+#include "world/world_context.h"
 
 
 struct Game {
@@ -125,3 +128,8 @@ struct Game {
     EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
     FrameBudgetWatch frameBudget;                     // the automatic quality's judge of frame times
 };
+
+// The world's view of the game for one call of a world rule; valid while the Game is.
+WorldContext WorldOf(Game& game);
+// The level bonus, phase Cleared, bullets removed, players who were out return.
+void levelCleared(Game& game);

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "game/game.h"
+#include "core/palette.h"
 #include "core/rng.h"
-#include "render/palette.h"
+#include "game/game.h"
 #include "world/world_math.h"
 
 namespace {
@@ -49,16 +49,6 @@ void RemoveBulletsWithin(Game& game, Vector2 centre, float radius) {
 }
 
 }  // namespace
-
-Color PlayerColor(int slot) { return kShipColors[slot == 1 ? 1 : 0]; }
-
-Color PlayerCoreColor(int slot) { return kShipCoreColors[slot == 1 ? 1 : 0]; }
-
-std::string PlayerDisplayName(const Game& game, int slot) {
-    const std::string& name = game.players[slot].name;
-    if (!name.empty()) return name;
-    return slot == 1 ? "P2" : "P1";
-}
 
 void ResetPlayerForMatch(Game& game, int slot, bool active, Vector2 pos, const std::string& name) {
     Player& p = game.players[slot];
@@ -146,7 +136,7 @@ void UseBomb(Game& game, int slot) {
     RemoveBulletsWithin(game, p.pos, radius);
     if (!versus && game.boss.active && game.boss.deathTimer <= 0) {
         const int32_t maxHp = game.boss.maxHp;
-        damageBoss(game, maxHp < 80 ? 1 : maxHp / 40, game.boss.pos, slot, -1);
+        damageBoss(WorldOf(game), maxHp < 80 ? 1 : maxHp / 40, game.boss.pos, slot, -1);
     }
     GameEvent e;
     e.op = EventOp::BombDetonated;
@@ -241,23 +231,5 @@ Vector2 ChooseSpawnPoint(const Game& game, int slot) {
             }
         }
     }
-    return best;
-}
-
-bool AnyShipInPlay(const Game& game) { return ShipInPlay(game.players[0]) || ShipInPlay(game.players[1]); }
-
-int nearestPlayer(const Game& game, Vector2 point, float* distance) {
-    int best = -1;
-    float bestSq = 0;
-    for (int slot = 0; slot < 2; ++slot) {
-        const Player& p = game.players[slot];
-        if (!ShipInPlay(p)) continue;
-        const float d2 = wm::DistanceSq(p.pos, point);
-        if (best < 0 || d2 < bestSq) {
-            best = slot;
-            bestSq = d2;
-        }
-    }
-    if (distance) *distance = best < 0 ? 1e9f : std::sqrt(bestSq);
     return best;
 }

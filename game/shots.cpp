@@ -6,8 +6,8 @@
 #include <climits>
 #include <cmath>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 #include "world/world_math.h"
 
 namespace {
@@ -62,7 +62,7 @@ bool ShipTouched(Game& game, int slot) {
             return true;
         }
     }
-    return game.boss.active && bossTouches(game, pos, 8.8f);
+    return game.boss.active && bossTouches(game.boss, pos, 8.8f);
 }
 
 }  // namespace
@@ -121,17 +121,6 @@ void updateEnemyBullets(Game& game, float dt) {
     }
 }
 
-void addEnemyBullet(Game& game, Vector2 pos, Vector2 vel, float radius, uint8_t kind, float life) {
-    if (game.bullets.size() >= kMaxEnemyBullets) return;
-    EnemyBullet b;
-    b.pos = pos;
-    b.vel = vel;
-    b.radius = radius;
-    b.life = life;
-    b.kind = kind;
-    game.bullets.push_back(b);
-}
-
 void ResolveCollisions(Game& game) {
     // Indexing, not iterators: the versus rival hit may clear bullets, never shots,
     // but killEnemy may not touch the shot array either way.
@@ -141,7 +130,7 @@ void ResolveCollisions(Game& game) {
         PlayerShot& shot = game.shots[i];
         if (!shot.alive) continue;
         if (game.boss.active) {
-            bossShotHit(game, shot);
+            bossShotHit(WorldOf(game), shot);
             continue;
         }
         if (game.mode != GameMode::Versus) continue;
@@ -159,38 +148,10 @@ void ResolveCollisions(Game& game) {
 }
 
 void killEnemy(Game& game, Enemy& enemy, int slot, bool allowSplit) {
-    enemy.alive = false;
-    // Copies: spawning children may grow the arrays the caller iterates.
-    const EnemyKind kind = enemy.kind;
+    // Copies: a Splitter's children may grow the array the enemy lives in.
     const Vector2 pos = enemy.pos;
-    const Vector2 vel = enemy.vel;
-    const bool isChild = enemy.isChild;
     const int32_t points = enemy.score;
-
-    GameEvent e;
-    e.op = EventOp::EnemyDestroyed;
-    e.type = static_cast<uint8_t>(kind);
-    e.aux = isChild ? 1 : 0;
-    e.pos = pos;
-    emitEvent(game, e);
-
-    if (kind == EnemyKind::Splitter && !isChild && allowSplit) {
-        Vector2 g;
-        const float speed = std::sqrt(wm::LengthSq(vel));
-        if (speed > 1e-6f) {
-            g = {vel.x / speed, vel.y / speed};
-        } else {
-            const float a = wm::kTau * SharedRng().uniform();
-            g = {std::cos(a), std::sin(a)};
-        }
-        const Vector2 m{-g.y, g.x};
-        spawnEnemy(game, EnemyKind::Splitter, {pos.x + 14.0f * m.x, pos.y + 14.0f * m.y}, true);
-        spawnEnemy(game, EnemyKind::Splitter, {pos.x - 14.0f * m.x, pos.y - 14.0f * m.y}, true);
-        const size_t n = game.spawnBuffer.size();
-        game.spawnBuffer[n - 2].vel = {60.0f * g.x + 170.0f * m.x, 60.0f * g.y + 170.0f * m.y};
-        game.spawnBuffer[n - 1].vel = {60.0f * g.x - 170.0f * m.x, 60.0f * g.y - 170.0f * m.y};
-    }
-
+    DestroyEnemy(WorldOf(game), enemy, allowSplit);
     if (slot >= 0) {
         AddScore(game, slot, points * game.players[slot].multiplier, pos);
         RegisterKill(game, slot);

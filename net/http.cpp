@@ -9,7 +9,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "persist/key_value.h"
+#include "core/key_value.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "persist/key_value.h"
+#include "core/key_value.h"
 #include "platform/raylib.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Lobby reply parsing: lines of key=value with URL-encoded values, in any order.
 #include "net/lobby_client.h"
 
-#include "persist/key_value.h"
+#include "core/key_value.h"
 
 namespace {
 

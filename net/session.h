@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "game/modes.h"
+#include "core/modes.h"
 #include "net/lobby_call.h"
 #include "net/peer_link.h"
 #include "net/sync.h"

@@ -8,12 +8,10 @@
 #include <map>
 #include <vector>
 
-#include "fx/events.h"
+#include "core/game_event.h"
 #include "net/sync_trace.h"
 #include "net/wire.h"
 #include "platform/raylib.h"
-
-struct Game;
 
 // A guest volley the host may not have taken yet; repeated in every input.
 struct PendingVolley {
@@ -79,7 +77,7 @@ inline constexpr float kGuestVolleyAllowance = 4.0f;
 struct SyncState {
     LinkPort port;  // survives closing: it is wiring, not session state
 
-    // Host. The event queue and its numbering live with the events (game.fx).
+    // Host. The event queue and its numbering are the Game's (game.outbox).
     float snapshotTimer = 0;
     uint32_t snapshotSeq = 0;
     uint32_t eventAck = 0;
@@ -118,23 +116,5 @@ struct SyncState {
     DecodedSnapshot spare;
 };
 
-// Receives and handles the datagrams waiting on the link; while connected, pings
-// and the silence timeout. Runs every frame while a link exists.
-void NetLinkWork(Game& game, float dt);
-// Back to the values of no match: sequence numbers, queues, buffers and marks.
-void ResetConnectedState(Game& game);
-
-// True when datagrams can go out: the link is connected (or a test port is attached).
-bool LinkConnected(const Game& game);
-// True when there is a link at all (or a test port).
-bool LinkExists(const Game& game);
-void SendDatagram(Game& game, const std::vector<uint8_t>& bytes);
-
-// Host: one GuestInput datagram.
-void TakeGuestInput(Game& game, const uint8_t* data, size_t size);
-// Guest: one Snapshot fragment into reassembly, and the snapshot when it completes.
-void TakeSnapshotFragment(Game& game, const SnapshotFragment& fragment);
 // Guest: empties the fragment and snapshot buffers (the end of a session).
 void ForgetSnapshots(SyncState& sync);
-// Guest: the 60 Hz GuestInput with the ship, the last volleys and the bomb counter.
-void SendGuestInput(Game& game, float dt);

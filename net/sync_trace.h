@@ -6,9 +6,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <vector>
 
-struct Game;
-struct QueuedEvent;
+#include "core/game_event.h"
+#include "world/enemies.h"
+#include "world/ships.h"
+
+struct SyncState;
 
 class SyncTrace {
 public:
@@ -18,9 +23,11 @@ public:
     ~SyncTrace();
 
     // Host, once per frame after the world step: "H time ships enemies", then "Q seq op" lines.
-    void HostFrame(const Game& game);
+    // Ships and enemies only while playing; events newly queued in outbox.
+    void HostFrame(bool playing, float netClock, const Players& players, const std::vector<Enemy>& enemies,
+                   const std::deque<QueuedEvent>& outbox);
     // Guest, once per frame after the view is built: "G renderClock starved ships enemies".
-    void GuestFrame(const Game& game);
+    void GuestFrame(bool playing, const SyncState& sync, const Players& players, const std::vector<Enemy>& enemies);
     // Guest: "A seq op" for every event leaving the held list, applied or shown already.
     void GuestEvent(const QueuedEvent& event);
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fx/events.h"
+#include "core/game_event.h"
 #include "platform/raylib.h"
 
 inline constexpr float kWireTwoPi = 6.2831855f;

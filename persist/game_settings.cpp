@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "persist/key_value.h"
+#include "core/key_value.h"
 
 namespace {
 

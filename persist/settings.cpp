@@ -3,13 +3,13 @@
 #include <cctype>
 
 #include "app/key_bindings.h"
+#include "core/key_value.h"
 #include "game/game.h"
 #include "net/ice_settings.h"
 #include "persist/atomic_file.h"
 #include "persist/data_file.h"
-#include "persist/game_settings.h"
 #include "persist/data_path.h"
-#include "persist/key_value.h"
+#include "persist/game_settings.h"
 
 std::string SanitizeName(const std::string& text) {
     std::string out;

@@ -6,3 +6,5 @@
 
 inline constexpr int kCanvasWidth = static_cast<int>(kArenaWidth);
 inline constexpr int kCanvasHeight = static_cast<int>(kArenaHeight);
+// Where the arena's centre shows when the camera is at rest.
+inline constexpr Vector2 kCanvasCentre{kCanvasWidth / 2.0f, kCanvasHeight / 2.0f};

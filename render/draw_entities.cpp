@@ -9,10 +9,10 @@
 #include <cmath>
 #include <string>
 
+#include "core/palette.h"
 #include "game/game.h"
 #include "render/draw_frame.h"
 #include "render/glow.h"
-#include "render/palette.h"
 #include "render/stroke_font.h"
 #include "world/world_math.h"
 
@@ -176,7 +176,7 @@ void DrawPlayers(const Game& game) {
         if (game.mode != GameMode::Solo) {
             const std::string label = game.netRole != NetRole::None && slot == game.localSlot
                                           ? std::string("YOU")
-                                          : PlayerDisplayName(game, slot);
+                                          : PlayerDisplayName(game.players, slot);
             DrawStrokeText(label.c_str(), {pl.pos.x, pl.pos.y - 36.0f}, 10.0f, Rgb(color, 191), 0.5f, 1.0f);
         }
     }

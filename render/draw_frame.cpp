@@ -1,10 +1,11 @@
 // The frame's drawing order, the shake camera and the per-frame render.
 #include "render/draw_frame.h"
 
+#include "core/rng.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/game.h"
-#include "core/rng.h"
+#include "render/canvas.h"
 #include "render/draw_entities.h"
 #include "render/stroke_font.h"
 #include "ui/end_screens.h"
@@ -71,8 +72,8 @@ ScreenFeedback ScaledFeedback(const Game& game) {
 Camera2D ShakeCamera(float shake, float u, float v, float w) {
     const float q = shake * shake;
     Camera2D cam;
-    cam.offset = {640.0f + (2.0f * u - 1.0f) * 24.0f * q, 360.0f + (2.0f * v - 1.0f) * 24.0f * q};
-    cam.target = {640.0f, 360.0f};
+    cam.offset = {kCanvasCentre.x + (2.0f * u - 1.0f) * 24.0f * q, kCanvasCentre.y + (2.0f * v - 1.0f) * 24.0f * q};
+    cam.target = kArenaCentre;
     cam.rotation = (2.0f * w - 1.0f) * 2.2f * q;
     cam.zoom = 1.0f + 0.02f * q;
     return cam;

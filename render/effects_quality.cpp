@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/key_value.h"
 #include "game/game.h"
-#include "persist/key_value.h"
 #include "platform/gpu.h"
 
 const char* EffectsQualityName(EffectsQuality quality) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/palette.h"
 #include "game/game.h"
 #include "render/canvas.h"
-#include "render/palette.h"
 #include "render/stroke_font.h"
 #include "ui/hud.h"
 
@@ -28,7 +28,7 @@ void DrawGameOverScreen(const Game& game) {
     if (game.mode == GameMode::Versus) {
         int winner = game.matchWinner;
         if (winner != 0 && winner != 1) winner = game.players[1].roundWins >= game.players[0].roundWins ? 1 : 0;
-        DrawCentredText(PlayerDisplayName(game, winner) + " WINS", 216, 64, PlayerColor(winner), 1.15f);
+        DrawCentredText(PlayerDisplayName(game.players, winner) + " WINS", 216, 64, PlayerColor(winner), 1.15f);
         DrawCentredText(TextFormat("%d - %d", game.players[0].roundWins, game.players[1].roundWins), 331.2f, 36, kGold);
     } else {
         const int32_t L = game.level;
@@ -37,8 +37,8 @@ void DrawGameOverScreen(const Game& game) {
         DrawCentredText("REACHED " + LevelLabel(L), 280.8f, 18, kMuted);
         DrawCentredText(std::string(coop ? "TEAM SCORE " : "SCORE ") + FormatScore(game.TotalScore()), 338.4f, 32, kTextWhite);
         if (coop) {
-            std::string left = PlayerDisplayName(game, 0) + " " + FormatScore(game.players[0].score);
-            std::string right = PlayerDisplayName(game, 1) + " " + FormatScore(game.players[1].score);
+            std::string left = PlayerDisplayName(game.players, 0) + " " + FormatScore(game.players[0].score);
+            std::string right = PlayerDisplayName(game.players, 1) + " " + FormatScore(game.players[1].score);
             DrawStrokeText(left.c_str(), {620, 396}, 16, kCyan, 1, 1);
             DrawStrokeText(right.c_str(), {660, 396}, 16, kLime, 0, 1);
         }

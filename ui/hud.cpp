@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/palette.h"
 #include "game/game.h"
 #include "render/canvas.h"
 #include "render/glow.h"
-#include "render/palette.h"
 #include "render/stroke_font.h"
 
 namespace {
@@ -74,7 +74,7 @@ void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
     const float s = rightSide ? -1.0f : 1.0f;
     const bool versus = game.mode == GameMode::Versus;
 
-    Text(PlayerDisplayName(game, slot), x, 14, 13, PlayerColor(slot), align);
+    Text(PlayerDisplayName(game.players, slot), x, 14, 13, PlayerColor(slot), align);
 
     if (versus) {
         for (int i = 0; i < 3; ++i) {
@@ -239,7 +239,7 @@ void DrawBanners(const Game& game) {
         std::string text = "DRAW";
         Color color = kTextWhite;
         if (game.roundWinner == 0 || game.roundWinner == 1) {
-            text = PlayerDisplayName(game, game.roundWinner) +
+            text = PlayerDisplayName(game.players, game.roundWinner) +
                    (game.matchWinner < 0 ? " WINS THE ROUND" : " WINS THE MATCH");
             color = PlayerColor(game.roundWinner);
         }

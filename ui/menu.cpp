@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "audio/sound_bank.h"
+#include "core/palette.h"
 #include "fx/events.h"
 #include "game/game.h"
 #include "net/lobby_protocol.h"
-#include "render/palette.h"
 #include "ui/options.h"
 
 namespace {
@@ -136,7 +136,7 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
 void RunStatusPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     if (raw.copyCode && !game.net.gameCode.empty()) {
         SetClipboardText(game.net.gameCode.c_str());
-        addFloatingText(game, "CODE COPIED", {640, 288}, 16, kGold, 1.2f);
+        addFloatingText(game.floatingTexts, "CODE COPIED", {640, 288}, 16, kGold, 1.2f);
     }
     if (keys.back) {
         game.CloseOnlineSession(false);
@@ -280,7 +280,7 @@ void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput&
     game.menu.gamepads = raw.gamepads;
     RunMenuPage(game, dt, keys, raw);
     // Every page ages the floating texts, so none can stand frozen on a menu.
-    if (game.screen == Screen::Menu) updateFloatingTexts(game, dt);
+    if (game.screen == Screen::Menu) updateFloatingTexts(game.floatingTexts, dt);
 }
 
 // ---- Item actions ---------------------------------------------------------------------

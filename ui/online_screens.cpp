@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "core/palette.h"
 #include "game/game.h"
 #include "render/glow.h"
-#include "render/palette.h"
 #include "render/stroke_font.h"
 #include "ui/hud.h"
 #include "ui/menu.h"

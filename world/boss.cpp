@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/game.h"
 #include "core/rng.h"
 #include "world/arena.h"
+#include "world/world_context.h"
 #include "world/world_math.h"
 
 namespace {
@@ -22,15 +22,15 @@ namespace {
 // turret's ring angle within this window (a little over a tenth of the ring).
 constexpr float kTurretArc = 0.26389378f;
 
-void Emit(Game& game, EventOp op, uint8_t aux, Vector2 pos) {
+void Emit(const WorldContext& world, EventOp op, uint8_t aux, Vector2 pos) {
     GameEvent e;
     e.op = op;
     e.aux = aux;
     e.pos = pos;
-    emitEvent(game, e);
+    emitEvent(world, e);
 }
 
-void Bullet(Game& game, Vector2 pos, Vector2 vel) { addEnemyBullet(game, pos, vel, 6, 0, 7); }
+void Bullet(const WorldContext& world, Vector2 pos, Vector2 vel) { addEnemyBullet(world.bullets, pos, vel, 6, 0, 7); }
 
 Vector2 RandomDir(Rng& rng) { return wm::Dir(rng.uniform() * wm::kTau); }
 
@@ -54,11 +54,11 @@ void Volleys(Boss& b, int last, float every, Fire fire) {
 
 // The pause / pattern alternation shared by all kinds; step runs the current pattern.
 template <typename Step>
-void RunPatterns(Game& game, float dt, float pauseBase, Step step) {
-    Boss& b = game.boss;
+void RunPatterns(const WorldContext& world, float dt, float pauseBase, Step step) {
+    Boss& b = world.boss;
     if (b.pattern < 0) {
         b.patternTimer -= dt;
-        if (b.patternTimer <= 0 && b.clock >= kBossEntryTime) pickBossPattern(game);
+        if (b.patternTimer <= 0 && b.clock >= kBossEntryTime) pickBossPattern(world);
         return;
     }
     b.patternTimer -= dt;
@@ -85,8 +85,8 @@ Vector2 ClosestOnSegment(Vector2 p, Vector2 a, Vector2 b) {
 
 // ---- HEXACORE ---------------------------------------------------------------
 
-void UpdateHexacore(Game& game, float dt) {
-    Boss& b = game.boss;
+void UpdateHexacore(const WorldContext& world, float dt) {
+    Boss& b = world.boss;
     const float n = static_cast<float>(b.number);
     const float phase = static_cast<float>(b.phase);
     Vector2 target{640, 190};
@@ -112,17 +112,17 @@ void UpdateHexacore(Game& game, float dt) {
             t.alive = true;
             t.hp = t.maxHp;
             t.timer = 0;
-            Emit(game, EventOp::BossSpark, 1, t.pos);
+            Emit(world, EventOp::BossSpark, 1, t.pos);
         }
     }
 
     const float V = BulletSpeed(b);
-    RunPatterns(game, dt, 1.35f, [&] {
+    RunPatterns(world, dt, 1.35f, [&] {
         switch (b.pattern) {
             case 0:
                 Volleys(b, 2, 0.4f, [&](int k) {
                     const int ringCount = std::min(2 * b.number + 12, 34);
-                    fireRing(game, b.pos, ringCount, V,
+                    fireRing(world, b.pos, ringCount, V,
                              b.angle + static_cast<float>(k) * 0.5f * wm::kTau / static_cast<float>(ringCount), 7, 0);
                 });
                 break;
@@ -137,32 +137,32 @@ void UpdateHexacore(Game& game, float dt) {
                     for (int j = 0; j < arms; ++j) {
                         const float spoke = static_cast<float>(j) * wm::kTau / static_cast<float>(arms);
                         const Vector2 d = wm::Dir(b.spiralAngle + spoke);
-                        Bullet(game, wm::Add(b.pos, wm::Scale(d, 50)), wm::Scale(d, 0.85f * V));
+                        Bullet(world, wm::Add(b.pos, wm::Scale(d, 50)), wm::Scale(d, 0.85f * V));
                         if (b.pattern == 4) {
                             const Vector2 d2 = wm::Dir(spoke - b.spiralAngle + 0.3f);
-                            Bullet(game, wm::Add(b.pos, wm::Scale(d2, 50)), wm::Scale(d2, 0.7f * V));
+                            Bullet(world, wm::Add(b.pos, wm::Scale(d2, 50)), wm::Scale(d2, 0.7f * V));
                         }
                     }
                     b.shotsFired += 1;
-                    if (b.shotsFired % 4 == 0) Emit(game, EventOp::BossFired, 0, b.pos);
+                    if (b.shotsFired % 4 == 0) Emit(world, EventOp::BossFired, 0, b.pos);
                 }
                 break;
             }
             case 2:
                 Volleys(b, 2, 0.5f, [&](int) {
-                    for (const Player& p : game.players) {
-                        if (ShipInPlay(p)) fireSpread(game, b.pos, p.pos, 2 * b.phase + 3, 0.16f, 1.1f * V, 6);
+                    for (const Player& p : world.players) {
+                        if (ShipInPlay(p)) fireSpread(world, b.pos, p.pos, 2 * b.phase + 3, 0.16f, 1.1f * V, 6);
                     }
                 });
                 break;
             case 3:
                 if (b.shotsFired == 0) {
                     b.shotsFired = 1;
-                    const int alive = AliveEnemyCount(game);
+                    const int alive = AliveEnemyCount(world.enemies);
                     const int m = std::min(8, b.number + 2);
                     for (int i = 0; i < m && alive + i < 14; ++i) {
                         const float a = b.angle + static_cast<float>(i) * wm::kTau / static_cast<float>(m);
-                        spawnEnemy(game, EnemyKind::Chaser, wm::Add(b.pos, wm::Scale(wm::Dir(a), 125)), false);
+                        spawnEnemy(world, EnemyKind::Chaser, wm::Add(b.pos, wm::Scale(wm::Dir(a), 125)), false);
                     }
                 }
                 break;
@@ -172,10 +172,10 @@ void UpdateHexacore(Game& game, float dt) {
                         if (!t.alive) continue;
                         for (float off : {-0.15f, 0.15f}) {
                             const Vector2 d = wm::Dir(t.angle + off);
-                            Bullet(game, wm::Add(t.pos, wm::Scale(d, 10)), wm::Scale(d, 0.9f * V));
+                            Bullet(world, wm::Add(t.pos, wm::Scale(d, 10)), wm::Scale(d, 0.9f * V));
                         }
                     }
-                    Emit(game, EventOp::BossFired, 0, b.pos);
+                    Emit(world, EventOp::BossFired, 0, b.pos);
                 });
                 break;
             default: break;
@@ -186,19 +186,19 @@ void UpdateHexacore(Game& game, float dt) {
 // ---- SERPENT ----------------------------------------------------------------
 
 // The head's target: the nearest ship once the entry is over, else the centre.
-Vector2 SerpentTarget(const Game& game, bool entered) {
+Vector2 SerpentTarget(const WorldContext& world, bool entered) {
     Vector2 target = kArenaCentre;
     if (entered) {
-        const int slot = nearestPlayer(game, game.boss.pos);
-        if (slot >= 0) target = game.players[slot].pos;
+        const int slot = nearestPlayer(world.players, world.boss.pos);
+        if (slot >= 0) target = world.players[slot].pos;
     }
     return target;
 }
 
 // The head: dash states first (a dash that ends here hands over to the cruise rule
 // at once), then turning toward the desired heading, then moving at the state's speed.
-void MoveSerpentHead(Game& game, Vector2 target, bool entered, float dt) {
-    Boss& b = game.boss;
+void MoveSerpentHead(const WorldContext& world, Vector2 target, bool entered, float dt) {
+    Boss& b = world.boss;
     const float n = static_cast<float>(b.number);
     const float phase = static_cast<float>(b.phase);
     const float cruise = std::min(280.0f, 150.0f + 15.0f * n) + 35.0f * phase;
@@ -214,7 +214,7 @@ void MoveSerpentHead(Game& game, Vector2 target, bool entered, float dt) {
         if (b.dashTimer <= 0) {
             b.dashState = 2;
             b.dashTimer = 0.85f;
-            Emit(game, EventOp::BossFired, 0, b.pos);
+            Emit(world, EventOp::BossFired, 0, b.pos);
             b.angle = wm::Angle(b.dashDir);
             steer = false;
         }
@@ -261,15 +261,15 @@ void FollowSerpentSegments(Boss& b) {
     }
 }
 
-void UpdateSerpent(Game& game, float dt) {
-    Boss& b = game.boss;
+void UpdateSerpent(const WorldContext& world, float dt) {
+    Boss& b = world.boss;
     const bool entered = b.clock >= kBossEntryTime;
-    const Vector2 target = SerpentTarget(game, entered);
-    MoveSerpentHead(game, target, entered, dt);
+    const Vector2 target = SerpentTarget(world, entered);
+    MoveSerpentHead(world, target, entered, dt);
     FollowSerpentSegments(b);
 
     const float V = BulletSpeed(b);
-    RunPatterns(game, dt, 1.3f, [&] {
+    RunPatterns(world, dt, 1.3f, [&] {
         Rng& rng = SharedRng();
         const int segments = static_cast<int>(b.parts.size());
         switch (b.pattern) {
@@ -277,9 +277,9 @@ void UpdateSerpent(Game& game, float dt) {
                 while (b.shotsFired < segments && b.patternClock >= 0.05f * static_cast<float>(b.shotsFired)) {
                     const BossPart& seg = b.parts[static_cast<size_t>(b.shotsFired)];
                     const Vector2 q{-std::sin(seg.angle), std::cos(seg.angle)};
-                    Bullet(game, wm::Add(seg.pos, wm::Scale(q, seg.radius)), wm::Scale(q, 0.7f * V));
-                    Bullet(game, wm::Sub(seg.pos, wm::Scale(q, seg.radius)), wm::Scale(q, -0.7f * V));
-                    if (b.shotsFired % 5 == 0) Emit(game, EventOp::BossFired, 0, seg.pos);
+                    Bullet(world, wm::Add(seg.pos, wm::Scale(q, seg.radius)), wm::Scale(q, 0.7f * V));
+                    Bullet(world, wm::Sub(seg.pos, wm::Scale(q, seg.radius)), wm::Scale(q, -0.7f * V));
+                    if (b.shotsFired % 5 == 0) Emit(world, EventOp::BossFired, 0, seg.pos);
                     b.shotsFired += 1;
                 }
                 break;
@@ -297,15 +297,15 @@ void UpdateSerpent(Game& game, float dt) {
                     const Vector2 d = wm::UnitOr(wm::Sub(target, muzzle), {0, 1});
                     const Vector2 from = wm::Add(muzzle, wm::Scale(d, 24));
                     for (float a : {-0.4f, -0.2f, 0.0f, 0.2f, 0.4f}) {
-                        Bullet(game, from, wm::Scale(wm::Rotate(d, a), 1.05f * V));
+                        Bullet(world, from, wm::Scale(wm::Rotate(d, a), 1.05f * V));
                     }
-                    Emit(game, EventOp::BossFired, 0, muzzle);
+                    Emit(world, EventOp::BossFired, 0, muzzle);
                 });
                 break;
             case 3:
                 if (segments == 0) break;
                 Volleys(b, 5, 0.33f,
-                        [&](int) { addEnemyBullet(game, b.parts.back().pos, wm::Scale(RandomDir(rng), 60), 9, 2, 7); });
+                        [&](int) { addEnemyBullet(world.bullets, b.parts.back().pos, wm::Scale(RandomDir(rng), 60), 9, 2, 7); });
                 break;
             case 4:
                 if (segments == 0) break;
@@ -317,9 +317,9 @@ void UpdateSerpent(Game& game, float dt) {
                         const BossPart& seg = b.parts[static_cast<size_t>(i)];
                         const Vector2 off = wm::Sub(seg.pos, g);
                         const Vector2 d = wm::Length(off) > 1e-6f ? wm::UnitOr(off, {0, 1}) : RandomDir(rng);
-                        Bullet(game, wm::Add(seg.pos, wm::Scale(d, 12)), wm::Scale(d, 0.8f * V));
+                        Bullet(world, wm::Add(seg.pos, wm::Scale(d, 12)), wm::Scale(d, 0.8f * V));
                     }
-                    Emit(game, EventOp::BossFired, 0, g);
+                    Emit(world, EventOp::BossFired, 0, g);
                 });
                 break;
             default: break;
@@ -344,15 +344,15 @@ void MoveTwinCentre(Boss& b, bool entered, float dt) {
 
 // One live prism's state: it orbits home, winds up aiming at the nearest ship,
 // dashes along its aim until a wall or the time stops it, recovers toward home.
-void StepPrism(Game& game, BossPart& p, Vector2 home, float n, float dt) {
+void StepPrism(const WorldContext& world, BossPart& p, Vector2 home, float n, float dt) {
     switch (p.flag) {
         case kPrismOrbit: p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(6, dt))); break;
         case kPrismWindUp: {
             p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(2, dt)));
             p.timer -= dt;
-            const int slot = nearestPlayer(game, p.pos);
+            const int slot = nearestPlayer(world.players, p.pos);
             // With nobody to aim at the prism keeps its last aim.
-            if (p.timer > 0.25f && slot >= 0) p.aim = wm::UnitOr(wm::Sub(game.players[slot].pos, p.pos), p.aim);
+            if (p.timer > 0.25f && slot >= 0) p.aim = wm::UnitOr(wm::Sub(world.players[slot].pos, p.pos), p.aim);
             if (p.timer <= 0) {
                 p.flag = kPrismDash;
                 p.timer = 0.6f;
@@ -383,8 +383,8 @@ void StepPrism(Game& game, BossPart& p, Vector2 home, float n, float dt) {
 }
 
 // The ring turns (faster when enraged); every prism spins, the live ones step.
-void StepPrisms(Game& game, bool enraged, float dt) {
-    Boss& b = game.boss;
+void StepPrisms(const WorldContext& world, bool enraged, float dt) {
+    Boss& b = world.boss;
     const float n = static_cast<float>(b.number);
     const float phase = static_cast<float>(b.phase);
     const float g = std::min(1.8f, 0.85f + 0.1f * n) * (1.0f + 0.2f * phase);
@@ -395,14 +395,14 @@ void StepPrisms(Game& game, bool enraged, float dt) {
         const Vector2 home =
             wm::Add(b.centre, wm::Scale(wm::Dir(b.ringAngle + static_cast<float>(i) * wm::kPi), orbit));
         p.angle += (i == 0 ? 1.0f : -1.0f) * (phase + 2.0f) * dt;
-        if (p.alive) StepPrism(game, p, home, n, dt);
+        if (p.alive) StepPrism(world, p, home, n, dt);
     }
 }
 
 // The beam between the prisms: off until both orbit and its pause ran out, then
 // charging, then firing. Only while both prisms live and the entry is over.
-void StepBeam(Game& game, bool entered, bool enraged, float dt) {
-    Boss& b = game.boss;
+void StepBeam(const WorldContext& world, bool entered, bool enraged, float dt) {
+    Boss& b = world.boss;
     const float n = static_cast<float>(b.number);
     if (!entered || enraged) {
         b.beamState = kBeamOff;
@@ -413,7 +413,7 @@ void StepBeam(Game& game, bool entered, bool enraged, float dt) {
         if (b.beamTimer <= 0 && b.parts[0].flag == kPrismOrbit && b.parts[1].flag == kPrismOrbit) {
             b.beamState = kBeamCharging;
             b.beamTimer = 1.1f;
-            Emit(game, EventOp::BossFired, 1, b.centre);
+            Emit(world, EventOp::BossFired, 1, b.centre);
         }
     } else if (b.beamState == kBeamCharging) {
         if (b.beamTimer <= 0) {
@@ -428,8 +428,8 @@ void StepBeam(Game& game, bool entered, bool enraged, float dt) {
 
 // Pattern 0: once, with the beam off, the orbiting prisms with a ship to aim at
 // wind up: both when enraged or from phase 2, else the one nearer its ship.
-void WindUpPrisms(Game& game, bool enraged) {
-    Boss& b = game.boss;
+void WindUpPrisms(const WorldContext& world, bool enraged) {
+    Boss& b = world.boss;
     if (b.shotsFired != 0) return;
     b.shotsFired = 1;
     if (b.beamState != kBeamOff) return;
@@ -437,7 +437,7 @@ void WindUpPrisms(Game& game, bool enraged) {
     float dist[2] = {1e9f, 1e9f};
     for (size_t i = 0; i < 2 && i < b.parts.size(); ++i) {
         const BossPart& p = b.parts[i];
-        eligible[i] = p.alive && p.flag == kPrismOrbit && nearestPlayer(game, p.pos, &dist[i]) >= 0;
+        eligible[i] = p.alive && p.flag == kPrismOrbit && nearestPlayer(world.players, p.pos, &dist[i]) >= 0;
     }
     const auto windUp = [&](size_t i) {
         b.parts[i].flag = kPrismWindUp;
@@ -454,31 +454,31 @@ void WindUpPrisms(Game& game, bool enraged) {
     }
 }
 
-void UpdateTwinPrisms(Game& game, float dt) {
-    Boss& b = game.boss;
+void UpdateTwinPrisms(const WorldContext& world, float dt) {
+    Boss& b = world.boss;
     const bool entered = b.clock >= kBossEntryTime;
     const bool enraged = b.parts.size() < 2 || !b.parts[0].alive || !b.parts[1].alive;
 
     MoveTwinCentre(b, entered, dt);
-    StepPrisms(game, enraged, dt);
-    StepBeam(game, entered, enraged, dt);
+    StepPrisms(world, enraged, dt);
+    StepBeam(world, entered, enraged, dt);
 
     const float V = BulletSpeed(b);
-    RunPatterns(game, dt, 1.3f, [&] {
+    RunPatterns(world, dt, 1.3f, [&] {
         switch (b.pattern) {
             case 0:
-                WindUpPrisms(game, enraged);
+                WindUpPrisms(world, enraged);
                 break;
             case 1:
                 Volleys(b, 3, 0.35f, [&](int) {
                     for (const BossPart& p : b.parts) {
                         if (!p.alive) continue;
-                        const int slot = nearestPlayer(game, p.pos);
+                        const int slot = nearestPlayer(world.players, p.pos);
                         if (slot < 0) continue;
-                        const Vector2 d = wm::UnitOr(wm::Sub(game.players[slot].pos, p.pos), {0, 1});
+                        const Vector2 d = wm::UnitOr(wm::Sub(world.players[slot].pos, p.pos), {0, 1});
                         const Vector2 from = wm::Add(p.pos, wm::Scale(d, 24));
-                        for (float a : {-0.12f, 0.0f, 0.12f}) Bullet(game, from, wm::Scale(wm::Rotate(d, a), V));
-                        Emit(game, EventOp::BossFired, 0, p.pos);
+                        for (float a : {-0.12f, 0.0f, 0.12f}) Bullet(world, from, wm::Scale(wm::Rotate(d, a), V));
+                        Emit(world, EventOp::BossFired, 0, p.pos);
                     }
                 });
                 break;
@@ -486,7 +486,7 @@ void UpdateTwinPrisms(Game& game, float dt) {
                 Volleys(b, 1, 0.6f, [&](int k) {
                     for (const BossPart& p : b.parts) {
                         if (!p.alive) continue;
-                        fireRing(game, p.pos, std::min(24, b.number + 10), 0.9f * V,
+                        fireRing(world, p.pos, std::min(24, b.number + 10), 0.9f * V,
                                  p.angle + 0.3f * static_cast<float>(k), 7, 0);
                     }
                 });
@@ -494,10 +494,10 @@ void UpdateTwinPrisms(Game& game, float dt) {
             case 3:
                 if (b.shotsFired != 0) break;
                 b.shotsFired = 1;
-                if (AliveEnemyCount(game) <= 11) {
-                    spawnEnemy(game, EnemyKind::Dodger, wm::Sub(b.centre, {60, 0}), false);
-                    spawnEnemy(game, EnemyKind::Dodger, wm::Add(b.centre, {60, 0}), false);
-                    spawnEnemy(game, EnemyKind::Dasher, wm::Add(b.centre, {0, 60}), false);
+                if (AliveEnemyCount(world.enemies) <= 11) {
+                    spawnEnemy(world, EnemyKind::Dodger, wm::Sub(b.centre, {60, 0}), false);
+                    spawnEnemy(world, EnemyKind::Dodger, wm::Add(b.centre, {60, 0}), false);
+                    spawnEnemy(world, EnemyKind::Dasher, wm::Add(b.centre, {0, 60}), false);
                 }
                 break;
             case 4: {
@@ -509,11 +509,11 @@ void UpdateTwinPrisms(Game& game, float dt) {
                         if (!p.alive) continue;
                         for (int i = 0; i < 4; ++i) {
                             const Vector2 d = wm::Dir(p.angle + static_cast<float>(i) * wm::kPi / 2);
-                            Bullet(game, wm::Add(p.pos, wm::Scale(d, 30)), wm::Scale(d, 0.8f * V));
+                            Bullet(world, wm::Add(p.pos, wm::Scale(d, 30)), wm::Scale(d, 0.8f * V));
                         }
                     }
                     b.shotsFired += 1;
-                    if (b.shotsFired % 3 == 0) Emit(game, EventOp::BossFired, 0, b.centre);
+                    if (b.shotsFired % 3 == 0) Emit(world, EventOp::BossFired, 0, b.centre);
                 }
                 break;
             }
@@ -524,8 +524,8 @@ void UpdateTwinPrisms(Game& game, float dt) {
 
 // ---- Death sequence ---------------------------------------------------------
 
-BossOutcome UpdateDeath(Game& game, float dt) {
-    Boss& b = game.boss;
+BossOutcome UpdateDeath(const WorldContext& world, float dt) {
+    Boss& b = world.boss;
     Rng& rng = SharedRng();
     b.deathTimer -= dt;
     b.angle += 2 * dt;
@@ -543,25 +543,24 @@ BossOutcome UpdateDeath(Game& game, float dt) {
             }
         }
         const Vector2 d = RandomDir(rng);
-        Emit(game, EventOp::BossExplosion, aux, wm::Add(centre, wm::Scale(d, std::sqrt(rng.uniform()) * spread)));
+        Emit(world, EventOp::BossExplosion, aux, wm::Add(centre, wm::Scale(d, std::sqrt(rng.uniform()) * spread)));
     }
     if (b.deathTimer > 0) return {};
-    Emit(game, EventOp::BossDestroyed, 0, b.pos);
+    Emit(world, EventOp::BossDestroyed, 0, b.pos);
     b.active = false;
-    if (game.mode == GameMode::Versus) {
-        const int hitter = game.world.lastBossHitter;
-        return {true, hitter >= 0 ? hitter : 2};
+    if (world.mode == GameMode::Versus) {
+        const int hitter = world.state.lastBossHitter;
+        return {false, true, hitter >= 0 ? hitter : 2};
     }
-    levelCleared(game);
-    return {};
+    return {true, false, -1};
 }
 
 }  // namespace
 
 // ---- Creation ---------------------------------------------------------------
 
-void spawnBoss(Game& game) {
-    const BossPlan& plan = game.world.bossPlan;
+void spawnBoss(const WorldContext& world) {
+    const BossPlan& plan = world.state.bossPlan;
     Boss b;
     b.active = true;
     b.kind = plan.kind;
@@ -625,31 +624,31 @@ void spawnBoss(Game& game) {
             break;
         }
     }
-    game.boss = std::move(b);
+    world.boss = std::move(b);
 }
 
 // ---- Shared patterns --------------------------------------------------------
 
-void fireRing(Game& game, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind) {
+void fireRing(const WorldContext& world, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind) {
     for (int i = 0; i < count; ++i) {
         const Vector2 d = wm::Dir(phaseAngle + static_cast<float>(i) * wm::kTau / static_cast<float>(count));
-        addEnemyBullet(game, wm::Add(centre, wm::Scale(d, 22)), wm::Scale(d, speed), radius, kind, 7);
+        addEnemyBullet(world.bullets, wm::Add(centre, wm::Scale(d, 22)), wm::Scale(d, speed), radius, kind, 7);
     }
-    Emit(game, EventOp::BossFired, 0, centre);
+    Emit(world, EventOp::BossFired, 0, centre);
 }
 
-void fireSpread(Game& game, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius) {
+void fireSpread(const WorldContext& world, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius) {
     const Vector2 d = wm::UnitOr(wm::Sub(to, from), {0, 1});
     const Vector2 start = wm::Add(from, wm::Scale(d, 24));
     for (int i = 0; i < count; ++i) {
         const float a = (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f) * spreadAngle;
-        addEnemyBullet(game, start, wm::Scale(wm::Rotate(d, a), speed), radius, 0, 7);
+        addEnemyBullet(world.bullets, start, wm::Scale(wm::Rotate(d, a), speed), radius, 0, 7);
     }
-    Emit(game, EventOp::BossFired, 0, from);
+    Emit(world, EventOp::BossFired, 0, from);
 }
 
-void pickBossPattern(Game& game) {
-    Boss& b = game.boss;
+void pickBossPattern(const WorldContext& world) {
+    Boss& b = world.boss;
     Rng& rng = SharedRng();
     int pool[6];
     int size = 0;
@@ -690,8 +689,8 @@ void pickBossPattern(Game& game) {
     }
 }
 
-void enterBossPhase(Game& game, int32_t p) {
-    Boss& b = game.boss;
+void enterBossPhase(const WorldContext& world, int32_t p) {
+    Boss& b = world.boss;
     b.stagger = 1.3f;
     b.dashState = 0;
     b.phase = std::min(p, b.phaseCount);
@@ -699,7 +698,7 @@ void enterBossPhase(Game& game, int32_t p) {
     b.patternTimer = 1.6f;
     b.beamState = 0;
     b.beamTimer = 2.5f;
-    game.bullets.clear();
+    world.bullets.clear();
     if (b.kind == static_cast<uint8_t>(BossKind::Hexacore)) {
         for (BossPart& t : b.parts) {
             if (t.flag == 1) continue;
@@ -708,7 +707,7 @@ void enterBossPhase(Game& game, int32_t p) {
             t.timer = 0;
         }
     }
-    Emit(game, EventOp::BossPhase, 0, b.pos);
+    Emit(world, EventOp::BossPhase, 0, b.pos);
     GameEvent banner;
     banner.op = EventOp::Banner;
     banner.type = 3;
@@ -716,23 +715,23 @@ void enterBossPhase(Game& game, int32_t p) {
     banner.value = 170;
     banner.pos = {640, 300};
     banner.text = b.phase < b.phaseCount ? "PHASE " + std::to_string(b.phase + 1) : "FINAL PHASE";
-    emitEvent(game, banner);
+    emitEvent(world, banner);
 }
 
 // ---- The step ---------------------------------------------------------------
 
-BossOutcome updateBoss(Game& game, float dt) {
-    Boss& b = game.boss;
+BossOutcome updateBoss(const WorldContext& world, float dt) {
+    Boss& b = world.boss;
     if (!b.active) return {};
     b.clock += dt;
     b.hitFlash = std::max(0.0f, b.hitFlash - dt);
     b.stagger = std::max(0.0f, b.stagger - dt);
     for (BossPart& p : b.parts) p.hitFlash = std::max(0.0f, p.hitFlash - dt);
-    if (b.deathTimer > 0) return UpdateDeath(game, dt);
+    if (b.deathTimer > 0) return UpdateDeath(world, dt);
     switch (static_cast<BossKind>(b.kind)) {
-        case BossKind::Hexacore: UpdateHexacore(game, dt); break;
-        case BossKind::Serpent: UpdateSerpent(game, dt); break;
-        case BossKind::TwinPrisms: UpdateTwinPrisms(game, dt); break;
+        case BossKind::Hexacore: UpdateHexacore(world, dt); break;
+        case BossKind::Serpent: UpdateSerpent(world, dt); break;
+        case BossKind::TwinPrisms: UpdateTwinPrisms(world, dt); break;
     }
     const float ratio = static_cast<float>(b.hp) / static_cast<float>(std::max(b.maxHp, 1));
     int32_t target = 0;
@@ -741,23 +740,23 @@ BossOutcome updateBoss(Game& game, float dt) {
     } else {
         target = ratio < 0.25f ? 3 : (ratio < 0.5f ? 2 : (ratio < 0.75f ? 1 : 0));
     }
-    if (b.phase < target) enterBossPhase(game, target);
+    if (b.phase < target) enterBossPhase(world, target);
     return {};
 }
 
 // ---- Damage and contact -----------------------------------------------------
 
-void damageBoss(Game& game, int32_t amount, Vector2 hitPos, int player, int partIndex) {
-    Boss& b = game.boss;
+void damageBoss(const WorldContext& world, int32_t amount, Vector2 hitPos, int player, int partIndex) {
+    Boss& b = world.boss;
     if (!b.active || b.deathTimer > 0) return;
     if (partIndex >= static_cast<int>(b.parts.size())) return;
     if (b.clock < kBossEntryTime || b.stagger > 0) {
-        Emit(game, EventOp::BossSpark, 0, hitPos);
+        Emit(world, EventOp::BossSpark, 0, hitPos);
         return;
     }
     if (player >= 0 && player < 2) {
-        game.world.lastBossHitter = player;
-        if (game.mode != GameMode::Versus) game.players[player].score += 5;
+        world.state.lastBossHitter = player;
+        if (world.mode != GameMode::Versus) world.players[player].score += 5;
     }
     if (partIndex < 0) {
         b.hp -= amount;
@@ -777,11 +776,11 @@ void damageBoss(Game& game, int32_t amount, Vector2 hitPos, int player, int part
             Rng& rng = SharedRng();
             for (int i = 0; i < 3; ++i) {
                 const Vector2 d = RandomDir(rng);
-                Emit(game, EventOp::BossExplosion, 2, wm::Add(prism.pos, wm::Scale(d, std::sqrt(rng.uniform()) * 20)));
+                Emit(world, EventOp::BossExplosion, 2, wm::Add(prism.pos, wm::Scale(d, std::sqrt(rng.uniform()) * 20)));
             }
             b.hp = prismSum();
             if (b.hp > 0) {
-                enterBossPhase(game, b.phaseCount);
+                enterBossPhase(world, b.phaseCount);
                 return;
             }
         } else {
@@ -789,9 +788,9 @@ void damageBoss(Game& game, int32_t amount, Vector2 hitPos, int player, int part
         }
     }
     b.hitFlash = 0.06f;
-    if (game.world.bossHitCooldown <= 0) {
-        game.world.bossHitCooldown = 0.05f;
-        Emit(game, EventOp::BossHit, 0, hitPos);
+    if (world.state.bossHitCooldown <= 0) {
+        world.state.bossHitCooldown = 0.05f;
+        Emit(world, EventOp::BossHit, 0, hitPos);
     }
     if (b.hp > 0) return;
     b.hp = 0;
@@ -799,15 +798,15 @@ void damageBoss(Game& game, int32_t amount, Vector2 hitPos, int player, int part
     b.pattern = -1;
     b.dashState = 0;
     b.beamState = 0;
-    game.bullets.clear();
-    for (Enemy& e : game.enemies) {
-        if (e.alive) killEnemy(game, e, -1, false);
+    world.bullets.clear();
+    for (Enemy& e : world.enemies) {
+        if (e.alive) DestroyEnemy(world, e, false);
     }
-    game.markers.clear();
+    world.markers.clear();
 }
 
-bool bossShotHit(Game& game, PlayerShot& shot) {
-    Boss& b = game.boss;
+bool bossShotHit(const WorldContext& world, PlayerShot& shot) {
+    Boss& b = world.boss;
     if (!b.active || b.deathTimer > 0 || !shot.alive) return false;
     const float d = wm::Distance(shot.pos, b.pos);
     const int owner = shot.owner;
@@ -815,7 +814,7 @@ bool bossShotHit(Game& game, PlayerShot& shot) {
         case BossKind::Hexacore: {
             if (d < b.radius + 4) {
                 shot.alive = false;
-                damageBoss(game, 1, shot.pos, owner, -1);
+                damageBoss(world, 1, shot.pos, owner, -1);
                 return true;
             }
             if (std::fabs(d - kTurretRingRadius) >= 10) return false;
@@ -828,9 +827,9 @@ bool bossShotHit(Game& game, PlayerShot& shot) {
                 if (t.hp <= 0) {
                     t.alive = false;
                     t.timer = 0;
-                    Emit(game, EventOp::BossSpark, 2, t.pos);
+                    Emit(world, EventOp::BossSpark, 2, t.pos);
                 } else {
-                    Emit(game, EventOp::BossSpark, 0, shot.pos);
+                    Emit(world, EventOp::BossSpark, 0, shot.pos);
                 }
                 return true;
             }
@@ -839,7 +838,7 @@ bool bossShotHit(Game& game, PlayerShot& shot) {
         case BossKind::Serpent: {
             if (d < b.radius + 4) {
                 shot.alive = false;
-                damageBoss(game, 1, shot.pos, owner, -1);
+                damageBoss(world, 1, shot.pos, owner, -1);
                 return true;
             }
             for (BossPart& seg : b.parts) {
@@ -848,10 +847,10 @@ bool bossShotHit(Game& game, PlayerShot& shot) {
                 shot.alive = false;
                 if (seg.flag == 1) {
                     seg.hitFlash = 0.06f;
-                    damageBoss(game, 1, shot.pos, owner, -1);
+                    damageBoss(world, 1, shot.pos, owner, -1);
                 } else {
                     seg.hitFlash = 0.05f;
-                    Emit(game, EventOp::BossSpark, 0, shot.pos);
+                    Emit(world, EventOp::BossSpark, 0, shot.pos);
                 }
                 return true;
             }
@@ -863,7 +862,7 @@ bool bossShotHit(Game& game, PlayerShot& shot) {
                 const float reach = p.radius + 4;
                 if (!p.alive || wm::DistanceSq(shot.pos, p.pos) >= reach * reach) continue;
                 shot.alive = false;
-                damageBoss(game, 1, shot.pos, owner, static_cast<int>(i));
+                damageBoss(world, 1, shot.pos, owner, static_cast<int>(i));
                 return true;
             }
             return false;
@@ -871,8 +870,7 @@ bool bossShotHit(Game& game, PlayerShot& shot) {
     return false;
 }
 
-bool bossTouches(const Game& game, Vector2 p, float r) {
-    const Boss& b = game.boss;
+bool bossTouches(const Boss& b, Vector2 p, float r) {
     if (!b.active || b.deathTimer > 0) return false;
     const float d = wm::Distance(p, b.pos);
     switch (static_cast<BossKind>(b.kind)) {

@@ -8,7 +8,7 @@
 
 #include "platform/raylib.h"
 
-struct Game;
+struct WorldContext;
 struct PlayerShot;
 
 enum class BossKind : uint8_t { Hexacore = 0, Serpent = 1, TwinPrisms = 2 };
@@ -72,25 +72,26 @@ struct Boss {
     std::vector<BossPart> parts;
 };
 
-// Creates the boss of the current boss plan (game.world.bossPlan).
-void spawnBoss(Game& game);
+// Creates the boss of the current boss plan (world.state.bossPlan).
+void spawnBoss(const WorldContext& world);
 // What a boss step leaves to the match's owner.
 struct BossOutcome {
+    bool levelCleared = false;  // not versus: the death sequence ended; the owner clears the level
     bool roundOver = false;  // versus: the boss's death ends the round
     int winner = -1;         // then: the last hitter's slot, or 2 (a draw) when nobody hit it
 };
 
 // One step of an active boss: death sequence, or movement, patterns and phase.
-BossOutcome updateBoss(Game& game, float dt);
+BossOutcome updateBoss(const WorldContext& world, float dt);
 // Damage to the core (partIndex -1) or a prism; player -1 credits nobody.
-void damageBoss(Game& game, int32_t amount, Vector2 hitPos, int player, int partIndex);
+void damageBoss(const WorldContext& world, int32_t amount, Vector2 hitPos, int player, int partIndex);
 // Whether a live player shot that hit no enemy hits the boss; clears its alive flag then.
-bool bossShotHit(Game& game, PlayerShot& shot);
+bool bossShotHit(const WorldContext& world, PlayerShot& shot);
 // Contact of a circle (p, r) with the boss's harmful parts.
-bool bossTouches(const Game& game, Vector2 p, float r);
-void enterBossPhase(Game& game, int32_t p);
-void pickBossPattern(Game& game);
+bool bossTouches(const Boss& boss, Vector2 p, float r);
+void enterBossPhase(const WorldContext& world, int32_t p);
+void pickBossPattern(const WorldContext& world);
 // count bullets evenly around centre, starting at phaseAngle; then BossFired.
-void fireRing(Game& game, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind);
+void fireRing(const WorldContext& world, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind);
 // count bullets fanned around the direction from -> to; then BossFired.
-void fireSpread(Game& game, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius);
+void fireSpread(const WorldContext& world, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius);

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/game.h"
 #include "core/rng.h"
 #include "world/arena.h"
+#include "world/world_context.h"
 #include "world/world_math.h"
 
 namespace {
@@ -23,12 +23,12 @@ void ClampToArena(Enemy& e) {
 
 bool OutsideArena(Vector2 p, float r) { return p.x < r || p.x > kArenaWidth - r || p.y < r || p.y > kArenaHeight - r; }
 
-void Emit(Game& game, EventOp op, uint8_t type, Vector2 pos) {
+void Emit(const WorldContext& world, EventOp op, uint8_t type, Vector2 pos) {
     GameEvent e;
     e.op = op;
     e.type = type;
     e.pos = pos;
-    emitEvent(game, e);
+    emitEvent(world, e);
 }
 
 // ---- Kind rules -------------------------------------------------------------
@@ -71,7 +71,7 @@ void UpdateSplitter(Enemy& e, float dt) {
         e.vel.y = -std::fabs(e.vel.y);
 }
 
-void UpdateChaserOrDodger(Game& game, Enemy& e, float dt, bool hasTarget, Vector2 target) {
+void UpdateChaserOrDodger(const WorldContext& world, Enemy& e, float dt, bool hasTarget, Vector2 target) {
     const bool dodger = e.kind == EnemyKind::Dodger;
     if (hasTarget) {
         const Vector2 to = wm::Sub(target, e.pos);
@@ -80,7 +80,7 @@ void UpdateChaserOrDodger(Game& game, Enemy& e, float dt, bool hasTarget, Vector
     }
     if (dodger) {
         Vector2 push{0, 0};
-        for (const PlayerShot& shot : game.shots) {
+        for (const PlayerShot& shot : world.shots) {
             if (!shot.alive) continue;
             const Vector2 r = wm::Sub(e.pos, shot.pos);
             const float rl2 = wm::LengthSq(r);
@@ -102,7 +102,7 @@ void UpdateChaserOrDodger(Game& game, Enemy& e, float dt, bool hasTarget, Vector
     if (!dodger && wm::LengthSq(e.vel) > 1) e.angle = wm::Angle(e.vel);
 }
 
-void UpdateGunner(Game& game, Enemy& e, float dt, bool hasTarget, Vector2 target) {
+void UpdateGunner(const WorldContext& world, Enemy& e, float dt, bool hasTarget, Vector2 target) {
     Rng& rng = SharedRng();
     Vector2 desired{0, 0};
     if (hasTarget) {
@@ -129,9 +129,9 @@ void UpdateGunner(Game& game, Enemy& e, float dt, bool hasTarget, Vector2 target
     }
     e.state = 1;
     if (e.actionTimer > 0 || !hasTarget) return;
-    const float fireMul = game.plan.fireMul;
+    const float fireMul = world.plan.fireMul;
     e.actionTimer = (rng.uniform() + 2.1f) / fireMul;
-    const int32_t stage = game.plan.stage;
+    const int32_t stage = world.plan.stage;
     const int shots = stage < 6 ? 1 : (stage < 9 ? 2 : 3);
     static constexpr float kOne[] = {0.0f};
     static constexpr float kTwo[] = {-0.1f, 0.1f};
@@ -140,9 +140,9 @@ void UpdateGunner(Game& game, Enemy& e, float dt, bool hasTarget, Vector2 target
     const float speed = std::min(380.0f, (0.15f * fireMul + 0.85f) * 250.0f);
     const Vector2 from = wm::Add(e.pos, wm::Scale(e.aim, 18));
     for (int i = 0; i < shots; ++i) {
-        addEnemyBullet(game, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, 0, 7);
+        addEnemyBullet(world.bullets, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, 0, 7);
     }
-    Emit(game, EventOp::EnemyFired, 0, e.pos);
+    Emit(world, EventOp::EnemyFired, 0, e.pos);
 }
 
 void UpdateDasher(Enemy& e, float dt, bool hasTarget, Vector2 target) {
@@ -185,26 +185,26 @@ void UpdateDasher(Enemy& e, float dt, bool hasTarget, Vector2 target) {
 
 // The hole pulls ships, shots and other settled enemies, and swallows the
 // enemies it draws in. Works by index: a swallow changes only flags.
-void UpdateBlackHole(Game& game, size_t holeIndex, float dt) {
-    const Vector2 hole = game.enemies[holeIndex].pos;
+void UpdateBlackHole(const WorldContext& world, size_t holeIndex, float dt) {
+    const Vector2 hole = world.enemies[holeIndex].pos;
     for (int slot = 0; slot < 2; ++slot) {
-        Player& p = game.players[slot];
+        Player& p = world.players[slot];
         if (!ShipInPlay(p)) continue;
         // The guest steers its own ship and applies the same pull in its prediction.
-        if (game.netRole == NetRole::Host && slot != game.localSlot) continue;
+        if (world.netRole == NetRole::Host && slot != world.localSlot) continue;
         const Vector2 to = wm::Sub(hole, p.pos);
         const float d = wm::Length(to);
         if (d > 1 && d < 400) p.vel = wm::Add(p.vel, wm::Scale(to, 95000.0f / (100.0f + d) * dt / d));
     }
-    for (PlayerShot& shot : game.shots) {
+    for (PlayerShot& shot : world.shots) {
         if (!shot.alive) continue;
         const Vector2 to = wm::Sub(hole, shot.pos);
         const float d = wm::Length(to);
         if (d > 1 && d < 360) shot.vel = wm::Add(shot.vel, wm::Scale(to, 160000.0f / (80.0f + d) * dt / d));
     }
-    for (size_t j = 0; j < game.enemies.size(); ++j) {
+    for (size_t j = 0; j < world.enemies.size(); ++j) {
         if (j == holeIndex) continue;
-        Enemy& other = game.enemies[j];
+        Enemy& other = world.enemies[j];
         if (!other.alive || other.age < kMaterialiseTime || other.kind == EnemyKind::BlackHole) continue;
         const Vector2 to = wm::Sub(hole, other.pos);
         const float d = wm::Length(to);
@@ -215,12 +215,12 @@ void UpdateBlackHole(Game& game, size_t holeIndex, float dt) {
         if (other.kind == EnemyKind::Wanderer || other.kind == EnemyKind::Splitter) {
             other.pos = wm::Add(other.pos, wm::Scale(u, 60.0f * dt));
         }
-        Enemy& h = game.enemies[holeIndex];
+        Enemy& h = world.enemies[holeIndex];
         if (d < 0.5f * other.radius + h.radius) {
             other.alive = false;
             h.hp = std::min(h.hp + 1, 30);
             h.radius = std::min(h.radius + 1.3f, 48.0f);
-            Emit(game, EventOp::EnemyAbsorbed, static_cast<uint8_t>(other.kind), other.pos);
+            Emit(world, EventOp::EnemyAbsorbed, static_cast<uint8_t>(other.kind), other.pos);
         }
     }
 }
@@ -257,10 +257,10 @@ Color EnemyKindColor(uint8_t kind) {
     return kind < kEnemyKindCount ? kEnemyKinds[kind].color : Color{255, 255, 255, 255};
 }
 
-void spawnEnemy(Game& game, EnemyKind kind, Vector2 pos, bool isChild) {
+void spawnEnemy(const WorldContext& world, EnemyKind kind, Vector2 pos, bool isChild) {
     Rng& rng = SharedRng();
-    WorldState& w = game.world;
-    const LevelPlan& plan = game.plan;
+    WorldState& w = world.state;
+    const LevelPlan& plan = world.plan;
     Enemy e;
     e.id = w.nextEnemyId;
     w.nextEnemyId = w.nextEnemyId == 65535 ? 1 : static_cast<uint16_t>(w.nextEnemyId + 1);
@@ -314,21 +314,21 @@ void spawnEnemy(Game& game, EnemyKind kind, Vector2 pos, bool isChild) {
         case EnemyKind::Dasher: e.actionTimer = rng.uniform() * 0.6f + 0.8f; break;
         default: break;
     }
-    game.spawnBuffer.push_back(e);
-    if (!isChild) Emit(game, EventOp::EnemySpawned, k, pos);
+    world.spawnBuffer.push_back(e);
+    if (!isChild) Emit(world, EventOp::EnemySpawned, k, pos);
 }
 
 // Spawn points keep this far from the walls.
 constexpr float kSpawnMargin = 50.0f;
 
-Vector2 pickSpawnPoint(Game& game, float minDist) {
+Vector2 pickSpawnPoint(const WorldContext& world, float minDist) {
     Rng& rng = SharedRng();
     const float limit = minDist * minDist;
     for (int attempt = 0; attempt < 40; ++attempt) {
         const float x = kSpawnMargin + rng.uniform() * (kArenaWidth - 2 * kSpawnMargin);
         const float y = kSpawnMargin + rng.uniform() * (kArenaHeight - 2 * kSpawnMargin);
         bool refused = false;
-        for (const Player& p : game.players) {
+        for (const Player& p : world.players) {
             if (ShipInPlay(p) && limit > wm::DistanceSq(p.pos, {x, y})) refused = true;
         }
         if (!refused) return {x, y};
@@ -336,15 +336,15 @@ Vector2 pickSpawnPoint(Game& game, float minDist) {
     return {kSpawnMargin + rng.uniform() * (kArenaWidth - 2 * kSpawnMargin), kSpawnMargin};
 }
 
-int AliveEnemyCount(const Game& game) {
+int AliveEnemyCount(const std::vector<Enemy>& enemies) {
     int n = 0;
-    for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
+    for (const Enemy& e : enemies) n += e.alive ? 1 : 0;
     return n;
 }
 
-void updateSpawnMarkers(Game& game, float dt) {
-    if (!AnyShipInPlay(game)) return;
-    std::vector<SpawnMarker>& markers = game.markers;
+void updateSpawnMarkers(const WorldContext& world, float dt) {
+    if (!AnyShipInPlay(world.players)) return;
+    std::vector<SpawnMarker>& markers = world.markers;
     // Removal moves the last marker into the freed place; that marker has not
     // been counted down yet, so the index stays.
     for (size_t i = 0; i < markers.size();) {
@@ -356,23 +356,56 @@ void updateSpawnMarkers(Game& game, float dt) {
         Vector2 pos = markers[i].pos;
         const EnemyKind kind = markers[i].kind;
         float d = 0;
-        if (nearestPlayer(game, pos, &d) >= 0 && d < 110) pos = pickSpawnPoint(game, 220);
-        spawnEnemy(game, kind, pos, false);
+        if (nearestPlayer(world.players, pos, &d) >= 0 && d < 110) pos = pickSpawnPoint(world, 220);
+        spawnEnemy(world, kind, pos, false);
         markers[i] = markers.back();
         markers.pop_back();
     }
 }
 
-void mergeSpawnBuffer(Game& game) {
-    game.enemies.insert(game.enemies.end(), game.spawnBuffer.begin(), game.spawnBuffer.end());
-    game.spawnBuffer.clear();
+void DestroyEnemy(const WorldContext& world, Enemy& enemy, bool allowSplit) {
+    enemy.alive = false;
+    // Copies: spawning children may grow the arrays the caller iterates.
+    const EnemyKind kind = enemy.kind;
+    const Vector2 pos = enemy.pos;
+    const Vector2 vel = enemy.vel;
+    const bool isChild = enemy.isChild;
+
+    GameEvent e;
+    e.op = EventOp::EnemyDestroyed;
+    e.type = static_cast<uint8_t>(kind);
+    e.aux = isChild ? 1 : 0;
+    e.pos = pos;
+    emitEvent(world, e);
+
+    if (kind == EnemyKind::Splitter && !isChild && allowSplit) {
+        Vector2 g;
+        const float speed = std::sqrt(wm::LengthSq(vel));
+        if (speed > 1e-6f) {
+            g = {vel.x / speed, vel.y / speed};
+        } else {
+            const float a = wm::kTau * SharedRng().uniform();
+            g = {std::cos(a), std::sin(a)};
+        }
+        const Vector2 m{-g.y, g.x};
+        spawnEnemy(world, EnemyKind::Splitter, {pos.x + 14.0f * m.x, pos.y + 14.0f * m.y}, true);
+        spawnEnemy(world, EnemyKind::Splitter, {pos.x - 14.0f * m.x, pos.y - 14.0f * m.y}, true);
+        const size_t n = world.spawnBuffer.size();
+        world.spawnBuffer[n - 2].vel = {60.0f * g.x + 170.0f * m.x, 60.0f * g.y + 170.0f * m.y};
+        world.spawnBuffer[n - 1].vel = {60.0f * g.x - 170.0f * m.x, 60.0f * g.y - 170.0f * m.y};
+    }
+}
+
+void mergeSpawnBuffer(const WorldContext& world) {
+    world.enemies.insert(world.enemies.end(), world.spawnBuffer.begin(), world.spawnBuffer.end());
+    world.spawnBuffer.clear();
 }
 
 // ---- The step ---------------------------------------------------------------
 
-void updateEnemies(Game& game, float dt) {
-    for (size_t i = 0; i < game.enemies.size(); ++i) {
-        Enemy& e = game.enemies[i];
+void updateEnemies(const WorldContext& world, float dt) {
+    for (size_t i = 0; i < world.enemies.size(); ++i) {
+        Enemy& e = world.enemies[i];
         if (!e.alive) continue;
         e.age += dt;
         e.hitFlash = std::max(0.0f, e.hitFlash - dt);
@@ -380,19 +413,19 @@ void updateEnemies(Game& game, float dt) {
         e.clock += dt;
         if (e.age < kMaterialiseTime) continue;
 
-        const int slot = nearestPlayer(game, e.pos);
+        const int slot = nearestPlayer(world.players, e.pos);
         const bool hasTarget = slot >= 0;
-        const Vector2 target = hasTarget ? game.players[slot].pos : Vector2{};
+        const Vector2 target = hasTarget ? world.players[slot].pos : Vector2{};
         switch (e.kind) {
             case EnemyKind::Wanderer: UpdateWanderer(e, dt); break;
             case EnemyKind::Splitter: UpdateSplitter(e, dt); break;
             case EnemyKind::Chaser:
-            case EnemyKind::Dodger: UpdateChaserOrDodger(game, e, dt, hasTarget, target); break;
-            case EnemyKind::Gunner: UpdateGunner(game, e, dt, hasTarget, target); break;
+            case EnemyKind::Dodger: UpdateChaserOrDodger(world, e, dt, hasTarget, target); break;
+            case EnemyKind::Gunner: UpdateGunner(world, e, dt, hasTarget, target); break;
             case EnemyKind::Dasher: UpdateDasher(e, dt, hasTarget, target); break;
-            case EnemyKind::BlackHole: UpdateBlackHole(game, i, dt); break;
+            case EnemyKind::BlackHole: UpdateBlackHole(world, i, dt); break;
         }
-        ClampToArena(game.enemies[i]);
+        ClampToArena(world.enemies[i]);
     }
-    SeparateEnemies(game.enemies);
+    SeparateEnemies(world.enemies);
 }

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/raylib.h"
 
-struct Game;
+struct WorldContext;
 
 enum class EnemyKind : uint8_t {
     Wanderer = 0,
@@ -75,16 +76,19 @@ Color EnemyKindColor(uint8_t kind);
 
 // Creates an enemy with the kind's starting values (draws from the shared Rng)
 // and appends it to the spawn buffer; emits EnemySpawned unless isChild.
-void spawnEnemy(Game& game, EnemyKind kind, Vector2 pos, bool isChild);
+void spawnEnemy(const WorldContext& world, EnemyKind kind, Vector2 pos, bool isChild);
 // A random point at least minDist from every active, alive ship (40 tries),
 // else a random point on the line y = 50.
-Vector2 pickSpawnPoint(Game& game, float minDist);
+Vector2 pickSpawnPoint(const WorldContext& world, float minDist);
 // Counts markers down and turns the due ones into enemies, moving a marker that
 // lies within 110 units of a ship. Runs only while some ship is active and alive.
-void updateSpawnMarkers(Game& game, float dt);
+void updateSpawnMarkers(const WorldContext& world, float dt);
 // Every live enemy's rule in list order, then the separation pass.
-void updateEnemies(Game& game, float dt);
+void updateEnemies(const WorldContext& world, float dt);
 // Live enemies (alive flag set) in the live list.
-int AliveEnemyCount(const Game& game);
+int AliveEnemyCount(const std::vector<Enemy>& enemies);
+// An enemy's end in the world: alive flag cleared, EnemyDestroyed, and a Splitter's two
+// children when allowSplit (draws from the shared Rng). Scoring is the killer's (killEnemy).
+void DestroyEnemy(const WorldContext& world, Enemy& enemy, bool allowSplit);
 // Appends the spawn buffer to the live list, in order, and empties it.
-void mergeSpawnBuffer(Game& game);
+void mergeSpawnBuffer(const WorldContext& world);

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/game.h"
 #include "core/rng.h"
 #include "world/arena.h"
 #include "world/boss.h"
+#include "world/world_context.h"
 #include "world/world_math.h"
 
 namespace {
@@ -41,18 +41,18 @@ uint64_t SplitMix64(uint64_t x) {
     return x ^ (x >> 31);
 }
 
-int SlotsInUse(const Game& game) {
-    const int n = (game.players[0].active ? 1 : 0) + (game.players[1].active ? 1 : 0);
+int SlotsInUse(const WorldContext& world) {
+    const int n = (world.players[0].active ? 1 : 0) + (world.players[1].active ? 1 : 0);
     return std::max(1, n);
 }
 
 // Spawn markers stay this far inside the walls.
 constexpr float kMarkerMargin = 40.0f;
 
-void AddMarker(Game& game, float delay, EnemyKind kind, Vector2 pos) {
+void AddMarker(const WorldContext& world, float delay, EnemyKind kind, Vector2 pos) {
     pos.x = wm::Clamp(pos.x, kMarkerMargin, kArenaWidth - kMarkerMargin);
     pos.y = wm::Clamp(pos.y, kMarkerMargin, kArenaHeight - kMarkerMargin);
-    game.markers.push_back({delay, kind, pos});
+    world.markers.push_back({delay, kind, pos});
 }
 
 // A point at a random direction from centre, spread over a disc of the given radius.
@@ -62,16 +62,16 @@ Vector2 DiscPoint(Rng& rng, Vector2 centre, float radius) {
     return wm::Add(centre, wm::Scale(wm::Dir(a), len));
 }
 
-void ResetVersusRound(Game& game) {
-    game.enemies.clear();
-    game.spawnBuffer.clear();
-    game.shots.clear();
-    game.bullets.clear();
-    game.boss = Boss{};
+void ResetVersusRound(const WorldContext& world) {
+    world.enemies.clear();
+    world.spawnBuffer.clear();
+    world.shots.clear();
+    world.bullets.clear();
+    world.boss = Boss{};
     const Vector2 starts[2] = {{320, 360}, {960, 360}};
     const Vector2 aims[2] = {{1, 0}, {-1, 0}};
     for (int slot = 0; slot < 2; ++slot) {
-        Player& p = game.players[slot];
+        Player& p = world.players[slot];
         p.pos = starts[slot];
         p.aim = aims[slot];
         p.alive = true;
@@ -87,8 +87,8 @@ void ResetVersusRound(Game& game) {
         GameEvent e;
         e.op = EventOp::PlayerSpawned;
         e.type = static_cast<uint8_t>(slot);
-        e.pos = game.players[slot].pos;
-        emitEvent(game, e);
+        e.pos = world.players[slot].pos;
+        emitEvent(world, e);
     }
 }
 
@@ -303,98 +303,97 @@ BossPlan generateBoss(int32_t number, int players) {
 
 // ---- startLevel and the level flow -----------------------------------------
 
-void startLevel(Game& game, int32_t n) {
-    WorldState& w = game.world;
-    game.level = n;
-    game.levelPhase = LevelPhase::Intro;
-    game.phaseElapsed = 0;
+void startLevel(const WorldContext& world, int32_t n) {
+    WorldState& w = world.state;
+    world.level = n;
+    world.levelPhase = LevelPhase::Intro;
+    world.phaseElapsed = 0;
     w.waveIndex = 0;
     w.waveElapsed = 0;
     w.lastWaveCount = 0;
     w.waveCycles = 0;
-    game.roundWinner = -1;
+    world.roundWinner = -1;
     w.lastBossHitter = -1;
     w.bossHitCooldown = 0;
-    game.markers.clear();
+    world.markers.clear();
     // A new level never carries a boss over (one can still be alive when a
     // versus round ends by the players' lives).
-    game.boss = Boss{};
+    world.boss = Boss{};
 
-    const bool versus = game.mode == GameMode::Versus;
+    const bool versus = world.mode == GameMode::Versus;
     if (IsBossLevel(n)) {
-        w.bossPlan = generateBoss(BossNumberOfLevel(n), SlotsInUse(game));
+        w.bossPlan = generateBoss(BossNumberOfLevel(n), SlotsInUse(world));
         LevelPlan plan;
         plan.stage = StageOfLevel(n);
         plan.name = w.bossPlan.name;
         plan.hue = 230;
-        game.plan = std::move(plan);
-        game.phaseTimer = 3.4f;
+        world.plan = std::move(plan);
+        world.phaseTimer = 3.4f;
         GameEvent e;
         e.op = EventOp::BossLevelStart;
-        emitEvent(game, e);
+        emitEvent(world, e);
     } else {
-        game.plan = generateLevel(StageOfLevel(n), game.levelSeed, SlotsInUse(game), versus);
-        game.phaseTimer = 2.6f;
+        world.plan = generateLevel(StageOfLevel(n), world.levelSeed, SlotsInUse(world), versus);
+        world.phaseTimer = 2.6f;
         GameEvent e;
         e.op = EventOp::LevelStart;
-        emitEvent(game, e);
+        emitEvent(world, e);
     }
-    if (versus) ResetVersusRound(game);
+    if (versus) ResetVersusRound(world);
 }
 
-LevelFlowOutcome updateLevelFlow(Game& game, float dt) {
-    WorldState& w = game.world;
-    game.phaseTimer -= dt;
-    game.phaseElapsed += dt;
-    const bool versus = game.mode == GameMode::Versus;
-    switch (game.levelPhase) {
+LevelFlowOutcome updateLevelFlow(const WorldContext& world, float dt) {
+    WorldState& w = world.state;
+    world.phaseTimer -= dt;
+    world.phaseElapsed += dt;
+    const bool versus = world.mode == GameMode::Versus;
+    switch (world.levelPhase) {
         case LevelPhase::Intro:
-            if (game.phaseTimer <= 0) {
-                game.levelPhase = LevelPhase::Playing;
-                game.phaseTimer = 0;
+            if (world.phaseTimer <= 0) {
+                world.levelPhase = LevelPhase::Playing;
+                world.phaseTimer = 0;
                 w.waveElapsed = 100;
-                if (IsBossLevel(game.level)) spawnBoss(game);
+                if (IsBossLevel(world.level)) spawnBoss(world);
             }
             break;
         case LevelPhase::Playing: {
-            if (IsBossLevel(game.level)) break;  // the boss ends the level
-            updateWaves(game, dt);
-            const bool done = w.waveIndex >= static_cast<int32_t>(game.plan.waves.size()) && game.markers.empty() &&
-                              game.spawnBuffer.empty() && AliveEnemyCount(game) == 0;
+            if (IsBossLevel(world.level)) break;  // the boss ends the level
+            updateWaves(world, dt);
+            const bool done = w.waveIndex >= static_cast<int32_t>(world.plan.waves.size()) && world.markers.empty() &&
+                              world.spawnBuffer.empty() && AliveEnemyCount(world.enemies) == 0;
             if (!done) break;
             if (versus) {
                 w.waveIndex = 0;
                 w.waveElapsed = -1.5f;
-                game.plan.speedMul = std::min(2.0f, game.plan.speedMul + 0.08f);
+                world.plan.speedMul = std::min(2.0f, world.plan.speedMul + 0.08f);
                 w.waveCycles += 1;
-            } else {
-                levelCleared(game);
+                break;
             }
-            break;
+            return LevelFlowOutcome::Cleared;
         }
         case LevelPhase::Cleared:
-            if (game.phaseTimer > 0) break;
-            if (versus && game.matchWinner >= 0) {
-                game.phaseTimer = 1e9f;
+            if (world.phaseTimer > 0) break;
+            if (versus && world.matchWinner >= 0) {
+                world.phaseTimer = 1e9f;
                 return LevelFlowOutcome::MatchOver;
             }
-            startLevel(game, game.level + 1);
+            startLevel(world, world.level + 1);
             break;
     }
     return LevelFlowOutcome::Continue;
 }
 
-void updateWaves(Game& game, float dt) {
-    WorldState& w = game.world;
-    if (IsBossLevel(game.level) || game.levelPhase != LevelPhase::Playing || !AnyShipInPlay(game)) return;
-    if (w.waveIndex >= static_cast<int32_t>(game.plan.waves.size())) return;
+void updateWaves(const WorldContext& world, float dt) {
+    WorldState& w = world.state;
+    if (IsBossLevel(world.level) || world.levelPhase != LevelPhase::Playing || !AnyShipInPlay(world.players)) return;
+    if (w.waveIndex >= static_cast<int32_t>(world.plan.waves.size())) return;
     w.waveElapsed += dt;
-    const int alive = static_cast<int>(game.markers.size()) + AliveEnemyCount(game);
+    const int alive = static_cast<int>(world.markers.size()) + AliveEnemyCount(world.enemies);
     const int q = w.lastWaveCount < 12 ? 2 : w.lastWaveCount / 4;
-    const float maxWait = std::max(5.0f, 10.0f - 0.15f * static_cast<float>(game.plan.stage));
+    const float maxWait = std::max(5.0f, 10.0f - 0.15f * static_cast<float>(world.plan.stage));
     if (w.waveElapsed >= maxWait || (w.waveElapsed > 1.6f && alive <= q)) {
-        const WaveSpec spec = game.plan.waves[static_cast<size_t>(w.waveIndex)];
-        spawnWave(game, spec);
+        const WaveSpec spec = world.plan.waves[static_cast<size_t>(w.waveIndex)];
+        spawnWave(world, spec);
         w.lastWaveCount = spec.count;
         w.waveIndex += 1;
         w.waveElapsed = 0;
@@ -403,15 +402,15 @@ void updateWaves(Game& game, float dt) {
 
 // ---- Formations -------------------------------------------------------------
 
-void spawnWave(Game& game, const WaveSpec& spec) {
+void spawnWave(const WorldContext& world, const WaveSpec& spec) {
     Rng& rng = SharedRng();
     int candidates[2];
     int fighting = 0;
     for (int slot = 0; slot < 2; ++slot) {
-        if (ShipInPlay(game.players[slot])) candidates[fighting++] = slot;
+        if (ShipInPlay(world.players[slot])) candidates[fighting++] = slot;
     }
     Vector2 target = kArenaCentre;
-    if (fighting > 0) target = game.players[candidates[rng.next() % static_cast<uint64_t>(fighting)]].pos;
+    if (fighting > 0) target = world.players[candidates[rng.next() % static_cast<uint64_t>(fighting)]].pos;
 
     const int count = spec.count;
     auto kindOf = [&](int j) {
@@ -421,13 +420,13 @@ void spawnWave(Game& game, const WaveSpec& spec) {
 
     switch (spec.formation) {
         case Formation::Scatter:
-            for (int j = 0; j < count; ++j) AddMarker(game, j * interval, kindOf(j), pickSpawnPoint(game, 280));
+            for (int j = 0; j < count; ++j) AddMarker(world, j * interval, kindOf(j), pickSpawnPoint(world, 280));
             break;
         case Formation::Ring: {
             const float phase = rng.uniform() * wm::kTau;
             for (int j = 0; j < count; ++j) {
                 const float a = phase + static_cast<float>(j) * wm::kTau / static_cast<float>(count);
-                AddMarker(game, j * interval, kindOf(j), wm::Add(target, wm::Scale(wm::Dir(a), 300)));
+                AddMarker(world, j * interval, kindOf(j), wm::Add(target, wm::Scale(wm::Dir(a), 300)));
             }
             GameEvent e;
             e.op = EventOp::Banner;
@@ -436,7 +435,7 @@ void spawnWave(Game& game, const WaveSpec& spec) {
             e.value = 140;
             e.pos = {640, 270};
             e.text = "INCOMING";
-            emitEvent(game, e);
+            emitEvent(world, e);
             break;
         }
         case Formation::Corners: {
@@ -444,7 +443,7 @@ void spawnWave(Game& game, const WaveSpec& spec) {
                 {70, 70}, {kArenaWidth - 70, 70}, {70, kArenaHeight - 70}, {kArenaWidth - 70, kArenaHeight - 70}};
             for (int j = 0; j < count; ++j) {
                 const Vector2 p = DiscPoint(rng, corners[j % 4], 40);
-                AddMarker(game, static_cast<float>((j / 4) * 4) * interval, kindOf(j), p);
+                AddMarker(world, static_cast<float>((j / 4) * 4) * interval, kindOf(j), p);
             }
             break;
         }
@@ -465,54 +464,37 @@ void spawnWave(Game& game, const WaveSpec& spec) {
                     case 2: p = {kArenaWidth * t, 50}; break;
                     default: p = {kArenaWidth * t, kArenaHeight - 50}; break;
                 }
-                AddMarker(game, j * interval, kindOf(j), p);
+                AddMarker(world, j * interval, kindOf(j), p);
             }
             break;
         }
         case Formation::Cluster:
         case Formation::Swarm: {
             const bool cluster = spec.formation == Formation::Cluster;
-            const Vector2 centre = pickSpawnPoint(game, 380);
+            const Vector2 centre = pickSpawnPoint(world, 380);
             for (int j = 0; j < count; ++j) {
-                AddMarker(game, j * interval, kindOf(j), DiscPoint(rng, centre, cluster ? 80.0f : 20.0f));
+                AddMarker(world, j * interval, kindOf(j), DiscPoint(rng, centre, cluster ? 80.0f : 20.0f));
             }
             break;
         }
         case Formation::Spiral: {
-            const Vector2 centre = pickSpawnPoint(game, 320);
+            const Vector2 centre = pickSpawnPoint(world, 320);
             const float phase = rng.uniform() * wm::kTau;
             for (int j = 0; j < count; ++j) {
                 const float a = phase + 0.6f * static_cast<float>(j);
                 const float len = 30.0f + 11.0f * static_cast<float>(j);
-                AddMarker(game, j * interval, kindOf(j), wm::Add(centre, wm::Scale(wm::Dir(a), len)));
+                AddMarker(world, j * interval, kindOf(j), wm::Add(centre, wm::Scale(wm::Dir(a), len)));
             }
             break;
         }
         case Formation::BlackHole: {
-            const Vector2 centre = pickSpawnPoint(game, 360);
-            AddMarker(game, 0, spec.kind, centre);
+            const Vector2 centre = pickSpawnPoint(world, 360);
+            AddMarker(world, 0, spec.kind, centre);
             for (int j = 0; j < count; ++j) {
                 const float a = static_cast<float>(j) * wm::kTau / static_cast<float>(count);
-                AddMarker(game, j * interval + 0.6f, spec.altKind, wm::Add(centre, wm::Scale(wm::Dir(a), 95)));
+                AddMarker(world, j * interval + 0.6f, spec.altKind, wm::Add(centre, wm::Scale(wm::Dir(a), 95)));
             }
             break;
         }
     }
-}
-
-void levelCleared(Game& game) {
-    const bool boss = IsBossLevel(game.level);
-    game.levelPhase = LevelPhase::Cleared;
-    game.phaseTimer = 3.2f;
-    const int32_t bonus = boss ? game.world.bossPlan.number * 5000 : game.plan.stage * 1000;
-    for (int slot = 0; slot < 2; ++slot) {
-        const Player& p = game.players[slot];
-        if (StillInMatch(p)) AddScore(game, slot, bonus, wm::Sub(p.pos, {0, 40}));
-    }
-    game.bullets.clear();
-    GameEvent e;
-    e.op = EventOp::LevelCleared;
-    e.type = boss ? 1 : 0;
-    emitEvent(game, e);
-    ReturnOutPlayers(game);
 }

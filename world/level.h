@@ -8,7 +8,7 @@
 
 #include "world/enemies.h"
 
-struct Game;
+struct WorldContext;
 struct Rng;
 
 enum class Formation : uint8_t {
@@ -92,17 +92,16 @@ std::string modifierLabel(uint8_t modifiers);
 enum class LevelFlowOutcome : uint8_t {
     Continue = 0,
     MatchOver = 1,  // versus: the last round's pause ran out; the owner ends the game
+    Cleared = 2,    // not versus: the last wave is beaten; the owner clears the level (levelCleared)
 };
 
 // Begins level n: plan, phase Intro, fresh wave state; in versus a new round.
-void startLevel(Game& game, int32_t n);
+void startLevel(const WorldContext& world, int32_t n);
 // The level flow, first thing in every world step: phase timers, the intro's
 // end (and the boss's arrival), wave release and the level's end, the cleared
 // phase's end (in versus: next round or the end of the match).
-LevelFlowOutcome updateLevelFlow(Game& game, float dt);
+LevelFlowOutcome updateLevelFlow(const WorldContext& world, float dt);
 // Releases the next wave when its time has come or the field has thinned out.
-void updateWaves(Game& game, float dt);
+void updateWaves(const WorldContext& world, float dt);
 // Lays one wave out as spawn markers (draws from the shared Rng).
-void spawnWave(Game& game, const WaveSpec& spec);
-// The level bonus, phase Cleared, bullets removed, players who were out return.
-void levelCleared(Game& game);
+void spawnWave(const WorldContext& world, const WaveSpec& spec);

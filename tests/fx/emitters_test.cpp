@@ -7,8 +7,8 @@
 #include <cmath>
 #include <memory>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST_F(EmitterTest, ThrusterEmitsAtItsRateThroughTheAccumulator) {
     ship.active = ship.alive = true;
     ship.pos = {600, 400};
     ship.vel = {100, 0};
-    EmitterStep(*game, 0.1f);  // (90 + 0.25 x 100) x 0.1 = 11.5
+    EmitterStep(PresentationOf(*game), 0.1f);  // (90 + 0.25 x 100) x 0.1 = 11.5
     EXPECT_EQ(game->particles.items.size(), 11u);
     EXPECT_NEAR(ship.thrusterEmission, 0.5f, 1e-4);
     for (const Particle& p : game->particles.items) {
@@ -53,9 +53,9 @@ TEST_F(EmitterTest, ThrusterEmitsAtItsRateThroughTheAccumulator) {
     // Slow ships and a frozen world emit nothing.
     game->particles.items.clear();
     ship.vel = {20, 0};
-    EmitterStep(*game, 0.1f);
+    EmitterStep(PresentationOf(*game), 0.1f);
     ship.vel = {100, 0};
-    EmitterStep(*game, 0);
+    EmitterStep(PresentationOf(*game), 0);
     EXPECT_TRUE(game->particles.items.empty());
 }
 
@@ -64,7 +64,7 @@ TEST_F(EmitterTest, OnlyMaterialisedBlackHolesAttract) {
     AddHole({900, 300}, 0.2f);
     game->enemies.push_back(Enemy{});  // a wanderer
     std::vector<Attractor> out;
-    GatherAttractors(*game, out);
+    GatherAttractors(game->enemies, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].pos.x, 300);
     EXPECT_FLOAT_EQ(out[0].strength, 2500000.0f * 24 / 20);
@@ -73,7 +73,7 @@ TEST_F(EmitterTest, OnlyMaterialisedBlackHolesAttract) {
 
 TEST_F(EmitterTest, BlackHolePullsTheGridAndFeedsTwoSparksPerFrame) {
     AddHole({640, 360}, 2.0f);
-    EmitterStep(*game, 1.0f / 60);
+    EmitterStep(PresentationOf(*game), 1.0f / 60);
     EXPECT_EQ(game->particles.items.size(), 2u);
     for (const Particle& p : game->particles.items) {
         const float d = std::hypot(p.pos.x - 640, p.pos.y - 360);
@@ -86,10 +86,10 @@ TEST_F(EmitterTest, BlackHolePullsTheGridAndFeedsTwoSparksPerFrame) {
 
 TEST_F(EmitterTest, MenuRipplesOnlyOnTheMenu) {
     game->screen = Screen::Playing;
-    for (int i = 0; i < 200; ++i) ParticleStep(*game, 0.05f);
+    for (int i = 0; i < 200; ++i) ParticleStep(PresentationOf(*game), 0.05f);
     EXPECT_EQ(GridMotion(), 0);
     game->screen = Screen::Menu;
-    for (int i = 0; i < 200; ++i) ParticleStep(*game, 0.05f);  // about 12 ripples expected
+    for (int i = 0; i < 200; ++i) ParticleStep(PresentationOf(*game), 0.05f);  // about 12 ripples expected
     EXPECT_GT(GridMotion(), 0);
 }
 

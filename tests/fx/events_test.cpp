@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
+#include "core/rng.h"
 #include "fx/events.h"
 #include "game/game.h"
-#include "core/rng.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(EventTest, EveryOpAppliesWithAnyBytes) {
     for (int op = 0; op < kEventOpCount; ++op) {
         for (int type : {0, 1, 2, 255}) {
             for (int aux : {0, 1, 2, 255}) {
-                applyEvent(game, Make(static_cast<EventOp>(op), type, aux, -5));
+                applyEvent(PresentationOf(game), Make(static_cast<EventOp>(op), type, aux, -5));
             }
         }
     }
@@ -69,45 +69,45 @@ TEST_F(EventTest, EveryOpAppliesWithAnyBytes) {
 }
 
 TEST_F(EventTest, ShakeAccumulatesUpToOne) {
-    for (int i = 0; i < 3; ++i) applyEvent(game, Make(EventOp::EnemyDestroyed, 1));
+    for (int i = 0; i < 3; ++i) applyEvent(PresentationOf(game), Make(EventOp::EnemyDestroyed, 1));
     EXPECT_FLOAT_EQ(game.fx.shake, 0.48f);
-    for (int i = 0; i < 10; ++i) applyEvent(game, Make(EventOp::EnemyDestroyed, 1));
+    for (int i = 0; i < 10; ++i) applyEvent(PresentationOf(game), Make(EventOp::EnemyDestroyed, 1));
     EXPECT_EQ(game.fx.shake, 1.0f);
     // A wreck-cleared enemy (aux 2) gives sparks only.
     game.fx.shake = 0;
-    applyEvent(game, Make(EventOp::EnemyDestroyed, 1, 2));
+    applyEvent(PresentationOf(game), Make(EventOp::EnemyDestroyed, 1, 2));
     EXPECT_EQ(game.fx.shake, 0);
 }
 
 TEST_F(EventTest, HitStopAndSlowMotionOnlyOffline) {
     const uint8_t blackHole = static_cast<uint8_t>(EnemyKind::BlackHole);
-    applyEvent(game, Make(EventOp::EnemyDestroyed, blackHole));
+    applyEvent(PresentationOf(game), Make(EventOp::EnemyDestroyed, blackHole));
     EXPECT_FLOAT_EQ(game.fx.hitStop, 0.06f);
     EXPECT_FLOAT_EQ(game.fx.flash, 0.35f);
-    applyEvent(game, Make(EventOp::PlayerDestroyed, 0));
+    applyEvent(PresentationOf(game), Make(EventOp::PlayerDestroyed, 0));
     EXPECT_FLOAT_EQ(game.fx.hitStop, 0.14f);
     EXPECT_FLOAT_EQ(game.fx.slowMo, 0.9f);
     EXPECT_FLOAT_EQ(game.fx.flash, 0.75f);
 
     game.fx = Feedback{};
     game.mode = GameMode::Versus;  // a versus death never slows the game
-    applyEvent(game, Make(EventOp::PlayerDestroyed, 0));
+    applyEvent(PresentationOf(game), Make(EventOp::PlayerDestroyed, 0));
     EXPECT_EQ(game.fx.slowMo, 0);
 
     game.fx = Feedback{};
     game.mode = GameMode::Coop;
     game.netRole = NetRole::Guest;
-    applyEvent(game, Make(EventOp::EnemyDestroyed, blackHole));
-    applyEvent(game, Make(EventOp::PlayerDestroyed, 1));
-    applyEvent(game, Make(EventOp::BombDetonated, 1));
-    applyEvent(game, Make(EventOp::BossDestroyed));
+    applyEvent(PresentationOf(game), Make(EventOp::EnemyDestroyed, blackHole));
+    applyEvent(PresentationOf(game), Make(EventOp::PlayerDestroyed, 1));
+    applyEvent(PresentationOf(game), Make(EventOp::BombDetonated, 1));
+    applyEvent(PresentationOf(game), Make(EventOp::BossDestroyed));
     EXPECT_EQ(game.fx.hitStop, 0);
     EXPECT_EQ(game.fx.slowMo, 0);
     EXPECT_EQ(game.fx.flash, 1.0f);
 }
 
 TEST_F(EventTest, MultiplierUpHighlightsAndShowsTheValue) {
-    applyEvent(game, Make(EventOp::MultiplierUp, 1, 0, 25, {300, 300}));
+    applyEvent(PresentationOf(game), Make(EventOp::MultiplierUp, 1, 0, 25, {300, 300}));
     EXPECT_EQ(game.fx.multiplierFlash[1], 1.0f);
     EXPECT_EQ(game.fx.multiplierFlash[0], 0.0f);
     EXPECT_EQ(LastText().text, "X25");
@@ -117,19 +117,19 @@ TEST_F(EventTest, MultiplierUpHighlightsAndShowsTheValue) {
 }
 
 TEST_F(EventTest, ScorePopupsStopAt70Texts) {
-    for (int i = 0; i < 69; ++i) addFloatingText(game, "T", {0, 0}, 10, WHITE, 5);
-    applyEvent(game, Make(EventOp::ScorePopup, 0, 0, 250));
+    for (int i = 0; i < 69; ++i) addFloatingText(game.floatingTexts, "T", {0, 0}, 10, WHITE, 5);
+    applyEvent(PresentationOf(game), Make(EventOp::ScorePopup, 0, 0, 250));
     ASSERT_EQ(game.floatingTexts.size(), 70u);
     EXPECT_EQ(LastText().text, "+250");
     EXPECT_EQ(LastText().color.a, 229);
-    applyEvent(game, Make(EventOp::ScorePopup, 0, 0, 250));
+    applyEvent(PresentationOf(game), Make(EventOp::ScorePopup, 0, 0, 250));
     EXPECT_EQ(game.floatingTexts.size(), 70u);
 }
 
 TEST_F(EventTest, BannerSizeAndLifeHaveFloors) {
     GameEvent e = Make(EventOp::Banner, 2, 0, 10);
     e.text = "PHASE 2";
-    applyEvent(game, e);
+    applyEvent(PresentationOf(game), e);
     EXPECT_EQ(LastText().size, 8);
     EXPECT_FLOAT_EQ(LastText().life, 0.2f);
     EXPECT_EQ(LastText().color.r, 255);
@@ -137,7 +137,7 @@ TEST_F(EventTest, BannerSizeAndLifeHaveFloors) {
     e.aux = 40;
     e.value = 250;
     e.type = 99;
-    applyEvent(game, e);
+    applyEvent(PresentationOf(game), e);
     EXPECT_EQ(LastText().size, 40);
     EXPECT_FLOAT_EQ(LastText().life, 2.5f);
     EXPECT_EQ(LastText().color.a, 255);
@@ -149,7 +149,7 @@ TEST_F(EventTest, FloatingTextsOfEveryKindStayCapped) {
     for (int i = 0; i < 2000; ++i) {
         GameEvent e = Make(ops[i % 7], i & 1, 20, 3000000);
         e.text = std::to_string(i);
-        applyEvent(game, e);
+        applyEvent(PresentationOf(game), e);
     }
     ASSERT_EQ(game.floatingTexts.size(), kMaxFloatingTexts);
     // The oldest gave way to the newest (banners carry their number).
@@ -163,26 +163,26 @@ TEST_F(EventTest, FloatingTextsOfEveryKindStayCapped) {
 
 TEST_F(EventTest, ExtraLifeAndReturnTextsNameThePlayer) {
     game.mode = GameMode::Solo;
-    applyEvent(game, Make(EventOp::ExtraLife, 0));
+    applyEvent(PresentationOf(game), Make(EventOp::ExtraLife, 0));
     EXPECT_EQ(LastText().text, "EXTRA LIFE");
     EXPECT_EQ(LastText().pos.x, 640);
     game.mode = GameMode::Coop;
     game.players[1].name = "BEA";
-    applyEvent(game, Make(EventOp::ExtraLife, 1));
+    applyEvent(PresentationOf(game), Make(EventOp::ExtraLife, 1));
     EXPECT_EQ(LastText().text, "BEA EXTRA LIFE");
-    applyEvent(game, Make(EventOp::PlayerReturned, 0));
+    applyEvent(PresentationOf(game), Make(EventOp::PlayerReturned, 0));
     EXPECT_EQ(LastText().text, "P1 IS BACK");
-    applyEvent(game, Make(EventOp::RivalHit, 1, 0, 0, {500, 500}));
+    applyEvent(PresentationOf(game), Make(EventOp::RivalHit, 1, 0, 0, {500, 500}));
     EXPECT_EQ(LastText().text, "HIT!");
     EXPECT_EQ(LastText().pos.y, 470);
     EXPECT_EQ(LastText().color.r, 190);
 }
 
 TEST_F(EventTest, FloatingTextsRiseSlowAndExpireInOrder) {
-    addFloatingText(game, "A", {100, 100}, 10, WHITE, 0.5f);
-    addFloatingText(game, "B", {100, 100}, 10, WHITE, 0.05f);
-    addFloatingText(game, "C", {100, 100}, 10, WHITE, 1.0f);
-    updateFloatingTexts(game, 0.1f);
+    addFloatingText(game.floatingTexts, "A", {100, 100}, 10, WHITE, 0.5f);
+    addFloatingText(game.floatingTexts, "B", {100, 100}, 10, WHITE, 0.05f);
+    addFloatingText(game.floatingTexts, "C", {100, 100}, 10, WHITE, 1.0f);
+    updateFloatingTexts(game.floatingTexts, 0.1f);
     ASSERT_EQ(game.floatingTexts.size(), 2u);
     EXPECT_EQ(game.floatingTexts[0].text, "A");
     EXPECT_EQ(game.floatingTexts[1].text, "C");
@@ -194,7 +194,7 @@ TEST_F(EventTest, FloatingTextsRiseSlowAndExpireInOrder) {
 TEST_F(EventTest, PlayerFiredAddsFourWhiteCoredSparks) {
     GameEvent e = Make(EventOp::PlayerFired, 0);
     e.dir = {1, 0};
-    applyEvent(game, e);
+    applyEvent(PresentationOf(game), e);
     ASSERT_EQ(game.particles.items.size(), 4u);
     for (const Particle& p : game.particles.items) {
         EXPECT_EQ(p.pos.x, 416);

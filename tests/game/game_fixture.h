@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 
 class MatchTest : public ::testing::Test {
 protected:
@@ -45,14 +45,14 @@ protected:
     }
 
     Enemy& AddEnemy(EnemyKind kind, Vector2 pos) {
-        spawnEnemy(game, kind, pos, false);
-        mergeSpawnBuffer(game);
+        spawnEnemy(WorldOf(game), kind, pos, false);
+        mergeSpawnBuffer(WorldOf(game));
         Enemy& e = game.enemies.back();
         e.age = kMaterialiseTime;
         return e;
     }
     void AddBullet(Vector2 pos, Vector2 vel = {0, 0}, float radius = 5) {
-        addEnemyBullet(game, pos, vel, radius, 0, 10);
+        addEnemyBullet(game.bullets, pos, vel, radius, 0, 10);
     }
     int AliveEnemies() const {
         int n = 0;

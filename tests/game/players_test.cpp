@@ -101,7 +101,7 @@ TEST_F(PlayerTest, BombClearsTheFieldOutsideVersus) {
     Start(GameMode::Solo);
     AddEnemy(EnemyKind::Splitter, {20, 20});
     AddEnemy(EnemyKind::Chaser, {1200, 700});
-    spawnEnemy(game, EnemyKind::Chaser, {100, 100}, false);  // still in the spawn buffer
+    spawnEnemy(WorldOf(game), EnemyKind::Chaser, {100, 100}, false);  // still in the spawn buffer
     AddBullet({1000, 100});
     RecordEvents();
     UseBomb(game, 0);
@@ -124,7 +124,7 @@ TEST_F(PlayerTest, VersusBombReachesOnly330AndSparesTheBoss) {
     (void)far;
     AddBullet({640, 360 + 325});
     AddBullet({640, 360 - 335});
-    spawnEnemy(game, EnemyKind::Chaser, {100, 100}, false);
+    spawnEnemy(WorldOf(game), EnemyKind::Chaser, {100, 100}, false);
     game.boss.active = true;
     game.boss.clock = 10;
     game.boss.hp = game.boss.maxHp = 400;
@@ -286,11 +286,11 @@ TEST_F(PlayerTest, NearestPlayerPrefersSlot0OnTies) {
     game.players[0].pos = {100, 100};
     game.players[1].pos = {300, 100};
     float d = 0;
-    EXPECT_EQ(nearestPlayer(game, {200, 100}, &d), 0);
+    EXPECT_EQ(nearestPlayer(game.players, {200, 100}, &d), 0);
     EXPECT_FLOAT_EQ(d, 100);
-    EXPECT_EQ(nearestPlayer(game, {201, 100}), 1);
+    EXPECT_EQ(nearestPlayer(game.players, {201, 100}), 1);
     game.players[0].alive = game.players[1].alive = false;
-    EXPECT_EQ(nearestPlayer(game, {200, 100}, &d), -1);
+    EXPECT_EQ(nearestPlayer(game.players, {200, 100}, &d), -1);
     EXPECT_EQ(d, 1e9f);
 }
 

@@ -172,7 +172,7 @@ TEST_F(RulesTest, HighestStartingStageKeepsTheBossAndScoresWhole) {
     game.StartGame(GameMode::Coop, NetRole::None);
     ASSERT_EQ(game.level, kMaxStage);
     ASSERT_TRUE(IsBossLevel(game.level));
-    spawnBoss(game);
+    spawnBoss(WorldOf(game));
     EXPECT_GT(game.boss.hp, 0);
     EXPECT_EQ(game.boss.hp, game.boss.maxHp);  // a full bar
     EXPECT_EQ(game.boss.phase, 0);

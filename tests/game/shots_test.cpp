@@ -111,7 +111,7 @@ TEST_F(ShotTest, SplitterSplitsOnceIntoTwoMovingChildren) {
     EXPECT_NEAR(a.vel.y, 170, 1e-3);
     EXPECT_NEAR(b.vel.y, -170, 1e-3);
 
-    mergeSpawnBuffer(game);
+    mergeSpawnBuffer(WorldOf(game));
     Enemy& child = game.enemies.back();
     killEnemy(game, child, 0, true);
     EXPECT_TRUE(game.spawnBuffer.empty());
@@ -140,9 +140,9 @@ TEST_F(ShotTest, ShotLeavingTheFieldExpiresAtTheEdge) {
 
 TEST_F(ShotTest, DeceleratingBulletsSlowAndAllDieWithoutEvents) {
     Start(GameMode::Solo);
-    addEnemyBullet(game, {640, 100}, {100, 0}, 5, 2, 1.0f);
-    addEnemyBullet(game, {640, 200}, {100, 0}, 5, 0, 0.5f);
-    addEnemyBullet(game, {1315, 300}, {100, 0}, 5, 0, 9.0f);
+    addEnemyBullet(game.bullets, {640, 100}, {100, 0}, 5, 2, 1.0f);
+    addEnemyBullet(game.bullets, {640, 200}, {100, 0}, 5, 0, 0.5f);
+    addEnemyBullet(game.bullets, {1315, 300}, {100, 0}, 5, 0, 9.0f);
     RecordEvents();
     updateEnemyBullets(game, 0.1f);
     EXPECT_NEAR(game.bullets[0].pos.x, 650, 1e-3);  // moved with the velocity before the step

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "fx/emitters.h"
+#include "game/game.h"
 #include "platform/batch.h"
 #include "platform/render_stats.h"
 #include "render/draw_entities.h"
-#include "fx/emitters.h"
 #include "render/draw_frame.h"
 
 namespace {
@@ -238,8 +238,8 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
     GameEvent death;
     death.op = EventOp::PlayerDestroyed;
     death.pos = {640, 420};
-    applyEvent(*game, death);
-    ParticleStep(*game, 0.05f);
+    applyEvent(PresentationOf(*game), death);
+    ParticleStep(PresentationOf(*game), 0.05f);
     ASSERT_GT(game->fx.flash, 0.7f);
     ASSERT_EQ(game->fx.shake, 1.0f);
     const float flash = game->fx.flash, shake = game->fx.shake;

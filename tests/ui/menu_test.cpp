@@ -10,8 +10,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/palette.h"
 #include "game/game.h"
-#include "render/palette.h"
 #include "tests/net/lobby_fake_http.h"
 #include "tests/ui/menu_fixture.h"
 #include "ui/hud.h"
@@ -308,14 +308,14 @@ TEST_F(MenuTest, FloatingTextsNeverStandFrozenOnAMenu) {
 
     // A match's texts go with the match.
     game->StartGame(GameMode::Solo, NetRole::None);
-    addFloatingText(*game, "BOMB!", {640, 300}, 30, kGold, 1.0f);
+    addFloatingText(game->floatingTexts, "BOMB!", {640, 300}, 30, kGold, 1.0f);
     game->ReturnToMenu("", "");
     EXPECT_TRUE(game->floatingTexts.empty());
 
     // Any text that reaches a menu page some other way still ages there and ends.
     for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage}) {
         game->menu.page = page;
-        addFloatingText(*game, "+150", {640, 300}, 14, kGold, 0.7f);
+        addFloatingText(game->floatingTexts, "+150", {640, 300}, 14, kGold, 0.7f);
         for (int i = 0; i < 60; ++i) Step(MenuKeys{});
         EXPECT_TRUE(game->floatingTexts.empty()) << int(page);
     }

@@ -33,7 +33,7 @@ TEST_F(EnemiesTest, SpawnTakesTheKindTableAndTheLevelValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         ClearEvents();
-        spawnEnemy(game, c.kind, {500, 300}, false);
+        spawnEnemy(WorldOf(game), c.kind, {500, 300}, false);
         const Enemy& e = game.spawnBuffer.back();
         EXPECT_EQ(e.id, id++);
         EXPECT_EQ(e.radius, c.radius);
@@ -62,8 +62,8 @@ TEST_F(EnemiesTest, SpawnTakesTheKindTableAndTheLevelValues) {
 
 TEST_F(EnemiesTest, IdsSkipZeroWhenTheCounterWraps) {
     game.world.nextEnemyId = 65535;
-    spawnEnemy(game, EnemyKind::Chaser, {100, 100}, false);
-    spawnEnemy(game, EnemyKind::Chaser, {100, 100}, false);
+    spawnEnemy(WorldOf(game), EnemyKind::Chaser, {100, 100}, false);
+    spawnEnemy(WorldOf(game), EnemyKind::Chaser, {100, 100}, false);
     EXPECT_EQ(game.spawnBuffer[0].id, 65535);
     EXPECT_EQ(game.spawnBuffer[1].id, 1);
 }
@@ -71,9 +71,9 @@ TEST_F(EnemiesTest, IdsSkipZeroWhenTheCounterWraps) {
 TEST_F(EnemiesTest, MaterialisingEnemiesStayPut) {
     Enemy& chaser = AddEnemy(EnemyKind::Chaser, {300, 360}, false);
     const Vector2 start = chaser.pos;
-    for (int i = 0; i < 41; ++i) updateEnemies(game, 1.0f / 60);  // 0.683 s
+    for (int i = 0; i < 41; ++i) updateEnemies(WorldOf(game), 1.0f / 60);  // 0.683 s
     EXPECT_EQ(game.enemies[0].pos.x, start.x);
-    for (int i = 0; i < 2; ++i) updateEnemies(game, 1.0f / 60);
+    for (int i = 0; i < 2; ++i) updateEnemies(WorldOf(game), 1.0f / 60);
     EXPECT_GT(game.enemies[0].pos.x, start.x);  // toward the ship
 }
 
@@ -84,7 +84,7 @@ TEST_F(EnemiesTest, SplitterChildrenActAtOnceAndNeverSplitAgain) {
     killEnemy(game, game.enemies[0], 0, true);
     ASSERT_EQ(game.spawnBuffer.size(), 2u);
     EXPECT_TRUE(Events(EventOp::EnemySpawned).empty());
-    mergeSpawnBuffer(game);
+    mergeSpawnBuffer(WorldOf(game));
     const Vector2 before = game.enemies[1].pos;
     for (size_t i = 1; i < 3; ++i) {
         const Enemy& c = game.enemies[i];
@@ -94,7 +94,7 @@ TEST_F(EnemiesTest, SplitterChildrenActAtOnceAndNeverSplitAgain) {
         EXPECT_EQ(c.score, 2);
         EXPECT_EQ(c.radius, 11);
     }
-    updateEnemies(game, 1.0f / 60);
+    updateEnemies(WorldOf(game), 1.0f / 60);
     EXPECT_NE(game.enemies[1].pos.x, before.x);
     killEnemy(game, game.enemies[1], 0, true);
     EXPECT_TRUE(game.spawnBuffer.empty());
@@ -105,7 +105,7 @@ TEST_F(EnemiesTest, DasherBouncesOffTheWallIntoRecovery) {
     d.state = 1;
     d.actionTimer = 0.4f;
     d.vel = {720, 0};
-    updateEnemies(game, 1.0f / 60);
+    updateEnemies(WorldOf(game), 1.0f / 60);
     const Enemy& e = game.enemies[0];
     EXPECT_EQ(e.state, 2);
     EXPECT_FLOAT_EQ(e.actionTimer, 0.6f);
@@ -116,12 +116,12 @@ TEST_F(EnemiesTest, DasherBouncesOffTheWallIntoRecovery) {
 TEST_F(EnemiesTest, DasherCyclesAimDashRecover) {
     Enemy& d = AddEnemy(EnemyKind::Dasher, {300, 360});
     d.actionTimer = 0.01f;
-    updateEnemies(game, 0.02f);
+    updateEnemies(WorldOf(game), 0.02f);
     EXPECT_EQ(game.enemies[0].state, 1);
     EXPECT_NEAR(game.enemies[0].vel.x, 720, 1e-3f);  // straight at the ship
-    for (int i = 0; i < 31; ++i) updateEnemies(game, 1.0f / 60);
+    for (int i = 0; i < 31; ++i) updateEnemies(WorldOf(game), 1.0f / 60);
     EXPECT_EQ(game.enemies[0].state, 2);
-    for (int i = 0; i < 40; ++i) updateEnemies(game, 1.0f / 60);
+    for (int i = 0; i < 40; ++i) updateEnemies(WorldOf(game), 1.0f / 60);
     EXPECT_EQ(game.enemies[0].state, 0);
 }
 
@@ -139,12 +139,12 @@ TEST_F(EnemiesTest, GunnerFiresAsSoonAsATargetReturns) {
         Enemy& g = AddEnemy(EnemyKind::Gunner, {300, 360});
         g.actionTimer = 0.1f;
         RemoveShips();
-        for (int i = 0; i < 20; ++i) updateEnemies(game, 1.0f / 60);
+        for (int i = 0; i < 20; ++i) updateEnemies(WorldOf(game), 1.0f / 60);
         EXPECT_EQ(game.enemies[0].state, 1);
         EXPECT_LT(game.enemies[0].actionTimer, 0);
         EXPECT_TRUE(game.bullets.empty());
         PlaceShip(0, {640, 360});
-        updateEnemies(game, 1.0f / 60);
+        updateEnemies(WorldOf(game), 1.0f / 60);
         EXPECT_EQ(game.bullets.size(), c.shots);
         EXPECT_EQ(Events(EventOp::EnemyFired).size(), 1u);
         EXPECT_GE(game.enemies[0].actionTimer, 2.1f);
@@ -161,7 +161,7 @@ TEST_F(EnemiesTest, ChasersCoastWithoutATarget) {
     c.vel = {300, 0};
     RemoveShips();
     const float dt = 1.0f / 60;
-    updateEnemies(game, dt);
+    updateEnemies(WorldOf(game), dt);
     EXPECT_NEAR(game.enemies[0].vel.x, 255 * std::exp(-1.1f * dt), 1e-3f);
     EXPECT_EQ(game.enemies[0].angle, 0);
 }
@@ -173,7 +173,7 @@ TEST_F(EnemiesTest, DodgerSidestepsAShotComingAtIt) {
     shot.pos = {300, 360};
     shot.vel = {950, 0};
     game.shots.push_back(shot);
-    updateEnemies(game, 1.0f / 60);
+    updateEnemies(WorldOf(game), 1.0f / 60);
     EXPECT_GT(game.enemies[0].vel.y, 10);  // away from the shot's line
     EXPECT_NEAR(game.enemies[0].vel.x, 0, 1e-4f);
 }
@@ -185,7 +185,7 @@ TEST_F(EnemiesTest, WanderersBounceAndEveryoneStaysInside) {
     w.turnTimer = 10;
     Enemy& c = AddEnemy(EnemyKind::Chaser, {-50, 800});
     c.vel = {0, 0};
-    updateEnemies(game, 1.0f / 60);
+    updateEnemies(WorldOf(game), 1.0f / 60);
     EXPECT_GT(game.enemies[0].wander.x, 0);
     EXPECT_GT(game.enemies[0].vel.x, 0);
     EXPECT_EQ(game.enemies[0].pos.x, 15);
@@ -208,7 +208,7 @@ TEST_F(EnemiesTest, BlackHoleSwallowsUpToItsCaps) {
         hole.radius = c.radius;
         Enemy& w = AddEnemy(EnemyKind::Wanderer, {645, 150});
         w.turnTimer = 10;
-        updateEnemies(game, 1.0f / 60);
+        updateEnemies(WorldOf(game), 1.0f / 60);
         EXPECT_FALSE(game.enemies[1].alive);
         EXPECT_EQ(game.enemies[0].hp, c.wantHp);
         EXPECT_FLOAT_EQ(game.enemies[0].radius, c.wantRadius);
@@ -228,14 +228,14 @@ TEST_F(EnemiesTest, BlackHolePullsShipsAndShots) {
     game.shots.push_back(shot);
     const float dt = 0.01f;
     game.netRole = NetRole::None;
-    updateEnemies(game, dt);
+    updateEnemies(WorldOf(game), dt);
     EXPECT_NEAR(game.players[0].vel.y, -95000.0f / 300 * dt, 1e-3f);
     EXPECT_NEAR(game.players[1].vel.x, -95000.0f / 300 * dt, 1e-3f);
     EXPECT_NEAR(game.shots[0].vel.x, 160000.0f / 180 * dt, 1e-3f);
     // On the host the guest's ship pulls itself in its own prediction.
     game.netRole = NetRole::Host;
     game.players[1].vel = {0, 0};
-    updateEnemies(game, dt);
+    updateEnemies(WorldOf(game), dt);
     EXPECT_EQ(game.players[1].vel.x, 0);
 }
 
@@ -248,7 +248,7 @@ TEST_F(EnemiesTest, SeparationPushesOverlapsButNotCoincidentOrNewEnemies) {
     AddEnemy(EnemyKind::Chaser, {600, 200}, false);
     AddEnemy(EnemyKind::Chaser, {605, 200});
     for (Enemy& e : game.enemies) e.vel = {0, 0};
-    updateEnemies(game, 1e-4f);
+    updateEnemies(WorldOf(game), 1e-4f);
     EXPECT_NEAR(game.enemies[0].pos.x, 400 - 6.3f, 1e-3f);
     EXPECT_NEAR(game.enemies[1].pos.x, 410 + 6.3f, 1e-3f);
     EXPECT_EQ(game.enemies[2].pos.x, game.enemies[3].pos.x);
@@ -260,7 +260,7 @@ TEST_F(EnemiesTest, MarkersComeDueAndMoveAwayFromShips) {
     game.markers.push_back({0.05f, EnemyKind::Chaser, {660, 360}});
     game.markers.push_back({0.5f, EnemyKind::Wanderer, {100, 100}});
     game.markers.push_back({0.01f, EnemyKind::Dodger, {1000, 600}});
-    updateSpawnMarkers(game, 0.1f);
+    updateSpawnMarkers(WorldOf(game), 0.1f);
     ASSERT_EQ(game.markers.size(), 1u);
     EXPECT_FLOAT_EQ(game.markers[0].delay, 0.4f);
     ASSERT_EQ(game.spawnBuffer.size(), 2u);
@@ -273,14 +273,14 @@ TEST_F(EnemiesTest, MarkersComeDueAndMoveAwayFromShips) {
         }
     }
     RemoveShips();
-    updateSpawnMarkers(game, 1.0f);
+    updateSpawnMarkers(WorldOf(game), 1.0f);
     EXPECT_FLOAT_EQ(game.markers[0].delay, 0.4f);
 }
 
 TEST_F(EnemiesTest, SpawnPointFallsBackToTheTopEdge) {
-    const Vector2 p = pickSpawnPoint(game, 5000);
+    const Vector2 p = pickSpawnPoint(WorldOf(game), 5000);
     EXPECT_EQ(p.y, 50);
     EXPECT_GE(p.x, 50);
     EXPECT_LE(p.x, 1230);
-    for (int i = 0; i < 50; ++i) EXPECT_GE(Dist(pickSpawnPoint(game, 300), game.players[0].pos), 300);
+    for (int i = 0; i < 50; ++i) EXPECT_GE(Dist(pickSpawnPoint(WorldOf(game), 300), game.players[0].pos), 300);
 }

@@ -409,7 +409,7 @@ protected:
 };
 
 TEST_F(LevelFlowTest, FirstWaveComesAtOnceAfterTheIntro) {
-    startLevel(game, 1);
+    startLevel(WorldOf(game), 1);
     EXPECT_EQ(game.levelPhase, LevelPhase::Intro);
     EXPECT_FLOAT_EQ(game.phaseTimer, 2.6f);
     EXPECT_EQ(Events(EventOp::LevelStart).size(), 1u);
@@ -424,22 +424,22 @@ TEST_F(LevelFlowTest, FirstWaveComesAtOnceAfterTheIntro) {
 TEST_F(LevelFlowTest, ReleaseWaitsForTheFieldOrTheTimer) {
     UseWaves(4, 6);
     game.world.waveElapsed = 100;
-    updateWaves(game, 0.01f);
+    updateWaves(WorldOf(game), 0.01f);
     ASSERT_EQ(game.world.waveIndex, 1);
     EXPECT_EQ(game.world.lastWaveCount, 6);
     // An empty field still waits 1.6 s.
     game.markers.clear();
-    updateWaves(game, 1.6f);
+    updateWaves(WorldOf(game), 1.6f);
     EXPECT_EQ(game.world.waveIndex, 1);
-    updateWaves(game, 0.01f);
+    updateWaves(WorldOf(game), 0.01f);
     EXPECT_EQ(game.world.waveIndex, 2);
     // Three enemies alive (q = 2 after a small wave): only the timer releases, at max(5, 10 - 0.15 stage).
     game.markers.resize(3);
-    updateWaves(game, 4.0f);
+    updateWaves(WorldOf(game), 4.0f);
     EXPECT_EQ(game.world.waveIndex, 2);
-    updateWaves(game, 5.84f);
+    updateWaves(WorldOf(game), 5.84f);
     EXPECT_EQ(game.world.waveIndex, 2);
-    updateWaves(game, 0.02f);
+    updateWaves(WorldOf(game), 0.02f);
     EXPECT_EQ(game.world.waveIndex, 3);
 }
 
@@ -447,10 +447,10 @@ TEST_F(LevelFlowTest, BigWavesReleaseTheNextOneEarlier) {
     UseWaves(3, 20);
     game.world.lastWaveCount = 20;  // q = 5
     game.markers.resize(5);
-    updateWaves(game, 1.7f);
+    updateWaves(WorldOf(game), 1.7f);
     EXPECT_EQ(game.world.waveIndex, 1);
     game.markers.resize(6 + 20);
-    updateWaves(game, 1.7f);
+    updateWaves(WorldOf(game), 1.7f);
     EXPECT_EQ(game.world.waveIndex, 1);
 }
 
@@ -458,17 +458,17 @@ TEST_F(LevelFlowTest, NoReleaseWithoutAFightingShipOrOnABossLevel) {
     UseWaves(2, 6);
     game.world.waveElapsed = 100;
     RemoveShips();
-    updateWaves(game, 0.1f);
+    updateWaves(WorldOf(game), 0.1f);
     EXPECT_EQ(game.world.waveIndex, 0);
     PlaceShip(0, {640, 360});
     game.level = 4;
-    updateWaves(game, 0.1f);
+    updateWaves(WorldOf(game), 0.1f);
     EXPECT_EQ(game.world.waveIndex, 0);
 }
 
 TEST_F(LevelFlowTest, ClearingALevelPaysTheBonusAndStartsTheNext) {
     game.levelSeed = 12345;
-    startLevel(game, 2);
+    startLevel(WorldOf(game), 2);
     game.plan.waves.resize(1);
     Step(3.0f);
     Step(0.01f);
@@ -505,7 +505,7 @@ TEST_F(LevelFlowTest, OutPlayersReturnWhenTheLevelIsCleared) {
 }
 
 TEST_F(LevelFlowTest, BossLevelHasNoWavesAndEndsThroughTheBoss) {
-    startLevel(game, 8);
+    startLevel(WorldOf(game), 8);
     EXPECT_TRUE(game.plan.waves.empty());
     EXPECT_EQ(game.plan.name, "SERPENT");
     EXPECT_EQ(game.plan.hue, 230);
@@ -519,7 +519,7 @@ TEST_F(LevelFlowTest, BossLevelHasNoWavesAndEndsThroughTheBoss) {
     EXPECT_EQ(game.levelPhase, LevelPhase::Playing);
     EXPECT_TRUE(game.markers.empty());
     game.boss.clock = 5;
-    damageBoss(game, 10000, game.boss.pos, 0, -1);
+    damageBoss(WorldOf(game), 10000, game.boss.pos, 0, -1);
     Run(2.7f);
     EXPECT_FALSE(game.boss.active);
     EXPECT_EQ(game.levelPhase, LevelPhase::Cleared);
@@ -530,7 +530,7 @@ TEST_F(LevelFlowTest, BossLevelHasNoWavesAndEndsThroughTheBoss) {
 TEST_F(LevelFlowTest, VersusStartsTheWavesOverInsteadOfClearing) {
     game.mode = GameMode::Versus;
     PlaceShip(1, {900, 360});
-    startLevel(game, 1);
+    startLevel(WorldOf(game), 1);
     EXPECT_EQ(game.players[0].pos.x, 320);
     EXPECT_EQ(game.players[1].pos.x, 960);
     EXPECT_FLOAT_EQ(game.players[1].invulnerable, 2.6f);
@@ -550,7 +550,7 @@ TEST_F(LevelFlowTest, VersusStartsTheWavesOverInsteadOfClearing) {
 TEST_F(LevelFlowTest, VersusMatchEndsWhenThePauseRunsOut) {
     game.mode = GameMode::Versus;
     PlaceShip(1, {900, 360});
-    startLevel(game, 1);
+    startLevel(WorldOf(game), 1);
     game.levelPhase = LevelPhase::Cleared;
     game.phaseTimer = 0.01f;
     game.matchWinner = 1;
@@ -572,7 +572,7 @@ TEST_F(LevelFlowTest, FormationsStayInsideTheArenaAndAlternateKinds) {
         w.altEvery = f == 7 ? 0 : 3;
         w.count = 12;
         w.interval = 0.1f;
-        spawnWave(game, w);
+        spawnWave(WorldOf(game), w);
         ASSERT_EQ(game.markers.size(), f == 7 ? 13u : 12u);
         for (const SpawnMarker& m : game.markers) {
             EXPECT_GE(m.pos.x, 40);
@@ -594,7 +594,7 @@ TEST_F(LevelFlowTest, RingSurroundsTheShipAndAnnouncesItself) {
     w.formation = Formation::Ring;
     w.count = 10;
     w.interval = 0.02f;
-    spawnWave(game, w);
+    spawnWave(WorldOf(game), w);
     for (size_t j = 0; j < game.markers.size(); ++j) {
         const SpawnMarker& m = game.markers[j];
         EXPECT_NEAR(std::hypot(m.pos.x - 640, m.pos.y - 360), 300, 0.01f);
@@ -624,7 +624,7 @@ TEST_F(LevelFlowTest, WallRisesOnTheSideFarthestFromTheShip) {
         w.formation = Formation::Wall;
         w.count = 8;
         w.interval = 0.07f;
-        spawnWave(game, w);
+        spawnWave(WorldOf(game), w);
         ASSERT_EQ(game.markers.size(), 8u);
         for (size_t j = 0; j < 8; ++j) {
             const SpawnMarker& m = game.markers[j];
@@ -643,7 +643,7 @@ TEST_F(LevelFlowTest, CornersComeInFoursAndBlackHolesBringTheirEscort) {
     w.formation = Formation::Corners;
     w.count = 8;
     w.interval = 0.06f;
-    spawnWave(game, w);
+    spawnWave(WorldOf(game), w);
     const Vector2 corners[4] = {{70, 70}, {1210, 70}, {70, 650}, {1210, 650}};
     for (size_t j = 0; j < 8; ++j) {
         const SpawnMarker& m = game.markers[j];
@@ -652,7 +652,7 @@ TEST_F(LevelFlowTest, CornersComeInFoursAndBlackHolesBringTheirEscort) {
     }
     game.markers.clear();
     WaveSpec hole{Formation::BlackHole, EnemyKind::BlackHole, EnemyKind::Chaser, 0, 0, 4, 0.15f};
-    spawnWave(game, hole);
+    spawnWave(WorldOf(game), hole);
     ASSERT_EQ(game.markers.size(), 5u);
     EXPECT_EQ(game.markers[0].kind, EnemyKind::BlackHole);
     EXPECT_EQ(game.markers[0].delay, 0);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
 #include "core/rng.h"
+#include "game/game.h"
 
 class WorldTest : public ::testing::Test {
 protected:
@@ -40,8 +40,8 @@ protected:
 
     // A settled enemy of the live list (done materialising unless told otherwise).
     Enemy& AddEnemy(EnemyKind kind, Vector2 pos, bool settled = true) {
-        spawnEnemy(game, kind, pos, false);
-        mergeSpawnBuffer(game);
+        spawnEnemy(WorldOf(game), kind, pos, false);
+        mergeSpawnBuffer(WorldOf(game));
         Enemy& e = game.enemies.back();
         if (settled) e.age = kMaterialiseTime;
         return e;
@@ -63,16 +63,19 @@ protected:
 
     // Runs the world rules this folder owns, in the order of the world step.
     void Step(float dt) {
-        if (updateLevelFlow(game, dt) == LevelFlowOutcome::MatchOver) game.EndGame();
-        updateSpawnMarkers(game, dt);
-        updateEnemies(game, dt);
+        const LevelFlowOutcome flow = updateLevelFlow(WorldOf(game), dt);
+        if (flow == LevelFlowOutcome::MatchOver) game.EndGame();
+        if (flow == LevelFlowOutcome::Cleared) levelCleared(game);
+        updateSpawnMarkers(WorldOf(game), dt);
+        updateEnemies(WorldOf(game), dt);
         StepBoss(dt);
-        mergeSpawnBuffer(game);
+        mergeSpawnBuffer(WorldOf(game));
         std::erase_if(game.enemies, [](const Enemy& e) { return !e.alive; });
     }
-    // The boss step, with the round end the match applies in versus.
+    // The boss step, with the level clear or (versus) the round end the match applies.
     void StepBoss(float dt) {
-        const BossOutcome outcome = updateBoss(game, dt);
+        const BossOutcome outcome = updateBoss(WorldOf(game), dt);
+        if (outcome.levelCleared) levelCleared(game);
         if (outcome.roundOver) game.RoundOver(outcome.winner);
     }
     void Run(float seconds, float dt = 1.0f / 120.0f) {

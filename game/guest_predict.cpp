@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "net/sync.h"
+#include "game/online.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void FirePredicted(Game& game, int slot, const PlayerInput& input) {
     fired.type = static_cast<uint8_t>(slot);
     fired.pos = ship.pos;
     fired.dir = dir;
-    applyEvent(game, fired);
+    applyEvent(PresentationOf(game), fired);
     ship.vel.x -= dir.x * kRecoil;
     ship.vel.y -= dir.y * kRecoil;
 }
@@ -101,7 +101,7 @@ void StepPredictedShots(Game& game, float dt) {
             expired.op = EventOp::ShotExpired;
             expired.type = shot.owner;
             expired.pos = ClampToArena(shot.pos, 0);
-            applyEvent(game, expired);
+            applyEvent(PresentationOf(game), expired);
         } else if (ShotBlocked(game, shot)) {
             shot.alive = false;
         } else if (newest && !VolleyNewer(shot.number, newest->header.lastGuestShot)) {

@@ -5,7 +5,7 @@
 
 #include "fx/emitters.h"
 #include "game/game.h"
-#include "net/sync.h"
+#include "game/online.h"
 #include "world/level.h"
 #include "world/world_math.h"
 
@@ -272,7 +272,7 @@ void ReplayEvents(Game& game) {
         s.trace.GuestEvent(q);
         const bool own = q.event.type == game.localSlot &&
                          (q.event.op == EventOp::ShotExpired || q.event.op == EventOp::PlayerFired);
-        if (!own) applyEvent(game, q.event);
+        if (!own) applyEvent(PresentationOf(game), q.event);
     }
     TrimHeldEvents(s);
 }
@@ -306,13 +306,6 @@ void TakeSnapshotFragment(Game& game, const SnapshotFragment& f) {
     partial.filled[f.index] = true;
     partial.received += 1;
     if (partial.received == partial.count) CompleteSnapshot(game, f.seq, partial);
-}
-
-void ForgetSnapshots(SyncState& s) {
-    s.fragments.clear();
-    s.snapshots.clear();
-    s.lastSnapshotSeq = 0;
-    s.renderClockStarted = false;
 }
 
 void Game::ClearGuestSnapshots() {
@@ -368,9 +361,9 @@ void Game::GuestStep(float dt, const PlayerInput& input, const MenuKeys&) {
     ApplySnapshots(dt);
     if (netRole != NetRole::Guest) return;
     PredictOwnShip(dt, input);
-    net.sync.trace.GuestFrame(*this);
-    EmitterStep(*this, dt);
-    ParticleStep(*this, dt);
-    updateFloatingTexts(*this, dt);
+    net.sync.trace.GuestFrame(screen == Screen::Playing, net.sync, players, enemies);
+    EmitterStep(PresentationOf(*this), dt);
+    ParticleStep(PresentationOf(*this), dt);
+    updateFloatingTexts(floatingTexts, dt);
     SendGuestInput(*this, dt);
 }

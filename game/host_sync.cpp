@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "net/sync.h"
+#include "game/online.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ void TakeGuestInput(Game& game, const uint8_t* data, size_t size) {
 
 void Game::HostSendStep(float dt) {
     SyncState& s = net.sync;
-    s.trace.HostFrame(*this);
+    s.trace.HostFrame(screen == Screen::Playing, net.netClock, players, enemies, outbox.events);
     s.snapshotTimer += dt;
     if (s.snapshotTimer >= kSnapshotPeriod) {
         s.snapshotTimer = std::min(kSnapshotPeriod, s.snapshotTimer - kSnapshotPeriod);

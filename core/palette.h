@@ -15,6 +15,9 @@ inline constexpr Color kShipColors[2] = {kCyan, kLime};
 inline constexpr Color kShipCoreColors[2] = {{220, 255, 255, 255}, {240, 255, 205, 255}};
 inline constexpr Color kShotColors[2] = {{255, 240, 120, 255}, {150, 255, 170, 255}};
 inline constexpr Color kShotCoreColors[2] = {{255, 255, 220, 255}, {230, 255, 235, 255}};
+// A slot's ship colours; anything but 1 is slot 0.
+inline constexpr Color PlayerColor(int slot) { return kShipColors[slot == 1 ? 1 : 0]; }
+inline constexpr Color PlayerCoreColor(int slot) { return kShipCoreColors[slot == 1 ? 1 : 0]; }
 
 // c with its alpha byte replaced.
 inline constexpr Color Rgb(Color c, unsigned char a) { return {c.r, c.g, c.b, a}; }

@@ -1,0 +1,35 @@
+// The shots the ships fire and the bullets enemies and bosses fire: plain records the
+// world moves, dodges, bends and collides.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/raylib.h"
+
+struct PlayerShot {
+    uint16_t id = 0;  // from Game::nextShotId; never 0
+    Vector2 pos{};
+    Vector2 vel{};
+    float age = 0;
+    bool alive = true;
+    uint8_t owner = 0;  // slot
+    int16_t tag = 0;    // 0 for local shots; the guest's volley number for shots fired on its behalf
+};
+
+struct EnemyBullet {
+    Vector2 pos{};
+    Vector2 vel{};
+    float radius = 0;
+    float age = 0;
+    float life = 0;
+    uint8_t kind = 0;  // 2 = decelerating; others fly straight
+    bool alive = true;
+};
+
+inline constexpr size_t kMaxEnemyBullets = 700;
+
+// Ignored when 700 bullets (dead ones included) are already stored.
+void addEnemyBullet(std::vector<EnemyBullet>& bullets, Vector2 pos, Vector2 vel, float radius, uint8_t kind,
+                    float life);

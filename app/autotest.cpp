@@ -65,7 +65,7 @@ PlayerInput Autopilot(Game& game, int slot) {
     const float b = 2.1f * static_cast<float>(slot) + game.autotest.elapsed;
 
     Vector2 q = Unit(0.9f * b + static_cast<float>(slot) * PI);
-    q = {640 + 230 * q.x, 360 + 230 * q.y};
+    q = {kArenaCentre.x + 230 * q.x, kArenaCentre.y + 230 * q.y};
     const Vector2 e = Normalise({q.x - s.x, q.y - s.y});
     const Vector2 a = Avoidance(game, s);
 

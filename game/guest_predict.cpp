@@ -93,9 +93,7 @@ void StepPredictedShots(Game& game, float dt) {
         shot.age += dt;
         shot.pos.x += shot.vel.x * dt;
         shot.pos.y += shot.vel.y * dt;
-        const bool outside = shot.pos.x < -10 || shot.pos.x > kArenaWidth + 10 || shot.pos.y < -10 ||
-                             shot.pos.y > kArenaHeight + 10;
-        if (outside || shot.age > kShotLifetime) {
+        if (ShotLeftArena(shot.pos) || shot.age > kShotLifetime) {
             shot.alive = false;
             GameEvent expired;
             expired.op = EventOp::ShotExpired;

@@ -94,7 +94,7 @@ void updatePlayerShots(Game& game, float dt) {
         shot.pos.y += shot.vel.y * dt;
         shot.age += dt;
         const Vector2 p = shot.pos;
-        if (p.x < -10 || p.x > 1290 || p.y < -10 || p.y > 730 || shot.age > kShotLifetime) {
+        if (ShotLeftArena(p) || shot.age > kShotLifetime) {
             shot.alive = false;
             GameEvent e;
             e.op = EventOp::ShotExpired;

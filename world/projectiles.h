@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/raylib.h"
+#include "world/arena.h"
 
 struct PlayerShot {
     uint16_t id = 0;  // from Game::nextShotId; never 0
@@ -29,6 +30,11 @@ struct EnemyBullet {
 };
 
 inline constexpr size_t kMaxEnemyBullets = 700;
+
+// A ship's shot ends once it is more than 10 units past an arena edge.
+inline bool ShotLeftArena(Vector2 p) {
+    return p.x < -10 || p.x > kArenaWidth + 10 || p.y < -10 || p.y > kArenaHeight + 10;
+}
 
 // Ignored when 700 bullets (dead ones included) are already stored.
 void addEnemyBullet(std::vector<EnemyBullet>& bullets, Vector2 pos, Vector2 vel, float radius, uint8_t kind,

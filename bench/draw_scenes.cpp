@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "bench_window.h"
 
 namespace {
 
@@ -237,10 +238,7 @@ int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 40;
     if (frames < 1) frames = 1;
     int only = argc > 2 ? std::atoi(argv[2]) : -1;
-    SetTraceLogLevel(LOG_WARNING);
-    SetConfigFlags(FLAG_WINDOW_HIDDEN);
-    InitWindow(kWidth, kHeight, "draw scenes");
-    if (!IsWindowReady()) return 1;
+    if (!OpenBenchWindow("draw scenes")) return 1;
     RenderTexture2D target = LoadRenderTexture(kWidth, kHeight);
     SceneData data = MakeScenes();
 

@@ -21,6 +21,7 @@
 
 #include "bench_random.h"
 #include "bench_util.h"
+#include "bench_window.h"
 
 namespace {
 
@@ -84,13 +85,7 @@ double Percentile(std::vector<double> v, double q) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(40, std::atoi(argv[1])) : 300;
     constexpr int kWarmUp = 30;
-    SetTraceLogLevel(LOG_WARNING);
-    SetConfigFlags(FLAG_WINDOW_HIDDEN);
-    InitWindow(1280, 720, "Lumivex frame stress");
-    if (!IsWindowReady()) {
-        std::fprintf(stderr, "no window (is DISPLAY set?)\n");
-        return 1;
-    }
+    if (!OpenBenchWindow("Lumivex frame stress")) return 1;
     SharedRng().seed(99);
     auto game = std::make_unique<Game>();
     game->postfx.Load(1280, 720);

@@ -17,6 +17,7 @@
 
 #include "bench_scenes.h"
 #include "bench_util.h"
+#include "bench_window.h"
 #include "core/rng.h"
 #include "platform/gpu.h"
 #include "render/draw_frame.h"
@@ -137,13 +138,7 @@ void RunScene(const char* title, Game& game, int frames) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
-    SetTraceLogLevel(LOG_WARNING);
-    SetConfigFlags(FLAG_WINDOW_HIDDEN);
-    InitWindow(1280, 720, "Lumivex post-processing passes");
-    if (!IsWindowReady()) {
-        std::fprintf(stderr, "no window (is DISPLAY set?)\n");
-        return 1;
-    }
+    if (!OpenBenchWindow("Lumivex post-processing passes")) return 1;
     std::printf("renderer: %s\n", GetGpuRendererName());
     SharedRng().seed(20261215);
     {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_scenes.h"
+#include "bench_window.h"
 #include "core/rng.h"
 #include "render/draw_frame.h"
 
@@ -243,13 +244,7 @@ int main(int argc, char** argv) {
     const std::string prefix = argc > 1 ? argv[1] : "gallery";
     if (argc > 2 && std::strcmp(argv[2], "reduced") == 0) mode = GalleryMode::Reduced;
     if (argc > 2 && std::strcmp(argv[2], "compare") == 0) mode = GalleryMode::Compare;
-    SetTraceLogLevel(LOG_WARNING);
-    SetConfigFlags(FLAG_WINDOW_HIDDEN);
-    InitWindow(1280, 720, "Lumivex gallery");
-    if (!IsWindowReady()) {
-        std::fprintf(stderr, "no window (is DISPLAY set?)\n");
-        return 1;
-    }
+    if (!OpenBenchWindow("Lumivex gallery")) return 1;
     SharedRng().seed(20261215);
     const RenderTexture2D capture = LoadRenderTexture(1280, 720);
     TitleScene(capture, prefix);

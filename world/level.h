@@ -8,7 +8,7 @@
 
 #include "world/enemies.h"
 
-struct WorldContext;
+struct World;
 struct Rng;
 
 enum class Formation : uint8_t {
@@ -75,6 +75,10 @@ struct WorldState {
     uint16_t nextEnemyId = 1;     // never 0; wraps 65535 -> 1; never reset
 };
 
+// Highest starting level: far above any level a player reaches, and low enough that every
+// value derived from the level (boss hit points, bonuses) stays inside 32 bits.
+inline constexpr int32_t kMaxStage = 1000000;
+
 inline bool IsBossLevel(int32_t level) { return level % 4 == 0; }
 // Normal levels up to this one (for a boss level, those before it).
 inline int32_t StageOfLevel(int32_t level) { return level - level / 4; }
@@ -96,12 +100,12 @@ enum class LevelFlowOutcome : uint8_t {
 };
 
 // Begins level n: plan, phase Intro, fresh wave state; in versus a new round.
-void startLevel(const WorldContext& world, int32_t n);
+void startLevel(World& world, int32_t n);
 // The level flow, first thing in every world step: phase timers, the intro's
 // end (and the boss's arrival), wave release and the level's end, the cleared
 // phase's end (in versus: next round or the end of the match).
-LevelFlowOutcome updateLevelFlow(const WorldContext& world, float dt);
+LevelFlowOutcome updateLevelFlow(World& world, float dt);
 // Releases the next wave when its time has come or the field has thinned out.
-void updateWaves(const WorldContext& world, float dt);
-// Lays one wave out as spawn markers (draws from the shared Rng).
-void spawnWave(const WorldContext& world, const WaveSpec& spec);
+void updateWaves(World& world, float dt);
+// Lays one wave out as spawn markers (draws from the world's generator).
+void spawnWave(World& world, const WaveSpec& spec);

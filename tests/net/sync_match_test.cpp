@@ -97,14 +97,14 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
 
         HostFrame h;
         h.time = host.net.netClock;
-        for (const Enemy& e : host.enemies) {
+        for (const Enemy& e : host.match.world.enemies) {
             if (e.alive) h.enemies[e.id] = e.pos;
         }
-        h.ship = host.players[0].pos;
-        h.shipSteady = host.players[0].alive && host.players[0].spawnCount == lastSpawn;
-        lastSpawn = host.players[0].spawnCount;
+        h.ship = host.match.world.players[0].pos;
+        h.shipSteady = host.match.world.players[0].alive && host.match.world.players[0].spawnCount == lastSpawn;
+        lastSpawn = host.match.world.players[0].spawnCount;
         history.push_back(std::move(h));
-        for (const PlayerShot& s : host.shots) guestShotsOnHost += s.owner == 1 && s.tag != 0;
+        for (const PlayerShot& s : host.match.world.shots) guestShotsOnHost += s.owner == 1 && s.tag != 0;
         maxQueue = std::max(maxQueue, host.outbox.events.size());
 
         const SyncState& s = guest.net.sync;
@@ -117,7 +117,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
         const HostFrame* fb;
         float k;
         if (!HostAt(history, s.renderClock, fa, fb, k)) return;
-        for (const Enemy& e : guest.enemies) {
+        for (const Enemy& e : guest.match.world.enemies) {
             auto ia = fa->enemies.find(e.id);
             auto ib = fb->enemies.find(e.id);
             if (ia == fa->enemies.end() || ib == fb->enemies.end()) continue;
@@ -125,9 +125,9 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
                                ia->second.y + (ib->second.y - ia->second.y) * k};
             enemyErrors.push_back(Dist(e.pos, want));
         }
-        if (fa->shipSteady && fb->shipSteady && guest.players[0].alive) {
+        if (fa->shipSteady && fb->shipSteady && guest.match.world.players[0].alive) {
             const Vector2 want{fa->ship.x + (fb->ship.x - fa->ship.x) * k, fa->ship.y + (fb->ship.y - fa->ship.y) * k};
-            shipErrors.push_back(Dist(guest.players[0].pos, want));
+            shipErrors.push_back(Dist(guest.match.world.players[0].pos, want));
         }
     });
 

@@ -143,7 +143,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
     EXPECT_LT(Percentile(enemyErrors, 0.95f), c.tolerance);
     EXPECT_LT(Percentile(shipErrors, 0.95f), c.tolerance);
 
-    std::printf("%s: level %d, errors p95 enemies %.2f ship %.2f, events %u, rtt %.3f\n", c.name, link.host.level,
+    std::printf("%s: level %d, errors p95 enemies %.2f ship %.2f, events %u, rtt %.3f\n", c.name, link.host.match.world.level,
                 Percentile(enemyErrors, 0.95f), Percentile(shipErrors, 0.95f), guestNewest, link.host.net.smoothedRtt);
     EXPECT_TRUE(eventsInOrder);
     EXPECT_TRUE(opsMatch);
@@ -181,7 +181,7 @@ TEST(OnlineSession, RematchRestartsBothSides) {
     link.Open(GameMode::Coop);
     link.Run(2.0f);
     ASSERT_EQ(link.guest.screen, Screen::Playing);
-    const int32_t spawns = link.host.players[1].spawnCount;
+    const int32_t spawns = link.host.match.world.players[1].spawnCount;
 
     link.host.EndGame();
     bool guestSawGameOver = false;
@@ -191,12 +191,12 @@ TEST(OnlineSession, RematchRestartsBothSides) {
     EXPECT_EQ(link.host.screen, Screen::Playing);
     EXPECT_EQ(link.guest.screen, Screen::Playing);
     EXPECT_EQ(link.guest.netRole, NetRole::Guest);
-    EXPECT_EQ(link.host.level, 1);
-    EXPECT_EQ(link.guest.level, 1);
+    EXPECT_EQ(link.host.match.world.level, 1);
+    EXPECT_EQ(link.guest.match.world.level, 1);
     // Both ships start over, and the guest's ship took the host's new start position.
-    EXPECT_EQ(link.guest.net.sync.ownSpawnCount, link.host.players[1].spawnCount);
-    EXPECT_NE(link.host.players[1].spawnCount, spawns);
-    EXPECT_LT(Dist(link.guest.players[1].pos, link.host.players[1].pos), 2.0f);
+    EXPECT_EQ(link.guest.net.sync.ownSpawnCount, link.host.match.world.players[1].spawnCount);
+    EXPECT_NE(link.host.match.world.players[1].spawnCount, spawns);
+    EXPECT_LT(Dist(link.guest.match.world.players[1].pos, link.host.match.world.players[1].pos), 2.0f);
 }
 
 TEST(OnlineSession, ByeEndsTheMatchForTheOtherPlayer) {

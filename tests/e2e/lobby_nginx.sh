@@ -196,7 +196,8 @@ if [ -z "${DISPLAY:-}" ]; then
     done
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
 fi
-LUMIVEX_E2E_LOBBY_URL="http://127.0.0.1:$plain_port/lumivex/lobby/api.php" bash "$src/tests/e2e/online.sh" "$game" "$src" ||
+# Co-op, the host and then the guest ending first; tests/e2e/online.sh plays versus through PHP's server.
+LUMIVEX_E2E_MODES=coop LUMIVEX_E2E_LOBBY_URL="http://127.0.0.1:$plain_port/lumivex/lobby/api.php" bash "$src/tests/e2e/online.sh" "$game" "$src" ||
     fail "the online matches through nginx and PHP-FPM"
 
 # Health: the database gone (a folder where its file was) is 503, and back is 200.

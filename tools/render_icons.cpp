@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
         minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
     const float scale = kShipShare * kSquare / std::max(maxX - minX, maxY - minY);
-    const Vector2 position{kCanvasCentre.x - scale * (minX + maxX) / 2.0f, kCanvasCentre.y - scale * (minY + maxY) / 2.0f};
+    const Vector2 position{kCanvasCentre.x - scale * (minX + maxX) / 2.0f,
+                           kCanvasCentre.y - scale * (minY + maxY) / 2.0f};
 
     BeginDrawing();
     postfx.BeginScene();

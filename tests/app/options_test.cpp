@@ -134,7 +134,8 @@ TEST(CommandLine, ProgramPrintsVersionWithoutADisplay) {
     const std::string program = std::string(LUMIVEX_BINARY_DIR) + "/lumivex";
     if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";
     EXPECT_EQ(std::string(kVersionLabel), "V" + std::string(kVersion));
-    FILE* pipe = popen(("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 '" + program + "' --version --autotest").c_str(), "r");
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + program + "' --version --autotest";
+    FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char buffer[256];

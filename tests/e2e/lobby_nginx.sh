@@ -110,6 +110,26 @@ http {
 }
 CONF
 
+# The service units and the log rotation parse (the worker and relay are not started here).
+if command -v systemd-analyze >/dev/null 2>&1; then
+    mkdir -p "$work/units/coturn.service.d"
+    cp "$src/lobby/deploy/lumivex-verifier@.service" "$work/units/"
+    units=("$work/units/lumivex-verifier@1.service")
+    if [ -f /lib/systemd/system/coturn.service ]; then
+        cp /lib/systemd/system/coturn.service "$work/units/"
+        cp "$src/lobby/deploy/coturn-lumivex.conf" "$work/units/coturn.service.d/lumivex.conf"
+        units+=("$work/units/coturn.service")
+    fi
+    complaints="$(SYSTEMD_UNIT_PATH="$work/units:" systemd-analyze verify --man=no "${units[@]}" 2>&1 |
+        grep -F "$work/units" || true)"
+    [ -z "$complaints" ] || fail "systemd finds fault with the units: $complaints"
+fi
+if command -v logrotate >/dev/null 2>&1; then
+    moved "$src/lobby/deploy/logrotate.conf" | sed "s/lumivex-lobby adm/$(id -un) $(id -gn)/" >"$work/logrotate.conf"
+    logrotate -d -s "$work/logrotate.state" "$work/logrotate.conf" >"$work/log/logrotate.out" 2>&1 ||
+        { cat "$work/log/logrotate.out"; fail "logrotate rejects its configuration"; }
+fi
+
 "$fpm" -t -y "$work/php-fpm.conf" "${fpm_root[@]}" >"$work/log/fpm-test.log" 2>&1 ||
     { cat "$work/log/fpm-test.log"; fail "the PHP-FPM pool does not load"; exit 1; }
 "$nginx" -t -q -p "$work/nginx/" -c "$work/nginx/nginx.conf" ||

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libepoxy-dev libpng-dev libnice-dev libglib2.0-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   php-cli php-sqlite3 php-pgsql php-fpm nginx postgresql coturn nftables iproute2
-  desktop-file-utils appstream logrotate dpkg-dev
+  desktop-file-utils appstream logrotate dpkg-dev file man-db openssl curl
   xvfb xauth libgl1-mesa-dri mesa-utils
   clang libclang-rt-14-dev sox imagemagick valgrind
 )

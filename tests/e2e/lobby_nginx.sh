@@ -23,9 +23,11 @@ work="$(mktemp -d)"
 nginx_pid=""
 fpm_pid=""
 xvfb_pid=""
+online_pid=""
 cleanup() {
-    for pid in $nginx_pid $fpm_pid $xvfb_pid; do kill -TERM "$pid" 2>/dev/null || true; done
-    for pid in $nginx_pid $fpm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+    # The online runs first: their own exit stops the game instances they started.
+    for pid in $online_pid $nginx_pid $fpm_pid $xvfb_pid; do kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in $online_pid $nginx_pid $fpm_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -217,8 +219,11 @@ if [ -z "${DISPLAY:-}" ]; then
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
 fi
 # Co-op, the host and then the guest ending first; tests/e2e/online.sh plays versus through PHP's server.
-LUMIVEX_E2E_MODES=coop LUMIVEX_E2E_LOBBY_URL="http://127.0.0.1:$plain_port/lumivex/lobby/api.php" bash "$src/tests/e2e/online.sh" "$game" "$src" ||
-    fail "the online matches through nginx and PHP-FPM"
+LUMIVEX_E2E_MODES=coop LUMIVEX_E2E_LOBBY_URL="http://127.0.0.1:$plain_port/lumivex/lobby/api.php" \
+    bash "$src/tests/e2e/online.sh" "$game" "$src" &
+online_pid=$!
+wait "$online_pid" || fail "the online matches through nginx and PHP-FPM"
+online_pid=""
 
 # Health: the database gone (a folder where its file was) is 503, and back is 200.
 mv "$work/db" "$work/db.away"

@@ -41,7 +41,7 @@ struct WaveSpec {
     float interval = 0;  // seconds between consecutive enemies
 };
 
-// A level's content. The Game's plan also holds the current level's fields:
+// A level's content. The world's plan also holds the current level's fields:
 // on a boss level it carries the boss name, hue 230, multipliers 1 and no waves.
 struct LevelPlan {
     int32_t stage = 1;
@@ -63,7 +63,7 @@ struct BossPlan {
     std::string name;
 };
 
-// Level-flow and world counters of the Game beyond the plan (game.world).
+// Level-flow and world counters beyond the plan (world.state).
 struct WorldState {
     int32_t waveIndex = 0;      // next wave to release
     float waveElapsed = 0;      // seconds since the last release

@@ -107,11 +107,12 @@ void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> at
         for (const Attractor& a : attractors) {
             const float fx = a.pos.x - px, fy = a.pos.y - py;
             const float h = fx * fx + fy * fy + 400.0f;
-            if (a.radius * a.radius > h) {
-                const float k = a.strength / h * dt;
-                vx += k * fx - 0.35f * k * fy;
-                vy += k * fy + 0.35f * k * fx;
-            }
+            // Sparks lie on both sides of the radius in no order, so a branch here is
+            // mispredicted about every other particle; a pull times zero outside costs less.
+            const float inside = static_cast<float>(a.radius * a.radius > h);
+            const float k = a.strength / h * dt * inside;
+            vx += k * fx - 0.35f * k * fy;
+            vy += k * fy + 0.35f * k * fx;
         }
         const float damp = ApproxExpNeg(p.drag * dt);
         vx *= damp;

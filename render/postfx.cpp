@@ -57,7 +57,6 @@ void PostFx::LoadChainTargets() {
         bloomQuarterA = LoadTarget(quarterWidth, quarterHeight);
         bloomQuarterB = LoadTarget(quarterWidth, quarterHeight);
         bloomEighth = LoadTarget(width / 8, height / 8);
-        composited = LoadTarget(width, height);
     }
     if (!reduced && brightHalf.id == 0) {
         brightHalf = LoadTarget(halfWidth, halfHeight);
@@ -114,7 +113,7 @@ void PostFx::Unload() {
         if (s.id != 0) UnloadShader(s);
     }
     for (const RenderTexture2D& t : {scene, brightHalf, blurHalfA, blurHalfB, blurQuarterA, blurQuarterB,
-                                     bloomQuarterA, bloomQuarterB, bloomEighth, composited}) {
+                                     bloomQuarterA, bloomQuarterB, bloomEighth}) {
         if (t.id != 0) UnloadRenderTexture(t);
     }
     *this = PostFx{};
@@ -235,21 +234,14 @@ void PostFx::FinalPass(float aberration, float flash, float time, const RenderTe
         EndShaderMode();
         if (reduced) EndBlendMode();
     };
-    // On a CPU renderer the composite costs per window pixel and a copy far less, so the
-    // reduced chain composites only the canvas's pixels when the window is larger.
-    const bool canvasSized = box.width == static_cast<float>(width) && box.height == static_cast<float>(height);
-    const RenderTexture2D* target = capture;
-    if (target == nullptr && reduced && !canvasSized) target = &composited;
-    if (target == nullptr) {
+    if (capture == nullptr) {
         composite(box);
         return;
     }
-    BeginTextureMode(*target);
+    BeginTextureMode(*capture);
     composite({0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
     EndTextureMode();
-    BeginReplaceMode();  // the composite is opaque: no blending needed
-    DrawTexturePro(target->texture, FlippedSource(target->texture), box, {0.0f, 0.0f}, 0.0f, WHITE);
-    EndBlendMode();
+    DrawTexturePro(capture->texture, FlippedSource(capture->texture), box, {0.0f, 0.0f}, 0.0f, WHITE);
 }
 
 namespace {

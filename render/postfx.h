@@ -32,7 +32,6 @@ struct PostFx {
     bool reduced = false;  // which chain Composite runs
     RenderTexture2D bloomQuarterA{}, bloomQuarterB{};  // bloomQuarterA ends as both bloom layers mixed
     RenderTexture2D bloomEighth{};                     // the wide layer, blurred across
-    RenderTexture2D composited{};  // the composite at canvas size, for a window that shows it at another size
     Shader reducedThresholdShader{}, reducedBlurShader{}, bloomMixShader{}, reducedCompositeShader{};
     struct ReducedLocations {
         int threshold = -1, texel = -1, dir = -1, mixDir = -1, mixTightDir = -1, tightTex = -1;
@@ -52,9 +51,7 @@ struct PostFx {
     void BeginScene() const;
     void EndScene() const;
     // Runs every pass and draws the result letterboxed into the window; with a capture
-    // texture the composite goes there first and is then copied to the window. The
-    // reduced composite always runs at canvas size and is copied when the window shows
-    // the canvas at another size.
+    // texture the composite goes there first and is then copied to the window.
     void Composite(float aberration, float flash, float time, const RenderTexture2D* capture) const;
     // The passes of Composite one by one, for the per-pass benchmark.
     void BrightPass() const;

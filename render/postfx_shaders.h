@@ -153,9 +153,9 @@ void main() {
 }
 )";
 
-// The composite with one bloom fetch. The scene is read texel by texel (the composite
-// runs at canvas size); the scanline wave is a parabola that matches the sine on every
-// row of the canvas.
+// The composite with one bloom fetch. The scene is read texel by texel (the canvas is
+// shown at its own size, or scaled without filtering); the scanline wave is a parabola
+// that matches the sine on every row of the canvas.
 inline constexpr const char* kReducedCompositeShaderSource = R"(
 #version 330
 in vec2 fragTexCoord;

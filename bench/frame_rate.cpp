@@ -3,7 +3,9 @@
 // Scenes: automated solo, co-op and versus games, each boss fight (timed from the
 // boss's arrival), and an explosion gallery (a black hole and a ship blowing up
 // every second in a solo game). Prints per scene the median and 90th percentile of
-// the swap intervals and the share of frames within 16.7 ms (60 fps).
+// the swap intervals and the share of frames within 16.7 ms (60 fps), and the CPU
+// milliseconds per frame of all the process's threads (on a busy machine the swap
+// intervals measure the machine; the CPU time still measures the game).
 //
 // Usage: bench_frame_rate [seconds per scene] [window WxH] [full|reduced|auto]
 //        default: 8 s, 1280x720, reduced   (needs a display; Xvfb works)
@@ -26,11 +28,16 @@
 
 namespace {
 
-double NowSeconds() {
+double Seconds(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+double NowSeconds() { return Seconds(CLOCK_MONOTONIC); }
+
+// CPU time of every thread of the process (the renderer's threads too).
+double CpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 struct Scene {
     const char* name;
@@ -81,11 +88,12 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
     options.quality = quality;
     auto game = std::make_unique<Game>();
     game->Init(options);
-    std::vector<double> intervals;
+    std::vector<double> intervals, cpu;
     intervals.reserve(static_cast<size_t>(seconds * 400));
+    cpu.reserve(static_cast<size_t>(seconds * 400));
     const double start = NowSeconds();
     double measureFrom = start + kWarmUp;
-    double last = start, nextExplosion = start + kWarmUp;
+    double last = start, lastCpu = CpuSeconds(), nextExplosion = start + kWarmUp;
     int explosion = 0;
     bool bossSeen = !scene.waitForBoss;
     while (!WindowShouldClose()) {
@@ -95,21 +103,26 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
             nextExplosion += 1.0;
         }
         game->Frame();
-        const double now = NowSeconds();
+        const double now = NowSeconds(), nowCpu = CpuSeconds();
         if (!bossSeen && game->boss.active) {
             bossSeen = true;
             measureFrom = std::max(measureFrom, now);
         }
-        if (bossSeen && now > measureFrom) intervals.push_back((now - last) * 1000.0);
+        if (bossSeen && now > measureFrom) {
+            intervals.push_back((now - last) * 1000.0);
+            cpu.push_back((nowCpu - lastCpu) * 1000.0);
+        }
         last = now;
+        lastCpu = nowCpu;
         if (bossSeen && now > measureFrom + seconds) break;
         if (now > start + kWarmUp + seconds + 60.0) break;  // a boss that never came
     }
     const double median = Percentile(intervals, 0.5), p90 = Percentile(intervals, 0.9);
     const auto within = std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms <= 16.7; });
-    std::printf("%-20s %7zu %10.2f %8.2f %8.2f %11.1f%%\n", scene.name, intervals.size(), median, p90,
+    std::printf("%-20s %7zu %10.2f %8.2f %8.2f %11.1f%% %9.2f %8.2f\n", scene.name, intervals.size(), median, p90,
                 median > 0 ? 1000.0 / median : 0.0,
-                intervals.empty() ? 0.0 : 100.0 * static_cast<double>(within) / static_cast<double>(intervals.size()));
+                intervals.empty() ? 0.0 : 100.0 * static_cast<double>(within) / static_cast<double>(intervals.size()),
+                Percentile(cpu, 0.5), Percentile(cpu, 0.9));
     std::fflush(stdout);
     game->Shutdown();
 }
@@ -143,7 +156,8 @@ int main(int argc, char** argv) {
     SetTargetFPS(240);
     std::printf("renderer: %s, window %dx%d, %s effects, %.0f s per scene\n", GetGpuRendererName(), width, height,
                 EffectsQualityName(quality), seconds);
-    std::printf("%-20s %7s %10s %8s %8s %12s\n", "scene", "frames", "median ms", "p90 ms", "fps", "<=16.7 ms");
+    std::printf("%-20s %7s %10s %8s %8s %12s %9s %8s\n", "scene", "frames", "median ms", "p90 ms", "fps", "<=16.7 ms",
+                "CPU med", "CPU p90");
     for (const Scene& scene : kScenes) RunScene(scene, seconds, quality);
     CloseWindow();
     rmdir(dataDir);

@@ -146,6 +146,9 @@ void Game::UpdateLobbyFlow(float dt) {
         net.gameCode = Field(reply, "code");
         net.lobbyToken = Field(reply, "token");
         HostTakesRelay(net, reply);
+        // A relay of the settings given by name may answer after "create" went out.
+        if (TurnServer own; ParseTurnSetting(ApplyIceEnvironment(ice).turn, own) && !IsNumericHost(own.host))
+            net.relayDescPending = true;
         net.netState = NetState::HostWaiting;
         net.pollTimer = kFirstPollDelay;
         net.netStatus = "WAITING FOR A PLAYER...";

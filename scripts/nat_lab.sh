@@ -133,9 +133,10 @@ in_ns "$ns_inet" ip link set void1 up
 in_ns "$ns_inet" ip addr add 192.0.2.1/30 dev void0
 in_ns "$ns_inet" ip neigh add 192.0.2.2 lladdr 02:00:00:00:00:02 dev void0 nud permanent
 in_ns "$ns_inet" ip route add default via 192.0.2.2
-# Addresses no relay client may reach, each with an echo server behind it, on a dummy link.
-in_ns "$ns_inet" ip link add inside0 type dummy
+# Addresses no relay client may reach, each with an echo server behind it, on a link of their own.
+in_ns "$ns_inet" ip link add inside0 type veth peer name inside1
 in_ns "$ns_inet" ip link set inside0 up
+in_ns "$ns_inet" ip link set inside1 up
 in_ns "$ns_inet" ip addr add 169.254.169.254/32 dev inside0
 in_ns "$ns_inet" ip addr add 100.100.100.100/32 dev inside0
 in_ns "$ns_inet" ip -6 addr add fd00::1/128 dev inside0 nodad

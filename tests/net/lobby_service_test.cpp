@@ -366,7 +366,7 @@ void PerClientLimitsAreReachedAndRecovered(LobbyHarness& h) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < c.allowed; ++i) EXPECT_NE(h.callFrom(c.abuser, c.fields).error, "ratelimit") << i;
         EXPECT_EQ(h.callFrom(c.abuser, c.fields).error, "ratelimit");
-        EXPECT_EQ(h.callFrom(c.abuser, LobbyPeekFields(game.code)).error == "ratelimit", c.everyAction);
+        EXPECT_EQ(h.callFrom(c.abuser, LobbyCloseFields(game.code, "x")).error == "ratelimit", c.everyAction);
         EXPECT_NE(h.callFrom(c.other, c.fields).error, "ratelimit");
     }
     EXPECT_TRUE(h.call(LobbyPollFields(game.code, game.token)).ok) << "the host's own address is another client";

@@ -6,10 +6,11 @@
 //     then while abusers hammer the lobby from a few addresses as fast as they can (code guesses,
 //     creates, joins of every listed game, lists). Prints the players' latency percentiles in
 //     both phases, their failures, and how many abusive requests were limited.
-//  3. Stale rows (bench_lobby_load purge [seconds] [rows]): the limit table holds `rows` stale
-//     windows (1 000 000 by default, as a flood from many addresses leaves them) while players
-//     and abusers run as in 2, on SQLite and on PostgreSQL when it can be started; prints the
-//     players' percentiles next to a run without stale rows, and how many stale rows are left.
+//  3. Stale rows (bench_lobby_load purge [seconds] [rows]): players as in 2 on a clean database,
+//     then with `rows` stale limit windows (1 000 000 by default, as a flood from many addresses
+//     leaves them): the first create after the flood, the players alone, the players with
+//     abusers; on SQLite and on PostgreSQL when it can be started. Prints the percentiles of each
+//     run and how many stale rows are left.
 // Usage: bench_lobby_load [seconds=10] [clients=8] [players=12] [abusers=4]
 //        bench_lobby_load purge [seconds=20] [rows=1000000]
 #include <algorithm>
@@ -182,7 +183,8 @@ void RunPlayers(int port, double seconds, int players, int abusers, const char* 
 // One SQL statement through PHP's PDO on the lobby's database; its first column's first value.
 std::string Sql(const std::string& dsn, const std::string& statement) {
     std::string php = "$db = new PDO(getenv('DSN')); $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);"
-                      "echo $db->query(getenv('SQL'))->fetchColumn();";
+                      "$sql = getenv('SQL'); if (stripos($sql, 'SELECT') === 0) echo $db->query($sql)->fetchColumn();"
+                          "else $db->exec($sql);";
     std::string out;
     lobbytest::RunCommand("DSN=" + lobbytest::ShellQuote(dsn) + " SQL=" + lobbytest::ShellQuote(statement) +
                               " php -r " + lobbytest::ShellQuote(php) + " 2>&1",
@@ -202,7 +204,7 @@ bool RunPurge(const std::string& source, const std::string& label, const std::st
     }
     const std::string db = dsn.empty() ? "sqlite:" + lobby.directory() + "/lobby.sqlite" : dsn;
     LobbyRequest(lobby.url(), LobbyListFields());  // the tables exist from here on
-    RunPlayers(lobby.port(), seconds, players, abusers, (label + "-clean").c_str());
+    RunPlayers(lobby.port(), seconds, players, 0, (label + "-clean").c_str());
     auto started = Clock::now();
     std::string inserted = Sql(db, "INSERT INTO lobby_rate (bucket, window_start, hits) "
                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
@@ -211,6 +213,13 @@ bool RunPurge(const std::string& source, const std::string& label, const std::st
                 Sql(db, "SELECT COUNT(*) FROM lobby_rate WHERE window_start = 0").c_str(),
                 std::chrono::duration<double>(Clock::now() - started).count(), inserted.empty() ? "" : " ",
                 inserted.c_str());
+    // The request that used to purge everything at once.
+    started = Clock::now();
+    LobbyReply created = RequestFrom(lobby.port(), "127.0.3.1", LobbyCreateFields("coop", "FIRST", "a=x"));
+    std::printf("lobby %-13s first create after the flood: %.1fms %s\n", label.c_str(),
+                std::chrono::duration<double, std::milli>(Clock::now() - started).count(),
+                created.ok ? "ok" : created.error.c_str());
+    RunPlayers(lobby.port(), seconds, players, 0, (label + "-stale").c_str());
     RunPlayers(lobby.port(), seconds, players, abusers, (label + "-stale").c_str());
     std::printf("lobby %-13s stale rows left=%s\n", label.c_str(),
                 Sql(db, "SELECT COUNT(*) FROM lobby_rate WHERE window_start = 0").c_str());

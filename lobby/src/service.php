@@ -16,7 +16,7 @@ const LOBBY_DESC_MAX = 4095;
 const LOBBY_CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
 const LOBBY_CODE_LENGTH = 5;
 // Stale rows each request removes: more than any request adds, so they never pile up.
-const LOBBY_PURGE_BATCH = 200;
+const LOBBY_PURGE_BATCH = 50;
 
 /** A refusal the game shows; its message is the error code. */
 final class LobbyRefusal extends Exception

@@ -252,9 +252,14 @@ final class LobbyStore
      */
     public function purge(int $since, int $rateSince, int $batch): void
     {
+        // On PostgreSQL concurrent requests take different rows: each would otherwise wait for
+        // the row locks of the same first batch. SQLite runs one writer at a time anyway.
+        $pick = $this->sqlite ? '' : ' FOR UPDATE SKIP LOCKED';
         $queries = [
-            'DELETE FROM lobby_games WHERE code IN (SELECT code FROM lobby_games WHERE seen_at < ? LIMIT ?)' => $since,
-            'DELETE FROM lobby_rate WHERE bucket IN (SELECT bucket FROM lobby_rate WHERE window_start < ? LIMIT ?)' => $rateSince,
+            'DELETE FROM lobby_games WHERE code IN
+                (SELECT code FROM lobby_games WHERE seen_at < ? LIMIT ?' . $pick . ')' => $since,
+            'DELETE FROM lobby_rate WHERE bucket IN
+                (SELECT bucket FROM lobby_rate WHERE window_start < ? LIMIT ?' . $pick . ')' => $rateSince,
         ];
         foreach ($queries as $sql => $before) {
             $statement = $this->db->prepare($sql);

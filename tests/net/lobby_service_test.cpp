@@ -44,11 +44,12 @@ public:
         return true;
     }
 
-    // One SQL statement on the lobby's database (PHP's PDO, as the service uses); its first
-    // column's first value.
+    // One SQL statement on the lobby's database (PHP's PDO, as the service uses): a SELECT's
+    // first value, nothing for any other statement.
     std::string sql(const std::string& statement) {
         std::string php = "$db = new PDO(getenv('DSN')); $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);"
-                          "echo $db->query(getenv('SQL'))->fetchColumn();";
+                          "$sql = getenv('SQL'); if (stripos($sql, 'SELECT') === 0) echo $db->query($sql)->fetchColumn();"
+                          "else $db->exec($sql);";
         std::string out;
         lobbytest::RunCommand("DSN=" + lobbytest::ShellQuote(dsn) + " SQL=" + lobbytest::ShellQuote(statement) +
                                   " php -r " + lobbytest::ShellQuote(php) + " 2>&1",
@@ -581,8 +582,8 @@ void StaleRowsGoInSmallBatches(LobbyHarness& h) {
           "SELECT 'stale' || i, 5, 1 FROM n");
     ASSERT_EQ(h.sql("SELECT COUNT(*) FROM lobby_rate WHERE window_start = 5"), "1000");
     ASSERT_TRUE(h.call(LobbyListFields()).ok);
-    EXPECT_EQ(h.sql("SELECT COUNT(*) FROM lobby_rate WHERE window_start = 5"), "800");
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(h.call(LobbyListFields()).ok);
+    EXPECT_EQ(h.sql("SELECT COUNT(*) FROM lobby_rate WHERE window_start = 5"), "950");
+    for (int i = 0; i < 19; ++i) ASSERT_TRUE(h.call(LobbyListFields()).ok);
     EXPECT_EQ(h.sql("SELECT COUNT(*) FROM lobby_rate WHERE window_start = 5"), "0");
 }
 

@@ -184,10 +184,13 @@ void Game::UpdateLobbyFlow(float dt) {
         } else if (reply.ok) {
             net.netStatus = "WAITING FOR A PLAYER...";
         } else if (reply.error == "network") {
+            // Same rate as ever, but no early poll for the relayed candidate until one answers.
+            net.pollBackoff = kPollInterval;
             net.netStatus = "LOBBY UNREACHABLE, RETRYING...";
         } else if (reply.error == "baddesc" && descSent) {
             // The game stays open with the description the lobby already has.
-            TraceLog(LOG_WARNING, "NET: the lobby refused this PC's newer description (baddesc); the game keeps the earlier one");
+            TraceLog(LOG_WARNING,
+                     "NET: the lobby refused this PC's newer description (baddesc); the game keeps the earlier one");
             net.relayDescPending = false;
         } else if (PollErrorEndsGame(reply.error)) {
             return LobbyError(*this, reply, LobbyAction::Poll);

@@ -26,11 +26,12 @@
 # and multicast (224.0.0.1), each with an echo server behind it, and must not get a TCP relay;
 # an allowed address with an echo server shows the probe itself works.
 #
-#   scripts/nat_lab.sh [--short | --pair HOST-GUEST] [--game PATH] [--logs DIR]
+#   scripts/nat_lab.sh [--short | --pair HOST-GUEST] [--relay on|off] [--game PATH] [--logs DIR]
 #       --short  symmetric-symmetric with and without the relay, and firewall-cone with it
 #       --game   lumivex binary (default: builds build/natlab/lumivex)
 #       --logs   keep the games' (with libnice's trace), the lobby's and the relay's logs in DIR
 #       --pair   only this pair, <host kind>-<guest kind>, with and without the relay
+#       --relay  only the runs with the relay on, or only those with it off
 #
 # Needs root, iproute2, nftables, coturn, php, curl and Xvfb; exits 77 when any is missing.
 set -euo pipefail
@@ -40,15 +41,19 @@ short=0
 game=""
 logs=""
 pair=""
+relays=(on off)
 while [ $# -gt 0 ]; do
     case "$1" in
     --short) short=1; shift ;;
     --game) game="$2"; shift 2 ;;
     --logs) logs="$2"; shift 2 ;;
     --pair) pair="$2"; shift 2 ;;
-    *) echo "usage: $0 [--short | --pair HOST-GUEST] [--game PATH] [--logs DIR]" >&2; exit 2 ;;
+    --relay) relays=("$2"); shift 2 ;;
+    *) echo "usage: $0 [--short | --pair HOST-GUEST] [--relay on|off] [--game PATH] [--logs DIR]" >&2; exit 2 ;;
     esac
 done
+
+case "${relays[*]}" in "on off" | on | off) ;; *) echo "nat_lab: --relay takes on or off" >&2; exit 2 ;; esac
 
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "the NAT lab needs root (network namespaces)"
@@ -373,14 +378,13 @@ if [ -n "$pair" ]; then
         echo "nat_lab: --pair takes two of: ${kinds[*]}" >&2
         exit 2
     }
-    run "${pair%-*}" "${pair#*-}" on
-    run "${pair%-*}" "${pair#*-}" off
+    for relay in "${relays[@]}"; do run "${pair%-*}" "${pair#*-}" "$relay"; done
 elif [ "$short" -eq 1 ]; then
     run symmetric symmetric on
     run symmetric symmetric off
     run firewall cone on
 else
-    for relay in on off; do
+    for relay in "${relays[@]}"; do
         for hk in "${kinds[@]}"; do
             for gk in "${kinds[@]}"; do run "$hk" "$gk" "$relay"; done
         done

@@ -122,8 +122,10 @@ TEST_F(SessionTest, HostPicksUpTheGuestsNewerDescriptionWhileConnecting) {
     });
     game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
-    RunUntil([&] { return game->net.peerDesc == newer || game->net.netState == NetState::Idle; }, 0.02f);
-    EXPECT_EQ(game->net.peerDesc, newer);
+    // Long frames: the newer description must arrive before the checks against the silent
+    // guest give up, which takes seconds of real time.
+    RunUntil([&] { return game->net.peerDesc == newer || game->net.netState == NetState::Idle; }, 0.25f);
+    EXPECT_EQ(game->net.peerDesc, newer) << game->menu.messageTitle << " / " << game->menu.messageText;
     EXPECT_EQ(game->net.netState, NetState::Connecting);
 }
 

@@ -167,7 +167,7 @@ void AddEvents(SnapshotPayload& snap, uint32_t firstSeq, size_t count, EventOp o
         QueuedEvent q;
         q.time = time;
         q.event.op = op;
-        q.event.type = static_cast<uint8_t>(op == EventOp::EnemyDestroyed ? EnemyKind::Chaser : 0);
+        q.event.type = op == EventOp::EnemyDestroyed ? static_cast<uint8_t>(EnemyKind::Chaser) : 0;
         q.event.value = 50;
         q.event.pos = {static_cast<float>(40 + rng() % 1200), static_cast<float>(40 + rng() % 640)};
         snap.events.push_back(q);

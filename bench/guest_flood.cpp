@@ -1,6 +1,6 @@
-// The guest's per-frame link work and step under a hostile host, timed per frame over 60
-// frames. Bounded, flat times show that nothing held grows with the attack, and each attack
-// is compared with an honest busy frame.
+// The guest's per-frame link work and step under a hostile host, timed per frame (CPU time of
+// the frame thread) over 60 frames. Bounded, flat times show that nothing held grows with
+// the attack, and each attack is compared with an honest busy frame.
 //
 // Floods of 4000 datagrams a frame (the most one frame handles): snapshot fragments with
 // falling numbers (each a new partial of 255 fragments), snapshots cut short after 40 banner
@@ -10,8 +10,8 @@
 // worth of destructions in every snapshot); black holes by the thousand; thousands of heavy
 // events due at once; thousands of enemies whose ids change in every snapshot.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -74,6 +74,13 @@ struct Result {
     size_t partials = 0, events = 0, texts = 0;
 };
 
+// CPU time of this thread: the frame's own cost, whatever else the machine runs.
+double ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -100,14 +107,14 @@ Result Attack(const std::string& name, const FrameMaker& make) {
     std::vector<uint8_t> datagram;
     for (uint32_t frame = 0; frame < kFrames; ++frame) {
         make(frame, game.net.netClock + kDt, inbox);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadMs();
         game.clock += kDt;
         game.net.netClock += kDt;
+        game.net.realClock += kDt;
         NetLinkWork(game, kDt);
         PlayerInput inputs[2] = {};
         RunMatchScreen(game, kDt, kDt, MenuKeys{}, inputs);
-        const auto end = std::chrono::steady_clock::now();
-        result.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        result.ms.push_back(ThreadMs() - start);
         inbox.clear();
     }
     result.partials = game.net.sync.fragments.size();
@@ -204,14 +211,15 @@ int main() {
     results.push_back(Attack("honest busy", [&](uint32_t frame, float now, std::deque<std::vector<uint8_t>>& inbox) {
         if (!every30Hz(frame)) return;
         // The busiest real scene: a full level of enemies with three black holes, both ships'
-        // shots, the bullet cap, and a bomb's worth of destructions in every snapshot.
+        // shots, the bullet cap, and a bomb with sixty destructions in every snapshot.
         SnapshotPayload snap = PlayingSnapshot(now);
         AddEnemies(snap, 300, EnemyKind::Chaser, 1, scene);
         AddEnemies(snap, 3, EnemyKind::BlackHole, 400, scene);
         for (uint16_t i = 0; i < 120; ++i) snap.shots.push_back({i, static_cast<uint8_t>(i % 2), 0, {640, 360}, {950, 0}});
         for (size_t i = 0; i < kMaxEnemyBullets; ++i) snap.bullets.push_back({{640, 360}, {200, 0}, 0, 5, 1});
-        AddEvents(snap, 1 + frame / 2 * 40, 30, EventOp::EnemyDestroyed, now, scene);
-        for (size_t i = 0; i < 10; ++i) {
+        AddEvents(snap, 1 + frame / 2 * 81, 60, EventOp::EnemyDestroyed, now, scene);
+        snap.events.front().event.op = EventOp::BombDetonated;
+        for (size_t i = 0; i < 21; ++i) {
             QueuedEvent popup = snap.events[i];
             popup.event.op = EventOp::ScorePopup;
             snap.events.push_back(popup);

@@ -28,6 +28,7 @@ float ApproxExpNeg(float x) {
 
 void addParticle(ParticlePool& pool, const Particle& p) {
     auto& items = pool.items;
+    ++pool.added;
     if (items.size() < static_cast<size_t>(kMaxParticles)) {
         items.push_back(p);
         return;
@@ -89,6 +90,7 @@ void ring(ParticlePool& pool, Vector2 center, int count, Color color, float spee
 
 void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> attractors, Rectangle bounds) {
     auto& items = pool.items;
+    attractors = attractors.first(std::min(attractors.size(), kMaxAttractors));
     const float left = bounds.x, right = bounds.x + bounds.width;
     const float top = bounds.y, bottom = bounds.y + bounds.height;
     size_t count = items.size();

@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "net/lobby_protocol.h"
 #include "net/wire.h"
+#include "persist/settings.h"
 #include "ui/menu.h"
 
 namespace {
@@ -114,7 +115,7 @@ void Game::UpdateLobbyFlow(float dt) {
         if (reply.ok && net.relayDescInFlight) net.relayDescPending = false;
         net.relayDescInFlight = false;
         if (reply.ok && Field(reply, "state") == "joined") {
-            net.peerName = Field(reply, "guestname");
+            net.peerName = SanitizeName(Field(reply, "guestname"));
             if (net.peerName.empty()) net.peerName = "P2";
             if (!net.peerLink->setRemoteDescription(Field(reply, "guest")))
                 return SessionError(*this, "CONNECTION ERROR", "THE OTHER PLAYER SENT AN INVALID ADDRESS");
@@ -132,7 +133,7 @@ void Game::UpdateLobbyFlow(float dt) {
         if (!net.sessionCall.poll(reply)) break;
         if (!reply.ok) return LobbyError(*this, reply);
         net.onlineMode = Field(reply, "mode") == "versus" ? GameMode::Versus : GameMode::Coop;
-        net.peerName = Field(reply, "name");
+        net.peerName = SanitizeName(Field(reply, "name"));
         if (net.peerName.empty()) net.peerName = "P1";
         net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
         net.peerLink->addRelay(LobbyRelay(reply));

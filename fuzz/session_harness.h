@@ -126,7 +126,12 @@ inline double HonestWorstFrame() {
 }
 
 inline double FrameBudget() {
-    static const double budget = kFrameBudgetMultiple * HonestWorstFrame();
+    static const double budget = [] {
+        const double honest = HonestWorstFrame();
+        std::fprintf(stderr, "session fuzz: busiest honest frame %.2f ms, frame budget %.2f ms\n", honest * 1e3,
+                     kFrameBudgetMultiple * honest * 1e3);
+        return kFrameBudgetMultiple * honest;
+    }();
     return budget;
 }
 class Session {

@@ -37,9 +37,10 @@ inline constexpr size_t kMaxLegitGuestShots =
 // Frames one input may step, so a run stays short.
 inline constexpr int kMaxFrames = 300;
 
-// A frame may cost this many times the busiest honest frame: far above the noise of a shared
-// machine, far below what an unbounded peer could make a frame cost (hundreds of times).
-inline constexpr double kFrameBudgetMultiple = 8;
+// A frame may cost this many times the busiest honest guest frame: above what the host's own
+// world costs in its busiest honest frames and the noise of a shared machine (8 times was
+// reached), far below what an unbounded peer could make a frame cost (hundreds of times).
+inline constexpr double kFrameBudgetMultiple = 16;
 // Records of one kind a snapshot may carry when the builder goes for the largest ones: as many
 // enemies as the largest payload holds.
 inline constexpr size_t kMostRecords = kMaxSnapshotPayload / 12;

@@ -7,10 +7,7 @@
 
 #include "core/modes.h"
 #include "render/effects_quality.h"
-
-// Highest starting level: far above any level a player reaches, and low enough that every
-// value derived from the level (boss hit points, bonuses) stays inside 32 bits.
-inline constexpr int32_t kMaxStage = 1000000;
+#include "world/level.h"
 
 struct GameOptions {
     bool autotest = false;             // automated run: autopilot, statistics, screenshots
@@ -25,8 +22,10 @@ struct GameOptions {
     std::string join;                  // automated run: join this code at start ("list" opens the list)
     std::string name;                  // overrides the player name when not empty
     std::optional<EffectsQuality> quality;  // overrides the stored effects quality for this run
+    bool printVersion = false;         // print the version line and end, without a window
 };
 
 // Reads argv[1..argc-1]. Never prints and never fails: unknown arguments are
-// skipped, a value option given as the last argument is ignored.
+// skipped, a value option given as the last argument is ignored. "--version" only sets
+// printVersion; main prints.
 GameOptions ParseCommandLine(int argc, const char* const* argv);

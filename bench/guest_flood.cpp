@@ -21,7 +21,6 @@
 
 #include "app/frame.h"
 #include "game/game.h"
-#include "core/rng.h"
 #include "net/sync.h"
 #include "net/wire.h"
 
@@ -87,7 +86,6 @@ double Median(std::vector<double> v) {
 }
 
 Result Attack(const std::string& name, const FrameMaker& make) {
-    SharedRng().seed(5);
     auto owner = std::make_unique<Game>();
     Game& game = *owner;
     std::deque<std::vector<uint8_t>> inbox;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "core/rng.h"
 #include "platform/raylib.h"
 
 struct Particle {
@@ -37,6 +38,9 @@ struct ParticlePool {
     std::vector<Particle> items;
     std::vector<Attractor> attractors;  // this frame's, kept to reuse the storage
     uint32_t added = 0;  // particles ever added (wrapping): the work an effect made, for budgets
+    // The presentation's own generator (sparks, flames, recycling, the camera shake), never
+    // the match's: effects and drawing cannot change the match's outcome.
+    Rng rng;
     ParticlePool() {
         items.reserve(kMaxParticles);
         attractors.reserve(kMaxAttractors);

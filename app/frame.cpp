@@ -158,6 +158,7 @@ void Game::Frame() {
     if (IsKeyPressed(KEY_F3)) ToggleFpsOverlay(*this);
 
     const float worldDt = AdvanceFeedback(*this, dt);
+    net.realClock += std::max(0.0f, GetFrameTime());
     NetTick(dt);
 
     if (screen == Screen::Menu) {

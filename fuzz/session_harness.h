@@ -1,13 +1,17 @@
 // A whole online session under a stranger's datagrams: one Game as host or guest, fed the
 // records of a fuzz input (raw datagrams, and well-formed messages built from the input's
 // bytes so they get past the headers), with frames stepped in between. After every frame the
-// invariants must hold: every container under its cap, every position finite, and on the host
-// no more guest shots than a legitimate guest could have in the air.
+// invariants must hold: every container under its cap, every position finite, on the host no
+// more guest shots than a legitimate guest could have in the air, and no frame costing more
+// than a fixed multiple of the busiest honest frame (measured once, in this build).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -34,9 +38,107 @@ inline constexpr size_t kMaxLegitGuestShots =
 // Frames one input may step, so a run stays short.
 inline constexpr int kMaxFrames = 300;
 
+// A frame may cost this many times the busiest honest guest frame: above what the host's own
+// world costs in its busiest honest frames and the noise of a shared machine (8 times was
+// reached), far below what an unbounded peer could make a frame cost (hundreds of times).
+inline constexpr double kFrameBudgetMultiple = 16;
+// Records of one kind a snapshot may carry when the builder goes for the largest ones: as many
+// enemies as the largest payload holds.
+inline constexpr size_t kMostRecords = kMaxSnapshotPayload / 12;
+
+// CPU time of this thread, seconds: other processes on the machine do not count.
+inline double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+inline void PushWhole(std::deque<std::vector<uint8_t>>& inbox, uint32_t seq, const SnapshotPayload& snap) {
+    NetWriter payload, scratch;
+    WriteSnapshotPayload(payload, snap);
+    SendSnapshotFragments(seq, payload.bytes, scratch, [&](const std::vector<uint8_t>& d) { inbox.push_back(d); });
+}
+
+// One frame of a game on its link, as the frame step runs it.
+inline void StepFrame(Game& game, float dt) {
+    game.clock += dt;
+    game.net.netClock += dt;
+    game.net.realClock += dt;
+    NetLinkWork(game, dt);
+    if (game.net.netState == NetState::Idle) return;
+    PlayerInput inputs[2] = {};
+    RunMatchScreen(game, dt, dt, MenuKeys{}, inputs);
+}
+
+// The busiest honest frame of a guest, CPU seconds: a host sending a full level (300 enemies,
+// three black holes, both ships' shots, the bullet cap) with a bomb's worth of destructions
+// in every snapshot, until the particle pool is full.
+inline double HonestWorstFrame() {
+    auto owner = std::make_unique<Game>();
+    Game& game = *owner;
+    std::deque<std::vector<uint8_t>> inbox;
+    game.options.autotest = true;
+    game.net.netState = NetState::Connected;
+    game.net.sync.port.send = [](const std::vector<uint8_t>&) {};
+    game.net.sync.port.receive = [&](std::vector<uint8_t>& out) {
+        if (inbox.empty()) return false;
+        out = std::move(inbox.front());
+        inbox.pop_front();
+        return true;
+    };
+    game.StartGame(GameMode::Coop, NetRole::Guest);
+    double worst = 0;
+    for (uint32_t frame = 0; frame < 60; ++frame) {
+        if (frame % 2 == 0) {
+            const float now = game.net.netClock + 1.0f / 60;
+            SnapshotPayload snap;
+            snap.header.hostTime = now;
+            snap.header.screen = static_cast<uint8_t>(Screen::Playing);
+            snap.header.mode = static_cast<uint8_t>(GameMode::Coop);
+            snap.header.levelPhase = static_cast<uint8_t>(LevelPhase::Playing);
+            for (SnapPlayer& p : snap.players) p.active = p.alive = true;
+            for (uint16_t i = 0; i < 303; ++i) {
+                SnapEnemy e;
+                e.id = static_cast<uint16_t>(1 + i);
+                e.kind = static_cast<uint8_t>(i < 3 ? EnemyKind::BlackHole : EnemyKind::Chaser);
+                e.pos = {40.0f + static_cast<float>(i * 37 % 1200), 40.0f + static_cast<float>(i * 53 % 640)};
+                e.radius = 16;
+                e.age = 0.8f;
+                snap.enemies.push_back(e);
+            }
+            for (uint16_t i = 0; i < 120; ++i) snap.shots.push_back({i, static_cast<uint8_t>(i % 2), 0, {640, 360}, {950, 0}});
+            for (size_t i = 0; i < kMaxEnemyBullets; ++i) snap.bullets.push_back({{640, 360}, {200, 0}, 0, 5, 1});
+            snap.firstSeq = 1 + frame / 2 * 40;
+            for (uint16_t i = 0; i < 40; ++i) {
+                QueuedEvent q;
+                q.time = now;
+                q.event.op = i < 30 ? EventOp::EnemyDestroyed : EventOp::ScorePopup;
+                q.event.type = static_cast<uint8_t>(EnemyKind::Chaser);
+                q.event.value = 50;
+                q.event.pos = snap.enemies[i].pos;
+                snap.events.push_back(q);
+            }
+            PushWhole(inbox, 1 + frame / 2, snap);
+        }
+        const double start = ThreadSeconds();
+        StepFrame(game, 1.0f / 60);
+        worst = std::max(worst, ThreadSeconds() - start);
+    }
+    return worst;
+}
+
+inline double FrameBudget() {
+    static const double budget = [] {
+        const double honest = HonestWorstFrame();
+        std::fprintf(stderr, "session fuzz: busiest honest frame %.2f ms, frame budget %.2f ms\n", honest * 1e3,
+                     kFrameBudgetMultiple * honest * 1e3);
+        return kFrameBudgetMultiple * honest;
+    }();
+    return budget;
+}
 class Session {
 public:
-    explicit Session(bool hosting) : host(hosting) {}
+    explicit Session(bool hosting) : host(hosting) { FrameBudget(); }
 
     void Run(const uint8_t* data, size_t size) {
         SessionInput in(data, size);
@@ -63,6 +165,7 @@ public:
                     break;
                 }
                 case SessionOp::Control: Control(in); break;
+                case SessionOp::Burst: Burst(in); break;
             }
         }
         // Whatever is still queued is handled.
@@ -110,12 +213,15 @@ private:
 
     void Frame(float dt) {
         ++frames;
-        game.clock += dt;
-        game.net.netClock += dt;
-        NetLinkWork(game, dt);
+        const double start = ThreadSeconds();
+        StepFrame(game, dt);
+        const double spent = ThreadSeconds() - start;
         if (game.net.netState == NetState::Idle) return;
-        PlayerInput inputs[2] = {};
-        RunMatchScreen(game, dt, dt, MenuKeys{}, inputs);
+        if (spent > FrameBudget()) {
+            std::fprintf(stderr, "frame %d took %.1f ms, over the budget of %.1f ms\n", frames, spent * 1e3,
+                         FrameBudget() * 1e3);
+            std::abort();
+        }
         Check();
     }
 
@@ -227,14 +333,18 @@ private:
             e.event.dir = {1, 0};
             if (e.event.op == EventOp::Banner) e.event.text = Text(in, 40);
         }
-        snap.enemies.resize(in.u8());
+        const size_t enemies = Count(in, 255);
+        snap.enemies.resize(std::min<size_t>(enemies, 16 + in.u8()));
         for (SnapEnemy& e : snap.enemies) {
             e.id = in.u16();
             e.kind = in.u8() % 9;
             e.pos = Pos(in);
             e.radius = in.u8() / 4.0f;
+            e.age = in.u8() / 200.0f;
         }
-        snap.shots.resize(in.u8() % 64);
+        Repeat(snap.enemies, enemies, [](SnapEnemy& e, size_t i) { e.id = static_cast<uint16_t>(e.id + i); });
+        const size_t shots = Count(in, 63);
+        snap.shots.resize(std::min<size_t>(shots, 16));
         for (SnapShot& shot : snap.shots) {
             shot.id = in.u16();
             shot.owner = in.u8() % 3;
@@ -242,12 +352,15 @@ private:
             shot.pos = Pos(in);
             shot.vel = Vec(in);
         }
-        snap.bullets.resize(in.u8() % 64);
+        Repeat(snap.shots, shots, [](SnapShot& shot, size_t i) { shot.tag = static_cast<uint16_t>(shot.tag + i); });
+        const size_t bullets = Count(in, 63);
+        snap.bullets.resize(std::min<size_t>(bullets, 16));
         for (SnapBullet& b : snap.bullets) {
             b.pos = Pos(in);
             b.vel = Vec(in);
             b.kind = in.u8() % 4;
         }
+        Repeat(snap.bullets, bullets, [](SnapBullet&, size_t) {});
         SnapBoss& boss = snap.boss;
         boss.active = in.u8() & 1;
         if (boss.active) {
@@ -270,6 +383,58 @@ private:
         SendSnapshotFragments(seq, writer.bytes, fragments, [&](const std::vector<uint8_t>& datagram) {
             if (!(dropMask >> (index++ % 8) & 1)) Push(datagram);
         });
+    }
+
+    // A few records, or now and then as many as the largest snapshot carries.
+    size_t Count(SessionInput& in, size_t few) {
+        const uint8_t pick = in.u8();
+        if (pick < 232) return pick % (few + 1);
+        return in.u16() % (kMostRecords + 1);
+    }
+
+    // Fills `records` up to `count` by repeating the ones read, each copy changed by `vary`.
+    template <typename T, typename Vary>
+    static void Repeat(std::vector<T>& records, size_t count, Vary vary) {
+        const size_t read = records.size();
+        if (read == 0) return;
+        for (size_t i = read; i < count; ++i) {
+            records.push_back(records[i % read]);
+            vary(records.back(), i);
+        }
+    }
+
+    // Snapshots back to back, each with the most events a snapshot carries, numbered on from
+    // the newest the guest holds and all due now: the longest burst a host can make.
+    void Burst(SessionInput& in) {
+        const int snapshots = 1 + in.u8() % 32;
+        const auto op = static_cast<EventOp>(in.u8() % kEventOpCount);
+        const uint8_t type = in.u8();
+        const uint8_t aux = in.u8();
+        const SyncState& s = game.net.sync;
+        uint32_t firstSeq = (s.events.empty() ? s.lastAppliedEvent : s.events.back().seq) + 1;
+        uint32_t seq = s.lastSnapshotSeq;
+        for (int k = 0; k < snapshots; ++k) {
+            SnapshotPayload snap;
+            snap.header.hostTime = game.net.netClock;
+            snap.header.screen = static_cast<uint8_t>(Screen::Playing);
+            snap.header.mode = static_cast<uint8_t>(GameMode::Coop);
+            snap.header.levelPhase = static_cast<uint8_t>(LevelPhase::Playing);
+            snap.firstSeq = firstSeq;
+            snap.events.resize(kMaxSnapshotEvents);
+            for (QueuedEvent& e : snap.events) {
+                e.time = game.net.netClock;
+                e.event.op = op;
+                e.event.type = type;
+                e.event.aux = aux;
+                e.event.value = 500;
+                e.event.pos = {640, 360};
+                e.event.dir = {1, 0};
+                e.event.text = "BURST";
+            }
+            firstSeq += kMaxSnapshotEvents;
+            PushWhole(inbox, ++seq, snap);
+        }
+        if (!inbox.empty()) last = inbox.back();
     }
 
     void Input(SessionInput& in) {

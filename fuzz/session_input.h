@@ -16,8 +16,9 @@ enum class SessionOp : uint8_t {
     Input = 4,      // a GuestInput built from the following bytes
     Flood = 5,      // u8 n: the last datagram again, 16 n times
     Control = 6,    // Hello, Welcome, Ping, Pong or Bye with chosen contents
+    Burst = 7,      // consecutive snapshots of 120 events each, one op, all due at once
 };
-inline constexpr int kSessionOps = 7;
+inline constexpr int kSessionOps = 8;
 
 // Reads the records; everything past the end reads as zero.
 class SessionInput {

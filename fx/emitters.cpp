@@ -182,6 +182,7 @@ void MenuRipple(const Presentation& fx, float dt) {
 void GatherAttractors(const std::vector<Enemy>& enemies, std::vector<Attractor>& out) {
     out.clear();
     for (const Enemy& e : enemies) {
+        if (out.size() == kMaxAttractors) break;
         if (IsBlackHole(e) && e.age >= kMaterialiseTime) out.push_back({e.pos, 2500000.0f * e.radius / 20.0f, 420.0f});
     }
 }

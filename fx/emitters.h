@@ -15,5 +15,5 @@ struct Presentation;
 void EmitterStep(const Presentation& fx, float dt);
 // Menu ripples (screen Menu only), black-hole attractors, updateParticles and updateGrid.
 void ParticleStep(const Presentation& fx, float dt);
-// The attractors of this frame: one per black hole that is done materialising.
+// The attractors of this frame: one per black hole that is done materialising, the first kMaxAttractors.
 void GatherAttractors(const std::vector<Enemy>& enemies, std::vector<Attractor>& out);

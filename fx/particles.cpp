@@ -33,6 +33,7 @@ float ApproxExpNeg(float x) {
 
 void addParticle(ParticlePool& pool, const Particle& p) {
     auto& items = pool.items;
+    ++pool.added;
     if (items.size() < static_cast<size_t>(kMaxParticles)) {
         items.push_back(p);
         return;
@@ -198,6 +199,7 @@ void MoveFour(Particle* p, float dt, std::span<const Attractor> attractors, cons
 
 void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> attractors, Rectangle bounds) {
     auto& items = pool.items;
+    attractors = attractors.first(std::min(attractors.size(), kMaxAttractors));
     // Ageing first: each particle dies or moves independently of the others, so the
     // removals can run ahead of the movement without changing either.
     size_t count = items.size();

@@ -28,18 +28,22 @@ struct Attractor {
     float strength = 0;
     float radius = 0;
 };
+// Attractors one particle step uses: every particle meets every attractor, so their number is
+// the step's cost. A level holds at most three black holes; the rest of a larger list pulls nothing.
+inline constexpr size_t kMaxAttractors = 8;
 
 // Order is not meaningful: removals move the last particle into the freed slot.
 // The storage for kMaxParticles is reserved once, so adds never allocate.
 struct ParticlePool {
     std::vector<Particle> items;
     std::vector<Attractor> attractors;  // this frame's, kept to reuse the storage
+    uint32_t added = 0;  // particles ever added (wrapping): the work an effect made, for budgets
     // The presentation's own generator (sparks, flames, recycling, the camera shake), never
     // the match's: effects and drawing cannot change the match's outcome.
     Rng rng;
     ParticlePool() {
         items.reserve(kMaxParticles);
-        attractors.reserve(16);
+        attractors.reserve(kMaxAttractors);
     }
 };
 
@@ -50,7 +54,8 @@ void burst(ParticlePool& pool, Vector2 center, int count, Color color, float spe
            float size);
 // count sparks spread evenly around a circle, flying outward at about speed.
 void ring(ParticlePool& pool, Vector2 center, int count, Color color, float speed, float life, float size);
-// Ages, attracts, drags, moves and bounces every particle inside bounds; removes the dead.
+// Ages, attracts (the first kMaxAttractors), drags, moves and bounces every particle inside
+// bounds; removes the dead.
 void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> attractors, Rectangle bounds);
 // Draws every particle; the caller has set additive blending.
 void drawParticles(const ParticlePool& pool);

@@ -6,6 +6,7 @@
 #include "fx/emitters.h"
 #include "game/game.h"
 #include "game/online.h"
+#include "persist/settings.h"
 #include "world/level.h"
 #include "core/vector_math.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr uint32_t kFragmentWindow = 60;
 constexpr float kClockJump = 0.3f;
 constexpr float kEventLead = 0.01f;
+static_assert(kMaxShownBullets == kMaxEnemyBullets, "the guest shows as many bullets as the host holds");
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 Vector2 Lerp(Vector2 a, Vector2 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)}; }
@@ -55,6 +57,19 @@ bool EventTimesUsable(const SnapshotPayload& snap) {
     return std::all_of(snap.events.begin(), snap.events.end(), [](const QueuedEvent& e) { return UsableTime(e.time); });
 }
 
+// A snapshot past what a real level holds is cut back to it, black holes first, so what it
+// costs to show stays a level's cost; names get the rule of typed names.
+void BoundToLevel(SnapshotPayload& snap) {
+    size_t holes = 0;
+    std::erase_if(snap.enemies, [&](const SnapEnemy& e) {
+        return e.kind == static_cast<uint8_t>(EnemyKind::BlackHole) && ++holes > kMaxShownBlackHoles;
+    });
+    if (snap.enemies.size() > kMaxShownEnemies) snap.enemies.resize(kMaxShownEnemies);
+    if (snap.shots.size() > kMaxShownShots) snap.shots.resize(kMaxShownShots);
+    if (snap.bullets.size() > kMaxShownBullets) snap.bullets.resize(kMaxShownBullets);
+    for (SnapPlayer& p : snap.players) p.name = SanitizeName(p.name);
+}
+
 void CompleteSnapshot(Game& game, uint32_t seq, PartialSnapshot& partial) {
     SyncState& s = game.net.sync;
     s.joined.clear();
@@ -68,6 +83,7 @@ void CompleteSnapshot(Game& game, uint32_t seq, PartialSnapshot& partial) {
     if (!result.eventsOk || !EventTimesUsable(decoded.payload)) return;
     TakeEvents(s, decoded.payload);
     if (!result.ok || (decoded.payload.boss.active && !UsableTime(decoded.payload.boss.clock))) return;
+    BoundToLevel(decoded.payload);
     decoded.hostTime = decoded.payload.header.hostTime;
     decoded.recvTime = game.net.netClock;
     if (!s.renderClockStarted) {
@@ -144,21 +160,31 @@ void CopyPlayers(Game& game, const DecodedSnapshot& a, const DecodedSnapshot& b,
     }
 }
 
-// Both lists keep the host's creation order, so a match usually sits at or just after the last one.
-const SnapEnemy* FindEnemy(const std::vector<SnapEnemy>& list, uint16_t id, size_t& cursor) {
-    for (size_t n = 0; n < list.size(); ++n) {
-        const size_t i = (cursor + n) % list.size();
-        if (list[i].id == id) {
-            cursor = i + 1;
-            return &list[i];
-        }
+// Indexes a's enemies by id for this frame; a repeated id keeps its first enemy.
+void IndexEnemies(SyncState& s, const std::vector<SnapEnemy>& a) {
+    if (s.enemyIds.empty()) s.enemyIds.resize(65536);
+    if (++s.enemyIdStamp == 0) {
+        // The stamp wrapped: old stamps could read as current.
+        std::fill(s.enemyIds.begin(), s.enemyIds.end(), SyncState::EnemySlot{});
+        s.enemyIdStamp = 1;
     }
-    return nullptr;
+    for (size_t i = 0; i < a.size(); ++i) {
+        SyncState::EnemySlot& slot = s.enemyIds[a[i].id];
+        if (slot.stamp == s.enemyIdStamp) continue;
+        slot = {s.enemyIdStamp, static_cast<uint16_t>(i)};
+    }
+}
+
+const SnapEnemy* FindEnemy(const SyncState& s, const std::vector<SnapEnemy>& a, uint16_t id) {
+    const SyncState::EnemySlot& slot = s.enemyIds[id];
+    return slot.stamp == s.enemyIdStamp ? &a[slot.index] : nullptr;
 }
 
 void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b, float t) {
+    static_assert(kMaxShownEnemies <= 65536, "enemy indexes are 16 bits");
+    SyncState& s = game.net.sync;
+    IndexEnemies(s, a.enemies);
     game.match.world.enemies.clear();
-    size_t cursor = 0;
     for (const SnapEnemy& eb : b.enemies) {
         if (eb.kind >= kEnemyKindCount) continue;  // not a kind this game knows
         Enemy& e = game.match.world.enemies.emplace_back();
@@ -171,7 +197,7 @@ void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b,
         e.aim = eb.aim;
         e.color = EnemyKindColor(eb.kind);
         e.clock = eb.id * 0.37f + game.clock;
-        if (const SnapEnemy* ea = FindEnemy(a.enemies, eb.id, cursor)) {
+        if (const SnapEnemy* ea = FindEnemy(s, a.enemies, eb.id)) {
             e.pos = Lerp(ea->pos, eb.pos, t);
             e.age = Lerp(ea->age, eb.age, t);
             e.angle = LerpAngle(ea->angle, eb.angle, t);
@@ -262,10 +288,16 @@ void CopyBoss(Game& game, const SnapBoss& a, const SnapBoss& b, float t) {
 }
 
 // The host's events reach the screen when the shown time gets to them; the guest's own
-// volleys and shot ends were already shown by its prediction.
+// volleys and shot ends were already shown by its prediction. One frame applies at most a
+// frame's budget of them (counted in events and in the sparks they made); the rest keep
+// their order and wait for the next frames.
 void ReplayEvents(Game& game) {
     SyncState& s = game.net.sync;
-    while (!s.events.empty() && s.events.front().time <= s.renderClock + kEventLead) {
+    const uint32_t sparksBefore = game.particles.added;
+    size_t applied = 0;
+    while (!s.events.empty() && s.events.front().time <= s.renderClock + kEventLead && applied < kMaxEventsPerFrame &&
+           game.particles.added - sparksBefore < kEventSparksPerFrame) {
+        ++applied;
         const QueuedEvent q = std::move(s.events.front());
         s.events.pop_front();
         s.lastAppliedEvent = q.seq;

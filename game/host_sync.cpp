@@ -13,6 +13,13 @@ namespace {
 constexpr size_t kEventsPerSnapshot = 120;
 constexpr float kGuestMaxSpeed = 1025.0f;
 
+// The derivation of kVolleyOriginTolerance: the slowest frame and two lost inputs, at the
+// ship's top speed under the pull of a level's black holes, plus the rounding and muzzle margin.
+constexpr float kVolleyWindow = 3.0f / 15.0f;
+constexpr float kShipTopSpeed = kShipSpeed + 3 * (95000.0f / 100.0f / 13.0f);
+constexpr float kDerivedTolerance = kShipTopSpeed * kVolleyWindow + 16.0f;
+static_assert(kVolleyOriginTolerance > kDerivedTolerance - 1 && kVolleyOriginTolerance < kDerivedTolerance + 1);
+
 SnapHeader& FillHeader(const Game& game, SnapHeader& h) {
     h.hostTime = game.net.netClock;
     h.screen = static_cast<uint8_t>(game.screen);
@@ -167,8 +174,10 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
 
     // The guest fires no faster than its ship's cadence: each volley is due one fire interval
     // after the one before, and may come at most a few intervals early (inputs arrive in
-    // clumps). Volleys beyond that are taken but not fired.
-    const float now = game.net.netClock;
+    // clumps). Volleys beyond that, or from where the ship is not, are taken but not fired.
+    // The cadence runs on real time: a host slower than the game's longest frame step still
+    // receives every honest volley.
+    const double now = game.net.realClock;
     if (!s.volleySeen) {
         s.lastGuestVolley = msg.volleys.empty() ? msg.lastShot : static_cast<uint16_t>(msg.volleys.front().number - 1);
         s.volleySeen = true;
@@ -179,10 +188,16 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
     for (const VolleyEntry& v : volleys) {
         if (!VolleyNewer(v.number, s.lastGuestVolley)) continue;
         s.lastGuestVolley = v.number;
-        if (!game.match.world.players[g].alive || game.match.world.levelPhase == LevelPhase::Cleared) continue;
-        if (s.volleyDue - now > kGuestVolleyAllowance * kFireInterval) continue;
+        if (!ship.alive || game.match.world.levelPhase == LevelPhase::Cleared) continue;
+        const Vector2 origin = IntoShipArea(v.origin);
+        const float dx = origin.x - ship.pos.x, dy = origin.y - ship.pos.y;
+        if (!(dx * dx + dy * dy <= kVolleyOriginTolerance * kVolleyOriginTolerance) ||
+            s.volleyDue - now > kGuestVolleyAllowance * kFireInterval) {
+            ++s.droppedVolleys;
+            continue;
+        }
         s.volleyDue = std::max(s.volleyDue, now) + kFireInterval;
-        FireVolley(game.match, g, AngleDirection(v.direction), IntoShipArea(v.origin), static_cast<int16_t>(v.number));
+        FireVolley(game.match, g, AngleDirection(v.direction), origin, static_cast<int16_t>(v.number));
     }
     // Volleys that fell out of the guest's window are gone; later ones count from its newest.
     if (VolleyNewer(msg.lastShot, s.lastGuestVolley)) s.lastGuestVolley = msg.lastShot;

@@ -11,6 +11,16 @@
 
 struct Game;
 
+// Host: how far from the guest's ship, as the host has it, a guest volley may start. The volley
+// names the ship's position when it fired, the input carrying it the position when sent, both on
+// the guest's own clock, so no network delay lies between them: only the time from the volley's
+// frame to the input that carries it, at most one of the slowest frames (1/15 s), and two more
+// such frames when the inputs carrying it are lost (the next ones repeat it): 0.2 s. The ship
+// moves at most 410 u/s steered, plus 73 u/s for each of a level's at most three black holes (a
+// pull of at most 95000/100 u/s^2 against the steering's damping of 13/s): 630 u/s, so 126
+// units, plus 16 for the wire's rounding and the shot's muzzle offset.
+inline constexpr float kVolleyOriginTolerance = 142.0f;
+
 // Receives and handles the datagrams waiting on the link; while connected, pings
 // and the silence timeout. Runs every frame while a link exists.
 void NetLinkWork(Game& game, float dt);

@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "net/lobby_protocol.h"
+#include "persist/settings.h"
 
 bool LinkExists(const Game& game) { return game.net.peerLink || game.net.sync.port.send; }
 
@@ -43,6 +44,8 @@ void HandleHello(Game& game, const uint8_t* data, size_t size) {
     EncodeWelcome(w, static_cast<uint8_t>(net.onlineMode), game.menu.playerName);
     SendDatagram(game, w.bytes);
     if (net.netState != NetState::Handshake) return;
+    // Names from the wire get the rule of typed names: the peer's name is shown and could be sent on.
+    name = SanitizeName(name);
     net.peerName = name.empty() ? "P2" : name;
     net.netState = NetState::Connected;
     // The game is taken: the lobby forgets it now rather than at the end of the match.
@@ -62,6 +65,7 @@ void HandleWelcome(Game& game, const uint8_t* data, size_t size) {
     if (msg.mode != static_cast<uint8_t>(GameMode::Coop) && msg.mode != static_cast<uint8_t>(GameMode::Versus))
         return;
     net.onlineMode = static_cast<GameMode>(msg.mode);
+    msg.name = SanitizeName(msg.name);
     if (!msg.name.empty()) net.peerName = msg.name;
     net.netState = NetState::Connected;
     net.gameCode.clear();
@@ -174,6 +178,7 @@ void ResetConnectedState(Game& game) {
     s.lastGuestVolley = 0;
     s.volleySeen = false;
     s.volleyDue = 0;
+    s.droppedVolleys = 0;
     s.lastBombCounter = 0;
     s.bombSeen = false;
     s.inputTimer = 0;

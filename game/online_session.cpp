@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "net/lobby_protocol.h"
 #include "net/wire.h"
+#include "persist/settings.h"
 #include "ui/menu.h"
 
 namespace {
@@ -173,7 +174,7 @@ void Game::UpdateLobbyFlow(float dt) {
             if (net.relayRenewAt > 0 && net.netClock >= net.relayRenewAt) HostTakesRelay(net, reply);
         }
         if (reply.ok && Field(reply, "state") == "joined") {
-            net.peerName = Field(reply, "guestname");
+            net.peerName = SanitizeName(Field(reply, "guestname"));
             if (net.peerName.empty()) net.peerName = "P2";
             net.peerDesc = Field(reply, "guest");
             if (!net.peerLink->setRemoteDescription(net.peerDesc))
@@ -207,7 +208,7 @@ void Game::UpdateLobbyFlow(float dt) {
         if (!net.sessionCall.poll(reply)) break;
         if (!reply.ok) return LobbyError(*this, reply, LobbyAction::Peek);
         net.onlineMode = Field(reply, "mode") == "versus" ? GameMode::Versus : GameMode::Coop;
-        net.peerName = Field(reply, "name");
+        net.peerName = SanitizeName(Field(reply, "name"));
         if (net.peerName.empty()) net.peerName = "P1";
         net.peerDesc = Field(reply, "desc");
         if (CountCandidates(net.peerDesc) == 0)

@@ -53,6 +53,7 @@ struct NetSession {
     float sinceHeard = 0;   // since the peer was last heard
     float pingTimer = 0;
     float netClock = 0;     // counts up by the frame time on every tick, in every state
+    double realClock = 0;   // counts up by the real frame time, unclamped: slow frames count in full
     float smoothedRtt = 0;  // round-trip time, seconds
     // The host got a relay with "create": its description with the relayed candidate still has
     // to reach the lobby (on a poll), and whether the poll in flight carries it.

@@ -74,6 +74,23 @@ inline constexpr int32_t kMaxBannerHundredths = 170;
 // Host: volleys a guest may fire ahead of its fire cadence, for inputs arriving in clumps.
 inline constexpr float kGuestVolleyAllowance = 4.0f;
 
+// Guest: what one snapshot may make the guest show, bounded by what a real level holds (the
+// level generator's rules), so a snapshot's cost per frame is the peer's no more.
+// Enemies: a level has at most 13 waves (12, one more with SWARM) of at most 80 enemies (a base
+// of round(28 x 2.1) = 59 in two-player SWARM, +4 for a spiral, x1.3 for the last wave) and 3
+// black-hole waves of 13; every splitter can become two children: 2 x 874 = 1748 alive at most.
+inline constexpr size_t kMaxShownEnemies = 2048;
+// Black holes: at most 3 a level (two from stage 14, one more with the BLACK HOLES modifier).
+inline constexpr size_t kMaxShownBlackHoles = 8;
+// Player shots: two per volley every 0.1 s living 3 s, 60 a ship; enemy bullets: the host's cap.
+inline constexpr size_t kMaxShownShots = 256;
+inline constexpr size_t kMaxShownBullets = 700;
+// Guest: the host's events applied in one frame; the rest wait, in order, for the next frames.
+// The count bounds cheap events (texts, sounds), the sparks the expensive ones: a bomb's ring and
+// some seventy enemy explosions fit in one frame, so honest bursts wait a frame or two at most.
+inline constexpr size_t kMaxEventsPerFrame = 240;
+inline constexpr uint32_t kEventSparksPerFrame = 6000;
+
 struct SyncState {
     LinkPort port;  // survives closing: it is wiring, not session state
 
@@ -85,7 +102,8 @@ struct SyncState {
     uint32_t inputSeq = 0;  // host: last input taken; guest: last input sent
     uint16_t lastGuestVolley = 0;
     bool volleySeen = false;
-    float volleyDue = 0;  // netClock at which the guest's next volley is due at its fire cadence
+    double volleyDue = 0;     // realClock at which the guest's next volley is due at its fire cadence
+    uint32_t droppedVolleys = 0;  // guest volleys not fired: too early for the cadence or from where the ship is not
     uint8_t lastBombCounter = 0;
     bool bombSeen = false;
 
@@ -114,6 +132,14 @@ struct SyncState {
     SnapshotPayload outgoing;
     GuestInputMsg input;
     DecodedSnapshot spare;
+    // Guest: per enemy id, its index in the older bracketing snapshot when stamp is this
+    // frame's; 65536 entries, made on first use, so matching ids is one look-up each.
+    struct EnemySlot {
+        uint32_t stamp = 0;
+        uint16_t index = 0;
+    };
+    std::vector<EnemySlot> enemyIds;
+    uint32_t enemyIdStamp = 0;
 };
 
 // Guest: empties the fragment and snapshot buffers (the end of a session).

@@ -137,6 +137,12 @@ void DrawBossBar(const Game& game) {
     }
 }
 
+const char* LinkOverlayText(const Game& game) {
+    const char* path = game.net.peerLink ? PathLabel(game.net.peerLink->selectedPath()) : PathLabel(LinkPath::None);
+    if (game.netRole != NetRole::Host) return TextFormat("PATH %s", path);
+    return TextFormat("PATH %s  VOLLEYS DROPPED %u", path, game.net.sync.droppedVolleys);
+}
+
 const char* EffectsOverlayText(const Game& game) {
     const bool chosenByAuto = ActiveEffectsQuality(game) == EffectsQuality::Auto;
     if (game.postfx.reduced) return chosenByAuto ? "EFFECTS REDUCED (AUTO)" : "EFFECTS REDUCED";
@@ -194,9 +200,8 @@ void DrawHud(const Game& game) {
         Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
              1);
         DrawStrokeText(EffectsOverlayText(game), {1254, 672}, 12, kMuted, 1, 1);
-        // Which candidate pair carries the online match: direct, through a NAT, or relayed.
         if (game.net.peerLink && game.net.peerLink->state.load() == LinkState::Connected) {
-            Text(TextFormat("PATH %s", PathLabel(game.net.peerLink->selectedPath())), 1254, 654, 12, kMuted, 1);
+            DrawStrokeText(LinkOverlayText(game), {1254, 654}, 12, kMuted, 1, 1);
         }
     }
 }

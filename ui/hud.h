@@ -22,6 +22,9 @@ void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor);
 // A stroke-font line centred on the canvas's middle column (x = 640) at height y.
 void DrawCentredText(const std::string& text, float y, float size, Color color, float spacing = 1);
 
+// The F3 overlay's link line: which candidate pair carries the match (direct, through a NAT, or
+// relayed) and, on the host, the guest volleys not fired (too fast, or from where its ship is not).
+const char* LinkOverlayText(const Game& game);
 // The F3 overlay's effects line: the chain drawing the frame, and whether "auto" chose it.
 const char* EffectsOverlayText(const Game& game);
 

@@ -181,6 +181,20 @@ TEST(ParticlePool, UpdateFollowsTheRuleOverManyFrames) {
     }
 }
 
+// A step uses the first kMaxAttractors attractors: the ones past it pull nothing.
+TEST(ParticlePool, AttractorsPastTheCapPullNothing) {
+    std::vector<Attractor> holes(kMaxAttractors, Attractor{{900, 600}, 1000000, 420});  // out of reach
+    holes.push_back({{200, 100}, 1000000, 420});  // in reach, but one past the cap
+    ParticlePool pool;
+    addParticle(pool, Make(100, 1));
+    updateParticles(pool, 0.01f, holes, kArena);
+    EXPECT_EQ(pool.items[0].vel.x, 0);
+    EXPECT_EQ(pool.items[0].vel.y, 0);
+    holes.erase(holes.begin());
+    updateParticles(pool, 0.01f, holes, kArena);
+    EXPECT_GT(pool.items[0].vel.x, 0);
+}
+
 TEST(ParticleSpawn, NonPositiveCountsAddNothing) {
     ParticlePool pool;
     for (int count : {0, -3}) {

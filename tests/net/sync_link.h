@@ -95,21 +95,27 @@ public:
     // One frame of both programs: the link work, hellos while greeting, the match screens.
     void Frame(float dt = 1.0f / 60.0f) {
         now += dt;
-        for (Game* g : {&host, &guest}) {
-            g->clock += dt;
-            g->net.netClock += dt;
-            if (g->net.netState == NetState::Idle) continue;
-            if (g == &guest && g->net.netState == NetState::Handshake) {
-                NetWriter w;
-                EncodeHello(w, g->menu.playerName);
-                g->net.sync.port.send(w.bytes);
-            }
-            NetLinkWork(*g, dt);
-            if (g->net.netState == NetState::Idle) continue;
-            PlayerInput inputs[2] = {};
-            inputs[g->localSlot] = g == &host ? hostInput : guestInput;
-            RunMatchScreen(*g, dt, dt, MenuKeys{}, inputs);
+        Step(host, dt, dt);
+        Step(guest, dt, dt);
+    }
+
+    // One frame of one program: dt is the frame step the game takes (clamped to 1/15 s, as the
+    // frame loop clamps it), realDt the real time the frame took. The caller advances `now`.
+    void Step(Game& g, float dt, float realDt) {
+        g.clock += dt;
+        g.net.netClock += dt;
+        g.net.realClock += realDt;
+        if (g.net.netState == NetState::Idle) return;
+        if (&g == &guest && g.net.netState == NetState::Handshake) {
+            NetWriter w;
+            EncodeHello(w, g.menu.playerName);
+            g.net.sync.port.send(w.bytes);
         }
+        NetLinkWork(g, dt);
+        if (g.net.netState == NetState::Idle) return;
+        PlayerInput inputs[2] = {};
+        inputs[g.localSlot] = &g == &host ? hostInput : guestInput;
+        RunMatchScreen(g, dt, dt, MenuKeys{}, inputs);
     }
 
     void Run(float seconds, const std::function<void()>& eachFrame = {}) {

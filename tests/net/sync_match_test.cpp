@@ -150,6 +150,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
     EXPECT_GT(guestNewest, 500u);
     EXPECT_GT(lastApplied + 200, hostEvents.rbegin()->first);
     EXPECT_GT(guestShotsOnHost, 100u);
+    EXPECT_EQ(link.host.net.sync.droppedVolleys, 0u);  // loss and jitter never make an honest volley suspect
 
     EXPECT_LE(maxSnapshots, kMaxSnapshots);
     EXPECT_LE(maxHeld, kMaxHeldEvents);
@@ -162,6 +163,99 @@ INSTANTIATE_TEST_SUITE_P(Links, OnlineMatch,
                                            MatchCase{"VersusLossy", GameMode::Versus, {0.1, 0.04f, 0.02f, 0.05},
                                                      3.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The guest's volleys the host fired, by the PlayerFired events it emitted for the guest's slot.
+class FiredVolleys {
+public:
+    void Count(const Game& host) {
+        for (const QueuedEvent& q : host.outbox.events) {
+            if (q.seq <= seen) continue;
+            seen = q.seq;
+            fired += q.event.op == EventOp::PlayerFired && q.event.type == 1;
+        }
+    }
+    uint32_t fired = 0;
+
+private:
+    uint32_t seen = 0;
+};
+
+// An honest guest firing and moving all the time has every volley fired, whatever the host's
+// frame rate: below 15 fps the host's frames step 1/15 s but take longer in real time.
+TEST(OnlineSession, HonestVolleysAreAllFiredAtAnyHostFrameRate) {
+    for (float fps : {5.0f, 10.0f, 15.0f, 60.0f}) {
+        SCOPED_TRACE(fps);
+        LinkedGames link;
+        link.Open(GameMode::Coop);
+        link.toGuest.faults.delay = link.toHost.faults.delay = 0.03f;
+        link.Run(1.0f);
+        Game& host = link.host;
+        ASSERT_EQ(link.guest.netRole, NetRole::Guest);
+        // The guest's ship cannot die and the level cannot end, so every volley is due.
+        host.match.world.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
+        FiredVolleys count;
+        count.Count(host);
+        const uint16_t before = link.guest.net.sync.volleyCounter;
+        const float guestDt = 1.0f / 60;
+        float hostDue = link.now;
+        for (int frame = 0; frame < 60 * 8 + 60; ++frame) {
+            const float a = 2.0f * link.now;
+            link.guestInput = {{std::cos(a), std::sin(a)}, {std::sin(a), std::cos(a)}, frame < 60 * 8, false};
+            link.now += guestDt;
+            link.Step(link.guest, guestDt, guestDt);
+            if (link.now + 1e-4f >= hostDue) {
+                hostDue += 1.0f / fps;
+                host.match.world.players[1].invulnerable = 10;
+                link.Step(host, std::min(1.0f / fps, 1.0f / 15), 1.0f / fps);
+                count.Count(host);
+            }
+        }
+        const uint16_t volleys = static_cast<uint16_t>(link.guest.net.sync.volleyCounter - before);
+        EXPECT_GT(volleys, 60u);
+        EXPECT_EQ(count.fired, volleys);
+        EXPECT_EQ(host.net.sync.droppedVolleys, 0u);
+    }
+}
+
+// A hostile guest parked in a corner names origins next to the host's ship: in versus none of
+// those volleys is fired, so the host's ship is never hit by them; from its own corner they are.
+TEST(OnlineSession, VolleysFromWhereTheGuestShipIsNotNeverHitTheHost) {
+    LinkedGames link;
+    link.Open(GameMode::Versus);
+    link.toHost.drop = [](const std::vector<uint8_t>& b) { return IsType(b, MsgType::GuestInput); };
+    link.Run(1.0f);
+    Game& host = link.host;
+    ASSERT_EQ(host.netRole, NetRole::Host);
+    const Vector2 corner{30, 30};
+    uint32_t seq = 1000;
+    uint16_t number = 0;
+    FiredVolleys count;
+    count.Count(host);
+    auto send = [&](Vector2 origin) {
+        GuestInputMsg msg;
+        msg.inputSeq = ++seq;
+        msg.pos = corner;
+        msg.alive = true;
+        msg.lastShot = ++number;
+        const Vector2 to{host.match.world.players[0].pos.x - origin.x, host.match.world.players[0].pos.y - origin.y};
+        msg.volleys.push_back({number, origin, std::atan2(to.y, to.x)});
+        NetWriter w;
+        EncodeGuestInput(w, msg);
+        host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    };
+    for (int frame = 0; frame < 60 * 10; ++frame) {
+        host.match.world.players[1].invulnerable = 10;  // the parked ship stays in play, so every volley is judged
+        if (frame % 6 == 0) send({host.match.world.players[0].pos.x - 40, host.match.world.players[0].pos.y});
+        link.Frame();
+        count.Count(host);
+        for (const PlayerShot& shot : host.match.world.shots) ASSERT_NE(shot.owner, 1);
+    }
+    EXPECT_EQ(count.fired, 0u);
+    EXPECT_EQ(host.net.sync.droppedVolleys, number);
+    send(corner);
+    count.Count(host);
+    EXPECT_EQ(count.fired, 1u);
+}
 
 TEST(OnlineSession, LostWelcomeIsRecoveredByTheFirstSnapshot) {
     LinkedGames link;

@@ -1,10 +1,12 @@
 // The host taking guest inputs, and the guest reassembling snapshots, one message at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "fx/emitters.h"
 #include "tests/net/sync_link.h"
 
 namespace {
@@ -246,7 +248,7 @@ TEST_F(HostInputs, GuestVolleysAreFiredNoFasterThanTheShipsCadence) {
     // Ten seconds of 60 inputs a second, each with eight new volleys: the ship's own rate.
     host.match.world.shots.clear();
     for (int frame = 0; frame < 600; ++frame) {
-        host.net.netClock += 1.0f / 60;
+        host.net.realClock += 1.0 / 60;
         std::vector<uint16_t> volleys;
         for (int i = 0; i < 8; ++i) volleys.push_back(++number);
         Send(1002 + static_cast<uint32_t>(frame), volleys, number);
@@ -261,7 +263,7 @@ TEST_F(HostInputs, HonestVolleysInClumpsAreAllFired) {
     uint16_t number = 0;
     uint32_t seq = 1;
     for (int frame = 1; frame <= 1200; ++frame) {
-        host.net.netClock += 1.0f / 60;
+        host.net.realClock += 1.0 / 60;
         if (frame % 6 == 0) {
             window.push_back(++number);
             if (window.size() > 6) window.erase(window.begin());
@@ -275,7 +277,7 @@ TEST_F(HostInputs, VolleysFromOutsideTheArenaStartAtItsEdge) {
     Send(1, {}, 0);
     GuestInputMsg msg;
     msg.inputSeq = 2;
-    msg.pos = {300, 300};
+    msg.pos = {1300, -30};
     msg.alive = true;
     msg.lastShot = 1;
     msg.volleys.push_back({1, {4000, -4000}, 0});
@@ -286,6 +288,42 @@ TEST_F(HostInputs, VolleysFromOutsideTheArenaStartAtItsEdge) {
     for (const PlayerShot& shot : host.match.world.shots) {
         EXPECT_LT(shot.pos.x, kArenaWidth + 20);  // at most the muzzle offset past the ship's edge
         EXPECT_GT(shot.pos.y, -20);
+    }
+}
+
+// A volley starts where the guest's ship is, as the host has it, give or take the movement one
+// slow frame and two lost inputs allow; from anywhere else it is dropped and counted.
+TEST_F(HostInputs, VolleysFromWhereTheShipIsNotAreDropped) {
+    Send(1, {}, 0);
+    const Vector2 ship{300, 300};
+    struct Case {
+        Vector2 origin;
+        bool fired;
+    } cases[] = {
+        {{300, 300}, true},
+        {{300 + kVolleyOriginTolerance - 1, 300}, true},
+        {{300, 300 - kVolleyOriginTolerance + 1}, true},
+        {{300 + kVolleyOriginTolerance + 1, 300}, false},
+        {{1262, 702}, false},  // parked ship, shot from the far corner
+    };
+    uint16_t number = 0;
+    uint32_t seq = 1;
+    uint32_t dropped = 0;
+    for (const Case& c : cases) {
+        host.match.world.shots.clear();
+        host.net.realClock += 1.0;  // the cadence is never what drops these
+        GuestInputMsg msg;
+        msg.inputSeq = ++seq;
+        msg.pos = ship;
+        msg.alive = true;
+        msg.lastShot = ++number;
+        msg.volleys.push_back({number, c.origin, 0});
+        NetWriter w;
+        EncodeGuestInput(w, msg);
+        host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+        dropped += c.fired ? 0 : 1;
+        EXPECT_EQ(GuestTags().size(), c.fired ? 2u : 0u) << c.origin.x << "," << c.origin.y;
+        EXPECT_EQ(host.net.sync.droppedVolleys, dropped);
     }
 }
 
@@ -420,6 +458,139 @@ TEST_F(GuestSnapshots, TimesThatAreNotFiniteOrAbsurdAreIgnored) {
     guest.net.sync.renderClock = nan;
     guest.ApplySnapshots(1.0f / 60);
     EXPECT_TRUE(std::isfinite(guest.net.sync.renderClock));
+}
+
+// ---- What one snapshot can make the guest do per frame ----------------------------------------
+
+// More enemies and black holes than a level holds: the guest shows a level's worth, keeping the
+// first black holes and the first enemies, and no particle meets more than a level's attractors.
+TEST_F(GuestSnapshots, SnapshotsAreCutBackToWhatALevelHolds) {
+    SnapshotPayload snap = Playing(5.0f);
+    for (uint16_t i = 0; i < 6000; ++i) {
+        SnapEnemy e;
+        e.id = static_cast<uint16_t>(i + 1);
+        e.kind = static_cast<uint8_t>(i % 2 ? EnemyKind::BlackHole : EnemyKind::Wanderer);
+        e.age = 0.8f;
+        e.pos = {static_cast<float>(100 + i % 1000), 300};
+        snap.enemies.push_back(e);
+    }
+    snap.shots.assign(1000, SnapShot{1, 0, 0, {100, 100}, {0, 0}});
+    snap.bullets.assign(1000, SnapBullet{{100, 100}, {0, 0}, 0, 4, 0});
+    snap.players[0].name = std::string("\x01\x1b[2Jmallory\xff", 14) + std::string(200, 'A');
+    FeedAll(Datagrams(1, snap));
+    guest.ApplySnapshots(1.0f / 60);
+
+    size_t holes = 0;
+    for (const Enemy& e : guest.match.world.enemies) holes += e.kind == EnemyKind::BlackHole;
+    EXPECT_EQ(holes, kMaxShownBlackHoles);
+    EXPECT_EQ(guest.match.world.enemies.size(), kMaxShownEnemies);
+    EXPECT_EQ(guest.match.world.enemies[1].id, 2);  // the first black hole
+    EXPECT_EQ(guest.match.world.shots.size(), kMaxShownShots);
+    EXPECT_EQ(guest.match.world.bullets.size(), kMaxShownBullets);
+    EXPECT_EQ(guest.match.world.players[0].name, "2JMALLORYAAA");
+
+    std::vector<Attractor> attractors;
+    GatherAttractors(guest.match.world.enemies, attractors);
+    EXPECT_LE(attractors.size(), kMaxAttractors);
+}
+
+// Enemies are matched by id wherever they sit in the two snapshots; a repeated id matches the
+// first enemy that has it.
+TEST_F(GuestSnapshots, EnemiesInterpolateByIdInAnyOrder) {
+    SnapshotPayload a = Playing(10.0f);
+    SnapshotPayload b = Playing(10.1f);
+    for (uint16_t i = 0; i < 2000; ++i) {
+        SnapEnemy e;
+        e.id = static_cast<uint16_t>(40000 + i);
+        e.pos = {100, static_cast<float>(i % 600)};
+        a.enemies.push_back(e);
+        e.pos.x = 200;
+        b.enemies.push_back(e);
+    }
+    std::reverse(b.enemies.begin(), b.enemies.end());
+    a.enemies[1].id = a.enemies[0].id;  // a's second enemy repeats the first id: the first one counts
+    a.enemies[1].pos = {900, 900};
+    b.enemies.front().id = 7;  // new in b
+    FeedAll(Datagrams(1, a));
+    FeedAll(Datagrams(2, b));
+    guest.net.sync.renderClock = 10.05f - 1.0f / 60;
+    guest.net.netClock = guest.net.sync.snapshots.back().recvTime + 0.015f;
+    guest.ApplySnapshots(1.0f / 60);
+    ASSERT_EQ(guest.match.world.enemies.size(), 2000u);
+    for (const Enemy& e : guest.match.world.enemies) {
+        const bool onlyInB = e.id == 7 || e.id == 40001;  // 40001 became a repeat of 40000 in a
+        const float want = onlyInB ? 200.0f : 150.0f;
+        ASSERT_NEAR(e.pos.x, want, 1.0f) << e.id;
+    }
+}
+
+// Events due at once are applied a frame's budget at a time, in order: cheap ones by count,
+// expensive ones by the sparks they make.
+TEST_F(GuestSnapshots, DueEventsAreAppliedABudgetPerFrameInOrder) {
+    struct Case {
+        EventOp op;
+        size_t mostPerFrame;
+    } cases[] = {
+        {EventOp::Banner, kMaxEventsPerFrame},
+        {EventOp::BossDestroyed, 5},  // 1500 sparks each: the fifth passes the budget
+    };
+    uint32_t seq = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.op));
+        SyncState& s = guest.net.sync;
+        const uint32_t first = s.lastAppliedEvent + 1;
+        const float now = 100.0f * static_cast<float>(seq + 1);
+        for (uint32_t k = 0; k < 25; ++k) {
+            SnapshotPayload snap = Playing(now);
+            snap.firstSeq = first + k * static_cast<uint32_t>(kMaxSnapshotEvents);
+            snap.events.resize(kMaxSnapshotEvents);
+            for (QueuedEvent& e : snap.events) {
+                e.time = now - 1;
+                e.event.op = c.op;
+                e.event.value = 100;
+            }
+            FeedAll(Datagrams(++seq, snap));
+        }
+        ASSERT_EQ(s.events.size(), 3000u);
+        uint32_t applied = s.lastAppliedEvent;
+        size_t frames = 0;
+        while (!s.events.empty() && frames < 2000) {
+            guest.ApplySnapshots(1.0f / 60);
+            ++frames;
+            EXPECT_LE(s.lastAppliedEvent - applied, c.mostPerFrame);
+            EXPECT_GE(s.lastAppliedEvent - applied, 1u);
+            applied = s.lastAppliedEvent;
+        }
+        EXPECT_TRUE(s.events.empty());
+        EXPECT_EQ(applied, first + 2999);
+        EXPECT_GE(frames, 3000 / c.mostPerFrame);
+    }
+}
+
+// Names from the wire get the rule of typed names; one with nothing left is not taken.
+TEST(OnlineSession, NamesFromTheWireAreCleanedAsTypedNames) {
+    struct Case {
+        std::string sent;
+        std::string want;
+    } cases[] = {
+        {"  ace pilot!  ", "ACE PILOT"},
+        {std::string("\x07\x1b[31mred\xc3\xa9", 11) + std::string(240, 'z'), "31MREDZZZZZZ"},
+        {"\x01\x02\x03", "P2"},
+        {"", "P2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        LinkedGames link;
+        link.Open(GameMode::Coop);
+        link.guest.menu.playerName = c.sent;
+        link.host.menu.playerName = c.sent;
+        link.guest.net.peerName = "P1";
+        link.Run(0.2f);
+        ASSERT_EQ(link.host.net.netState, NetState::Connected);
+        EXPECT_EQ(link.host.net.peerName, c.want);
+        EXPECT_EQ(link.host.match.world.players[1].name, c.want);
+        EXPECT_EQ(link.guest.net.peerName, c.want == "P2" ? "P1" : c.want);
+    }
 }
 
 }  // namespace

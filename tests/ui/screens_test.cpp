@@ -115,6 +115,15 @@ TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
     }
 }
 
+TEST(HudOverlay, LinkLineCountsTheGuestVolleysTheHostDropped) {
+    auto game = std::make_unique<Game>();
+    game->netRole = NetRole::Guest;
+    EXPECT_STREQ(LinkOverlayText(*game), "PATH NONE");
+    game->netRole = NetRole::Host;
+    game->net.sync.droppedVolleys = 17;
+    EXPECT_STREQ(LinkOverlayText(*game), "PATH NONE  VOLLEYS DROPPED 17");
+}
+
 }  // namespace
 
 TEST_F(Screens, TitleContextLineFollowsTheHighScore) {

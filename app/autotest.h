@@ -1,8 +1,10 @@
-// The automated run: autopilot input, screenshots and the statistics line.
+// The automated run: autopilot input, screenshots, the statistics line and, when asked,
+// the count of flashes.
 #pragma once
 
 #include <cstdint>
 
+#include "app/flash_meter.h"
 #include "platform/raylib.h"
 
 struct Game;
@@ -13,6 +15,7 @@ struct AutotestState {
     int32_t frames = 0;            // frames rendered during the run
     int32_t screenshotsTaken = 0;  // 0..4
     RenderTexture2D capture{};     // receives a copy of every composited frame
+    FlashMeter flashes;            // with --flash-check: every frame shown, from the capture
 };
 
 // The input that replaces the devices for a locally steered, active ship.

@@ -25,6 +25,7 @@ bool ShowCrosshair(const Game& game) {
 }
 
 void DrawInterface(const Game& game) {
+    DrawFpsOverlay(game);  // under the menus' pointer
     switch (game.screen) {
         case Screen::Playing:
             DrawHud(game);
@@ -61,7 +62,7 @@ void DrawInterface(const Game& game) {
 
 ScreenFeedback ScaledFeedback(float shake, float flash, float shakeLevel, float flashLevel) {
     const float s = shake * shakeLevel;
-    return {s, (0.02f * s * s + 0.0015f) * flashLevel, flash * flashLevel};
+    return {s, (0.02f * s * s + 0.0015f) * flashLevel, flash * flashLevel, flashLevel};
 }
 
 ScreenFeedback ScaledFeedback(const Game& game) {
@@ -86,12 +87,13 @@ void DrawFrame(const Game& game) {
     const float u = rng.uniform();
     const float v = rng.uniform();
     const float w = rng.uniform();
-    BeginMode2D(ShakeCamera(ScaledFeedback(game).shake, u, v, w));
+    const ScreenFeedback feedback = ScaledFeedback(game);
+    BeginMode2D(ShakeCamera(feedback.shake, u, v, w));
 
-    drawGrid(game.grid);
+    drawGrid(game.grid, feedback.flare);
 
     BeginBlendMode(BLEND_ADDITIVE);
-    drawParticles(game.particles);
+    drawParticles(game.particles, feedback.flare);
     const bool guest = game.netRole == NetRole::Guest;
     for (const PlayerShot& shot : game.shots) {
         // A guest shows its own shots from its prediction, never the host's late copies.

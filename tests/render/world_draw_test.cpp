@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/flash_meter.h"
 #include "core/rng.h"
 #include "fx/emitters.h"
 #include "game/game.h"
@@ -256,15 +257,54 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
         game->settings.flash = 0;
         game->settings.shake = 0;
         const double none = Render(("match_flash_0" + chain).c_str());
-        // The same moment with nothing to flash or shake, at full settings.
-        game->settings.flash = game->settings.shake = 100;
+        // The same moment with nothing to flash or shake (the setting still dims the death's sparks).
         game->fx.flash = game->fx.shake = 0;
         const double still = Render(("match_no_flash" + chain).c_str());
         // The flash adds 0.75 to every channel at 100 %, half that at 50 %; at 0 % the frame is the
-        // still one (but for the faint resting aberration).
+        // still one.
         EXPECT_GT(full, still + 400);
         EXPECT_GT(half, still + 200);
         EXPECT_LT(half, full - 100);
         EXPECT_NEAR(none, still, 2);
+    }
+}
+
+// A death is the largest everyday flare: the white flash, the lattice lighting up around
+// it and its sparks with their bloom. A tenth of a second later, at FLASHES 0 (no shake)
+// no quarter of the screen has changed enough to start a general flash; at 100 it has.
+TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
+    const Vector2 at{640, 420};
+    game->players[0].pos = at;
+    game->levelPhase = LevelPhase::Playing;
+    for (int32_t level : {0, 100}) {
+        SCOPED_TRACE(level);
+        game->settings.flash = level;
+        game->settings.shake = 0;
+        buildGrid(game->grid, 1280, 720, 40);
+        clearParticles(game->particles);
+        game->fx = Feedback{};
+        auto shoot = [&](const char* name) {
+            SharedRng().seed(3);
+            RenderFrame(*game);
+            Image image = LoadImageFromTexture(game->autotest.capture.texture);
+            ImageFlipVertical(&image);
+            ExportImage(image, (std::string(LUMIVEX_BINARY_DIR) + "/" + name + std::to_string(level) + ".png").c_str());
+            return image;
+        };
+        Image before = shoot("death_before_flashes_");
+        GameEvent death;
+        death.op = EventOp::PlayerDestroyed;
+        death.pos = at;
+        applyEvent(PresentationOf(*game), death);
+        for (int i = 0; i < 6; ++i) ParticleStep(PresentationOf(*game), 1.0f / 60);
+        Image after = shoot("death_after_flashes_");
+
+        FlashMeter meter;
+        ResetFlashMeter(meter, 1280, 720);
+        AddFlashFrame(meter, static_cast<const unsigned char*>(before.data), 0.0f);
+        AddFlashFrame(meter, static_cast<const unsigned char*>(after.data), 0.1f);
+        EXPECT_EQ(meter.transitions.size(), level == 0 ? 0u : 1u);
+        UnloadImage(before);
+        UnloadImage(after);
     }
 }

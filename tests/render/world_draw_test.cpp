@@ -4,11 +4,14 @@
 // a display (Xvfb is fine) and are skipped without one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/flash_meter.h"
+#include "app/frame.h"
 #include "core/rng.h"
 #include "fx/emitters.h"
 #include "game/game.h"
@@ -270,8 +273,9 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
 }
 
 // A death is the largest everyday flare: the white flash, the lattice lighting up around
-// it and its sparks with their bloom. A tenth of a second later, at FLASHES 0 (no shake)
-// no quarter of the screen has changed enough to start a general flash; at 100 it has.
+// it and its sparks with their bloom. Over its first second, frame by frame as the frame
+// step runs it, FLASHES 0 (no shake) barely brightens the frame and shows no change large
+// enough to start a general flash; 100 does both.
 TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
     const Vector2 at{640, 420};
     game->players[0].pos = at;
@@ -283,28 +287,42 @@ TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
         buildGrid(game->grid, 1280, 720, 40);
         clearParticles(game->particles);
         game->fx = Feedback{};
-        auto shoot = [&](const char* name) {
+        FlashMeter meter;
+        ResetFlashMeter(meter, 1280, 720);
+        std::vector<double> greys;  // mean grey of each frame, of 255
+        auto shoot = [&](float time) {
             SharedRng().seed(3);
             RenderFrame(*game);
             Image image = LoadImageFromTexture(game->autotest.capture.texture);
-            ImageFlipVertical(&image);
-            ExportImage(image, (std::string(LUMIVEX_BINARY_DIR) + "/" + name + std::to_string(level) + ".png").c_str());
-            return image;
+            AddFlashFrame(meter, static_cast<const unsigned char*>(image.data), time);
+            double sum = 0;
+            const auto* px = static_cast<const unsigned char*>(image.data);
+            for (int i = 0; i < 1280 * 720; ++i) sum += px[4 * i] + px[4 * i + 1] + px[4 * i + 2];
+            greys.push_back(sum / (3.0 * 1280 * 720));
+            if (meter.frames == 4) {
+                ImageFlipVertical(&image);
+                ExportImage(image, (std::string(LUMIVEX_BINARY_DIR) + "/death_flashes_" + std::to_string(level) + ".png").c_str());
+            }
+            UnloadImage(image);
         };
-        Image before = shoot("death_before_flashes_");
+        shoot(0);
         GameEvent death;
         death.op = EventOp::PlayerDestroyed;
         death.pos = at;
         applyEvent(PresentationOf(*game), death);
-        for (int i = 0; i < 6; ++i) ParticleStep(PresentationOf(*game), 1.0f / 60);
-        Image after = shoot("death_after_flashes_");
-
-        FlashMeter meter;
-        ResetFlashMeter(meter, 1280, 720);
-        AddFlashFrame(meter, static_cast<const unsigned char*>(before.data), 0.0f);
-        AddFlashFrame(meter, static_cast<const unsigned char*>(after.data), 0.1f);
-        EXPECT_EQ(meter.transitions.size(), level == 0 ? 0u : 1u);
-        UnloadImage(before);
-        UnloadImage(after);
+        constexpr float kDt = 1.0f / 20;
+        for (int frame = 1; frame <= 20; ++frame) {
+            ParticleStep(PresentationOf(*game), AdvanceFeedback(*game, kDt));
+            shoot(kDt * static_cast<float>(frame));
+        }
+        const double rise = *std::max_element(greys.begin(), greys.end()) - greys.front();
+        if (level == 0) {
+            // The lattice flaring and the sparks with their bloom once took the whole frame from 7 to over 40.
+            EXPECT_LT(rise, 5.0);
+            EXPECT_TRUE(meter.transitions.empty()) << meter.transitions.size();
+        } else {
+            EXPECT_GT(rise, 100.0);
+            EXPECT_FALSE(meter.transitions.empty());
+        }
     }
 }

@@ -38,6 +38,8 @@ GameOptions ParseCommandLine(int argc, const char* const* argv) {
             o.mode = GameMode::Versus;
         } else if (std::strcmp(a, "--flash-check") == 0) {
             o.flashCheck = true;
+        } else if (std::strcmp(a, "--version") == 0) {
+            o.printVersion = true;
         } else if (i + 1 < argc) {
             // Value options take the next argument whatever it looks like.
             const char* v = argv[i + 1];

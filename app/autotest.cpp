@@ -154,8 +154,26 @@ void AutotestEndOfFrame(Game& game) {
         run.screenshotsTaken += 1;
     }
 
+    if (opts.flashCheck) {
+        // Every frame is read back: slow, but only for this check.
+        Image image = LoadImageFromTexture(run.capture.texture);
+        if (image.data != nullptr) {
+            if (run.flashes.width != image.width || run.flashes.height != image.height)
+                ResetFlashMeter(run.flashes, image.width, image.height);
+            AddFlashFrame(run.flashes, static_cast<const unsigned char*>(image.data), run.elapsed);
+            UnloadImage(image);
+        }
+    }
+
     if (run.elapsed > opts.seconds) {
         game.quitRequested = true;
+        if (opts.flashCheck) {
+            const FlashCount count = CountFlashes(run.flashes);
+            SaveFileText(TextFormat("%s_flashes.txt", opts.shotPrefix.c_str()),
+                         TextFormat("flashes=%d max_per_second=%d transitions=%d frames=%d seconds=%.1f\n",
+                                    count.flashes, count.maxPerSecond, count.transitions, run.flashes.frames,
+                                    run.elapsed));
+        }
         const float avgFps = run.elapsed > 0 ? static_cast<float>(run.frames) / run.elapsed : 0.0f;
         const char* line = TextFormat(
             "frames=%d seconds=%.1f avg_fps=%.1f particles=%d enemies=%d shots=%d score=%ld stage=%d boss=%d "

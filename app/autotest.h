@@ -1,8 +1,10 @@
-// The automated run: autopilot input, screenshots and the statistics line.
+// The automated run: autopilot input, screenshots, the statistics line and, when asked,
+// the count of flashes.
 #pragma once
 
 #include <cstdint>
 
+#include "app/flash_meter.h"
 #include "core/rng.h"
 #include "platform/raylib.h"
 
@@ -16,6 +18,7 @@ struct AutotestState {
     RenderTexture2D capture{};     // the composited frame, in frames that write a screenshot
     bool shotDue = false;          // this frame writes a screenshot; set before it is drawn
     Rng rng;                       // the autopilot's own choices (when to bomb)
+    FlashMeter flashes;            // with --flash-check: every frame shown, from the capture
 };
 
 // The input that replaces the devices for a locally steered, active ship.

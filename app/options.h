@@ -12,6 +12,7 @@
 struct GameOptions {
     bool autotest = false;             // automated run: autopilot, statistics, screenshots
     bool screenshots = true;           // whether an automated run writes screenshots
+    bool flashCheck = false;           // automated run: count the flashes of every frame shown
     GameMode mode = GameMode::Solo;    // mode an automated run starts by itself
     int32_t stage = 1;                 // level every game starts at, 1 to kMaxStage
     bool god = false;                  // players cannot be hit

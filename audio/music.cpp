@@ -123,21 +123,26 @@ void loadMusic(Audio& audio) {
     if (!audio.musicLoaded) return;
     audio.music.looping = true;
     SetMusicVolume(audio.music, musicStreamVolume(audio.musicLevel));
+    // Started and paused at once when unwanted, so that resuming it later begins the loop.
     PlayMusicStream(audio.music);
+    if (!audio.musicPlaying) PauseMusicStream(audio.music);
 }
 
 void updateMusic(Audio& audio) {
     if (audio.ready && audio.musicLoaded && audio.musicPlaying) UpdateMusicStream(audio.music);
 }
 
-void toggleMusic(Audio& audio) {
-    if (!audio.ready || !audio.musicLoaded) return;
-    if (audio.musicPlaying)
-        PauseMusicStream(audio.music);
-    else
+void setMusicPlaying(Audio& audio, bool on) {
+    if (!audio.ready || (audio.musicPlaying != 0) == on) return;
+    audio.musicPlaying = on ? 1 : 0;
+    if (!audio.musicLoaded) return;
+    if (on)
         ResumeMusicStream(audio.music);
-    audio.musicPlaying = !audio.musicPlaying;
+    else
+        PauseMusicStream(audio.music);
 }
+
+void toggleMusic(Audio& audio) { setMusicPlaying(audio, !audio.musicPlaying); }
 
 void setAudioLevels(Audio& audio, float musicLevel, float effectsLevel) {
     audio.musicLevel = std::clamp(musicLevel, 0.0f, 1.0f);

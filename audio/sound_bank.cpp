@@ -261,6 +261,25 @@ void initAudio(Audio& audio) {
     audio.synthesis->worker = std::thread(synthesise, std::ref(*audio.synthesis));
 }
 
+namespace {
+
+// Keeps a request for when the effects are loaded, making room by dropping the oldest
+// request of the same sound once it has as many waiting as it has voices.
+void holdSound(AudioSynthesis& s, SoundId id, float volume, float pitch) {
+    int sameId = 0, oldest = -1;
+    for (int i = 0; i < s.pendingCount; ++i) {
+        if (s.pending[i].id != id) continue;
+        if (sameId++ == 0) oldest = i;
+    }
+    if (sameId >= kSoundVoices[id]) {
+        std::copy(s.pending + oldest + 1, s.pending + s.pendingCount, s.pending + oldest);
+        --s.pendingCount;
+    }
+    s.pending[s.pendingCount++] = PendingSound{id, volume, pitch};
+}
+
+}  // namespace
+
 void collectSynthesis(Audio& audio, bool wait) {
     AudioSynthesis* s = audio.synthesis.get();
     if (s == nullptr) return;
@@ -268,6 +287,8 @@ void collectSynthesis(Audio& audio, bool wait) {
     if (!s->effectsLoaded && s->effectsDone.load(std::memory_order_acquire)) {
         for (int id = 0; id < kSoundCount; ++id) loadSound(audio.slots[id], s->effects[id], kSoundVoices[id]);
         s->effectsLoaded = true;
+        for (int i = 0; i < s->pendingCount; ++i) playSound(audio, s->pending[i].id, s->pending[i].volume, s->pending[i].pitch);
+        s->pendingCount = 0;
     }
     if (!s->musicDone.load(std::memory_order_acquire)) return;
     if (s->worker.joinable()) s->worker.join();
@@ -281,7 +302,10 @@ float effectVoiceVolume(float volume, float effectsLevel) { return std::clamp(vo
 void playSound(Audio& audio, SoundId id, float volume, float pitch) {
     if (!audio.ready || id < 0 || id >= kSoundCount) return;
     SoundSlot& slot = audio.slots[id];
-    if (!slot.loaded) return;
+    if (!slot.loaded) {
+        if (audio.synthesis && !audio.synthesis->effectsLoaded) holdSound(*audio.synthesis, id, volume, pitch);
+        return;
+    }
     const Sound voice = slot.next == 0 ? slot.base : slot.aliases[size_t(slot.next - 1)];
     slot.next = (slot.next + 1) % int32_t(slot.aliases.size() + 1);
     SetSoundVolume(voice, effectVoiceVolume(volume, audio.effectsLevel));

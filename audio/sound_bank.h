@@ -41,6 +41,20 @@ struct SoundSlot {
     uint8_t loaded = 0;
 };
 
+// A playSound request made before the effects were loaded.
+struct PendingSound {
+    SoundId id = SndShot;
+    float volume = 0, pitch = 1;
+};
+
+// Room for one waiting request per voice of every sound: more requests of one sound
+// than it has voices would cut each other off when played together anyway.
+inline constexpr int kPendingSoundCapacity = [] {
+    int n = 0;
+    for (int voices : kSoundVoices) n += voices;
+    return n;
+}();
+
 // The start-up synthesis, made on a worker thread so the first frame need not wait
 // for it: the effects first, then the music. The frame step loads each part once
 // its flag is set; the worker writes nothing after setting a flag.
@@ -51,6 +65,10 @@ struct AudioSynthesis {
     std::atomic<bool> effectsDone{false};
     std::atomic<bool> musicDone{false};
     bool effectsLoaded = false;  // main thread only
+    // Requests waiting for the effects, oldest first (main thread only); of one sound
+    // only the newest as many as it has voices are kept.
+    PendingSound pending[kPendingSoundCapacity];
+    int32_t pendingCount = 0;
 };
 
 struct Audio {
@@ -59,7 +77,7 @@ struct Audio {
     Music music{};
     std::vector<unsigned char> musicImage;  // the stream reads the WAV image while it exists
     uint8_t musicLoaded = 0;
-    uint8_t musicPlaying = 1;
+    uint8_t musicPlaying = 1;  // the music is wanted: heard once loaded, kept while loading
     uint8_t ready = 0;
     float effectsLevel = 1;  // the player's effects volume: scales every playSound
     float musicLevel = 1;    // the player's music volume: scales the loop's stream volume
@@ -76,10 +94,11 @@ std::vector<float> synthSound(SoundId id);
 
 // Opens the device and starts the synthesis on its worker; sounds play once loaded.
 void initAudio(Audio& audio);
-// Loads what the worker has finished (effects, then the music, which starts playing).
-// Called every frame; with wait it blocks until everything is loaded.
+// Loads what the worker has finished: the effects, then playing the requests that waited
+// for them in order; then the music, which plays when wanted. Called every frame; with
+// wait it blocks until everything is loaded.
 void collectSynthesis(Audio& audio, bool wait = false);
-// Nothing until the effect is loaded.
+// Nothing without a device; while the start-up synthesis runs the request waits for it.
 void playSound(Audio& audio, SoundId id, float volume, float pitch);
 void shutdownAudio(Audio& audio);
 
@@ -91,8 +110,11 @@ MusicChord musicChord(int bar);
 float midiToHz(float note);
 
 std::vector<float> synthMusic();
-void loadMusic(Audio& audio);  // streams audio.musicImage and starts the loop
+void loadMusic(Audio& audio);  // streams audio.musicImage; the loop plays when musicPlaying
 void updateMusic(Audio& audio);
+// Whether the music is heard. Before it is loaded the wish is kept for loadMusic; without
+// a device nothing changes.
+void setMusicPlaying(Audio& audio, bool on);
 void toggleMusic(Audio& audio);
 // Sets both levels (0..1); the music stream follows at once. The sounds themselves never change.
 void setAudioLevels(Audio& audio, float musicLevel, float effectsLevel);

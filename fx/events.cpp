@@ -24,6 +24,14 @@ void AddShake(const Presentation& fx, float amount) { fx.feedback.shake = std::c
 void FlashAtLeast(const Presentation& fx, float amount) { fx.feedback.flash = std::max(fx.feedback.flash, amount); }
 bool Offline(const Presentation& fx) { return fx.netRole == NetRole::None; }
 
+// The sparks that `add` makes light a large area together, so the flash setting dims them.
+template <class Add>
+void FlareSparks(const Presentation& fx, Add add) {
+    const size_t from = fx.particles.items.size();
+    add();
+    markFlareParticles(fx.particles, from);
+}
+
 Color BannerColor(uint8_t selector) {
     switch (selector) {
         case 1: return kPopupColor;
@@ -91,8 +99,10 @@ void EnemyDestroyedFx(const Presentation& fx, const GameEvent& e) {
         return;
     }
     if (e.type == static_cast<uint8_t>(EnemyKind::BlackHole)) {
-        burst(fx.particles, e.pos, 420, kc, 90, 900, 1.6f, 1.3f);
-        ring(fx.particles, e.pos, 160, WHITE, 700, 0.8f, 1.2f);
+        FlareSparks(fx, [&] {
+            burst(fx.particles, e.pos, 420, kc, 90, 900, 1.6f, 1.3f);
+            ring(fx.particles, e.pos, 160, WHITE, 700, 0.8f, 1.2f);
+        });
         gridImpulse(fx.grid, e.pos, 1800, 650);
         AddShake(fx, 0.65f);
         FlashAtLeast(fx, 0.35f);
@@ -108,9 +118,11 @@ void EnemyDestroyedFx(const Presentation& fx, const GameEvent& e) {
 
 void PlayerDestroyedFx(const Presentation& fx, const GameEvent& e) {
     const Color pc = PlayerColor(SlotOf(e));
-    burst(fx.particles, e.pos, 420, pc, 120, 950, 1.7f, 1.25f);
-    burst(fx.particles, e.pos, 120, WHITE, 200, 700, 1.0f, 0.8f);
-    ring(fx.particles, e.pos, 200, pc, 800, 1.0f, 1.3f);
+    FlareSparks(fx, [&] {
+        burst(fx.particles, e.pos, 420, pc, 120, 950, 1.7f, 1.25f);
+        burst(fx.particles, e.pos, 120, WHITE, 200, 700, 1.0f, 0.8f);
+        ring(fx.particles, e.pos, 200, pc, 800, 1.0f, 1.3f);
+    });
     gridImpulse(fx.grid, e.pos, 2300, 720);
     fx.feedback.flash = 0.75f;
     AddShake(fx, 1.0f);
@@ -123,21 +135,25 @@ void PlayerDestroyedFx(const Presentation& fx, const GameEvent& e) {
 
 void PlayerSpawnedFx(const Presentation& fx, const GameEvent& e) {
     gridImpulse(fx.grid, e.pos, -900, 500);
-    ring(fx.particles, e.pos, 140, PlayerColor(SlotOf(e)), 650, 1.0f, 1.2f);
+    FlareSparks(fx, [&] { ring(fx.particles, e.pos, 140, PlayerColor(SlotOf(e)), 650, 1.0f, 1.2f); });
     playSound(fx.audio, SndSpawn, 0.6f, 0.8f);
 }
 
 void BombFx(const Presentation& fx, const GameEvent& e) {
     const Color pc = PlayerColor(SlotOf(e));
     if (e.aux == 1) {
-        ring(fx.particles, e.pos, 220, pc, 700, 1.3f, 1.6f);
-        ring(fx.particles, e.pos, 120, WHITE, 600, 0.9f, 1.2f);
+        FlareSparks(fx, [&] {
+            ring(fx.particles, e.pos, 220, pc, 700, 1.3f, 1.6f);
+            ring(fx.particles, e.pos, 120, WHITE, 600, 0.9f, 1.2f);
+        });
         gridImpulse(fx.grid, e.pos, 1600, 450);
         AddShake(fx, 0.5f);
         FlashAtLeast(fx, 0.5f);
     } else {
-        ring(fx.particles, e.pos, 360, pc, 1000, 1.3f, 1.6f);
-        ring(fx.particles, e.pos, 200, WHITE, 600, 0.9f, 1.2f);
+        FlareSparks(fx, [&] {
+            ring(fx.particles, e.pos, 360, pc, 1000, 1.3f, 1.6f);
+            ring(fx.particles, e.pos, 200, WHITE, 600, 0.9f, 1.2f);
+        });
         gridImpulse(fx.grid, e.pos, 2800, 1100);
         AddShake(fx, 0.9f);
         FlashAtLeast(fx, 0.9f);
@@ -211,8 +227,10 @@ void BossFiredFx(const Presentation& fx, const GameEvent& e) {
 }
 
 void BossPhaseFx(const Presentation& fx, const GameEvent& e) {
-    ring(fx.particles, e.pos, 260, fx.boss.color, 900, 1.2f, 1.5f);
-    ring(fx.particles, e.pos, 160, WHITE, 600, 0.9f, 1.2f);
+    FlareSparks(fx, [&] {
+        ring(fx.particles, e.pos, 260, fx.boss.color, 900, 1.2f, 1.5f);
+        ring(fx.particles, e.pos, 160, WHITE, 600, 0.9f, 1.2f);
+    });
     gridImpulse(fx.grid, e.pos, 2600, 900);
     FlashAtLeast(fx, 0.6f);
     AddShake(fx, 0.7f);
@@ -223,8 +241,10 @@ void BossExplosionFx(const Presentation& fx, const GameEvent& e) {
     const bool large = e.aux >= 2;
     const float m = large ? 1.4f : 1.0f;
     const Color bc = fx.boss.color;
-    burst(fx.particles, e.pos, large ? 126 : 90, bc, 90, large ? 840 : 600, 0.9f, large ? 1.54f : 1.1f);
-    burst(fx.particles, e.pos, static_cast<int>(30 * m), WHITE, 120, 500, 0.6f, 0.8f);
+    FlareSparks(fx, [&] {
+        burst(fx.particles, e.pos, large ? 126 : 90, bc, 90, large ? 840 : 600, 0.9f, large ? 1.54f : 1.1f);
+        burst(fx.particles, e.pos, static_cast<int>(30 * m), WHITE, 120, 500, 0.6f, 0.8f);
+    });
     gridImpulse(fx.grid, e.pos, 700 * m, 260 * m);
     AddShake(fx, 0.22f * m);
     playSound(fx.audio, SndExplosion, 0.6f, 0.6f + 0.3f * Rand(fx));
@@ -232,10 +252,12 @@ void BossExplosionFx(const Presentation& fx, const GameEvent& e) {
 
 void BossDestroyedFx(const Presentation& fx, const GameEvent& e) {
     const Color bc = fx.boss.color;
-    burst(fx.particles, e.pos, 700, bc, 150, 1300, 2.0f, 1.6f);
-    burst(fx.particles, e.pos, 260, WHITE, 200, 900, 1.4f, 1.0f);
-    ring(fx.particles, e.pos, 320, bc, 1100, 1.4f, 1.8f);
-    ring(fx.particles, e.pos, 220, kGold, 750, 1.2f, 1.4f);
+    FlareSparks(fx, [&] {
+        burst(fx.particles, e.pos, 700, bc, 150, 1300, 2.0f, 1.6f);
+        burst(fx.particles, e.pos, 260, WHITE, 200, 900, 1.4f, 1.0f);
+        ring(fx.particles, e.pos, 320, bc, 1100, 1.4f, 1.8f);
+        ring(fx.particles, e.pos, 220, kGold, 750, 1.2f, 1.4f);
+    });
     gridImpulse(fx.grid, e.pos, 3600, 1300);
     fx.feedback.shake = 1.0f;
     fx.feedback.flash = 1.0f;

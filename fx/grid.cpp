@@ -93,12 +93,13 @@ int updateGrid(Grid& grid, float dt) {
     return steps;
 }
 
-void drawGrid(const Grid& grid) {
+void drawGrid(const Grid& grid, float flareLevel) {
     const int cols = grid.cols, rows = grid.rows;
     const Color base = grid.baseColor, hot = grid.hotColor;
+    const float flare = std::clamp(flareLevel, 0.0f, 1.0f);
     auto line = [&](const GridNode& a, const GridNode& b) {
         const float e = (wm::Length(a.disp) + wm::Length(b.disp)) * 0.5f / 28.0f;
-        const float t = std::clamp(e, 0.0f, 1.0f);
+        const float t = std::clamp(e, 0.0f, 1.0f) * flare;
         const float t2 = t * t;
         const Color c = Blend(base, hot, t2);
         DrawLineEx({a.rest.x + a.disp.x, a.rest.y + a.disp.y}, {b.rest.x + b.disp.x, b.rest.y + b.disp.y},

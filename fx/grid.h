@@ -37,7 +37,9 @@ void gridPush(Grid& grid, Vector2 pos, Vector2 vec, float radius);
 // Integrates the springs over dt seconds in sub-steps of at most 1/120 s; returns the sub-step count.
 int updateGrid(Grid& grid, float dt);
 // Draws the lattice with normal alpha blending, thicker and hotter where stretched.
-void drawGrid(const Grid& grid);
+// flareLevel (0..1, the player's flash setting) scales that heat: a big kick lights up
+// much of the screen at once, so at 0 the lattice still warps but never flares.
+void drawGrid(const Grid& grid, float flareLevel);
 // Eases the displayed hue toward levelHue the short way round (dt is the real frame time)
 // and derives the line colours from it.
 void easeGridHue(Grid& grid, float levelHue, float dt);

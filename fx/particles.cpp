@@ -225,10 +225,13 @@ void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> at
     for (; i < count; ++i) MoveParticle(items[i], dt, attractors, b);
 }
 
-void drawParticles(const ParticlePool& pool) {
+void drawParticles(const ParticlePool& pool, float flareLevel) {
+    const float flareShown = 1.0f - (1.0f - kFlareParticleFloor) * (1.0f - std::clamp(flareLevel, 0.0f, 1.0f));
     for (const Particle& p : pool.items) {
         const float t = p.life / p.maxLife;
-        const unsigned char alpha = ClampByte((3.0f - 2.0f * t) * t * t * 255.0f);
+        const bool whiteCore = (p.kind & ~kFlareParticle) == 2;
+        const float shown = (p.kind & kFlareParticle) != 0 ? flareShown : 1.0f;
+        const unsigned char alpha = ClampByte((3.0f - 2.0f * t) * t * t * 255.0f * shown);
         const float speed = std::sqrt(p.vel.x * p.vel.x + p.vel.y * p.vel.y);
         const float len = std::clamp(0.035f * speed, 1.5f, 26.0f);
         Vector2 u{1.0f, 0.0f};
@@ -236,10 +239,14 @@ void drawParticles(const ParticlePool& pool) {
         const float halfLen = (0.4f + 0.6f * t) * len * p.size * 0.5f;
         const Vector2 a{p.pos.x - u.x * halfLen, p.pos.y - u.y * halfLen};
         const Vector2 b{p.pos.x + u.x * halfLen, p.pos.y + u.y * halfLen};
-        const float width = (0.5f + 0.5f * t) * p.size * (p.kind == 2 ? 1.6f : 2.2f);
+        const float width = (0.5f + 0.5f * t) * p.size * (whiteCore ? 1.6f : 2.2f);
         DrawLineEx(a, b, width, Color{p.color.r, p.color.g, p.color.b, alpha});
-        if (p.kind == 2) DrawLineEx(a, b, width * 0.5f, Color{255, 255, 255, alpha});
+        if (whiteCore) DrawLineEx(a, b, width * 0.5f, Color{255, 255, 255, alpha});
     }
+}
+
+void markFlareParticles(ParticlePool& pool, size_t from) {
+    for (size_t i = from; i < pool.items.size(); ++i) pool.items[i].kind |= kFlareParticle;
 }
 
 void clearParticles(ParticlePool& pool) { pool.items.clear(); }

@@ -17,8 +17,16 @@ struct Particle {
     float maxLife = 0;
     float size = 1;    // thickness / length scale
     float drag = 0;    // exponential velocity decay rate, 1/s
-    uint8_t kind = 0;  // 0 streak, 2 streak with a white core
+    uint8_t kind = 0;  // 0 streak, 2 streak with a white core; kFlareParticle may be added
 };
+
+// Added to the kind of a spark of a large-area burst (a death, a bomb, a boss's phase or
+// death): such sparks together light much of the screen, so they are drawn dimmer with
+// the player's flash setting.
+inline constexpr uint8_t kFlareParticle = 0x80;
+// How bright flare sparks are drawn at a flash setting of 0: still there, but too dim to
+// make the bloom or to light a large area.
+inline constexpr float kFlareParticleFloor = 0.3f;
 
 inline constexpr int kMaxParticles = 30000;
 
@@ -57,6 +65,9 @@ void ring(ParticlePool& pool, Vector2 center, int count, Color color, float spee
 // Ages, attracts (the first kMaxAttractors), drags, moves and bounces every particle inside
 // bounds; removes the dead.
 void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> attractors, Rectangle bounds);
-// Draws every particle; the caller has set additive blending.
-void drawParticles(const ParticlePool& pool);
+// Draws every particle; the caller has set additive blending. flareLevel (0..1, the
+// player's flash setting) dims the flare sparks; at 1 they are drawn like the others.
+void drawParticles(const ParticlePool& pool, float flareLevel = 1.0f);
+// Marks the particles from index `from` to the end as flare sparks.
+void markFlareParticles(ParticlePool& pool, size_t from);
 void clearParticles(ParticlePool& pool);

@@ -25,6 +25,7 @@ bool ShowCrosshair(const Game& game) {
 }
 
 void DrawInterface(const Game& game) {
+    DrawFpsOverlay(game);  // under the menus' pointer
     switch (game.screen) {
         case Screen::Playing:
             DrawHud(game);
@@ -61,7 +62,7 @@ void DrawInterface(const Game& game) {
 
 ScreenFeedback ScaledFeedback(float shake, float flash, float shakeLevel, float flashLevel) {
     const float s = shake * shakeLevel;
-    return {s, (0.02f * s * s + 0.0015f) * flashLevel, flash * flashLevel};
+    return {s, (0.02f * s * s + 0.0015f) * flashLevel, flash * flashLevel, flashLevel};
 }
 
 ScreenFeedback ScaledFeedback(const Game& game) {
@@ -81,13 +82,14 @@ Camera2D ShakeCamera(float shake, float u, float v, float w) {
 
 void DrawFrame(const Game& game) {
     ClearBackground(kBackground);
+    const ScreenFeedback feedback = ScaledFeedback(game);
     const float* noise = game.fx.shakeNoise;
-    BeginMode2D(ShakeCamera(ScaledFeedback(game).shake, noise[0], noise[1], noise[2]));
+    BeginMode2D(ShakeCamera(feedback.shake, noise[0], noise[1], noise[2]));
 
-    drawGrid(game.grid);
+    drawGrid(game.grid, feedback.flare);
 
     BeginBlendMode(BLEND_ADDITIVE);
-    drawParticles(game.particles);
+    drawParticles(game.particles, feedback.flare);
     const bool guest = game.netRole == NetRole::Guest;
     for (const PlayerShot& shot : game.match.world.shots) {
         // A guest shows its own shots from its prediction, never the host's late copies.
@@ -120,7 +122,9 @@ void RenderFrame(Game& game) {
     DrawFrame(game);
     game.postfx.EndScene();
     const ScreenFeedback feedback = ScaledFeedback(game);
-    const RenderTexture2D* capture = game.autotest.shotDue ? &game.autotest.capture : nullptr;
+    // The flash check reads every frame back; otherwise only screenshot frames need the copy.
+    const bool captured = game.autotest.shotDue || (game.options.autotest && game.options.flashCheck);
+    const RenderTexture2D* capture = captured ? &game.autotest.capture : nullptr;
     game.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
     EndDrawing();
 }

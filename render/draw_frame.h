@@ -19,10 +19,11 @@ struct ScreenFeedback {
     float shake = 0;       // camera jitter amount, 0..1
     float aberration = 0;  // the composite's colour aberration strength
     float flash = 0;       // the composite's white flash
+    float flare = 1;       // the other large-area brightness changes: grid flare, flare sparks
 };
 // Levels are the settings as factors 0..1: shakeLevel scales the shake (and so its jitter
-// and its share of the aberration), flashLevel the flash and the whole aberration. At
-// 1 and 1 the values are exactly the unscaled ones.
+// and its share of the aberration), flashLevel the flash, the whole aberration and every
+// other large-area brightness change. At 1 and 1 the values are exactly the unscaled ones.
 ScreenFeedback ScaledFeedback(float shake, float flash, float shakeLevel, float flashLevel);
 ScreenFeedback ScaledFeedback(const Game& game);
 // The camera for a shake amount 0..1 and three uniform numbers u, v, w in [0, 1).

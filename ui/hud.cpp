@@ -196,13 +196,22 @@ void DrawHud(const Game& game) {
         Text(TextFormat("ONLINE  PING %d MS", static_cast<int>(game.net.smoothedRtt * 1000)), 26, 694, 10, c, 0);
     }
 
-    if (game.settings.showFps) {
-        Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254, 690, 12, kMuted,
-             1);
-        DrawStrokeText(EffectsOverlayText(game), {1254, 672}, 12, kMuted, 1, 1);
-        if (game.net.peerLink && game.net.peerLink->state.load() == LinkState::Connected) {
-            DrawStrokeText(LinkOverlayText(game), {1254, 654}, 12, kMuted, 1, 1);
-        }
+}
+
+float FpsOverlayLineY(const Game& game, int line) {
+    // The menus keep the bottom line for the version text.
+    const float bottom = game.screen == Screen::Menu ? 672.0f : 690.0f;
+    return bottom - 18.0f * static_cast<float>(line);
+}
+
+void DrawFpsOverlay(const Game& game) {
+    if (!game.settings.showFps) return;
+    Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254,
+         FpsOverlayLineY(game, 0), 12, kMuted, 1);
+    DrawStrokeText(EffectsOverlayText(game), {1254, FpsOverlayLineY(game, 1)}, 12, kMuted, 1, 1);
+    // Which candidate pair carries the online match: direct, through a NAT, or relayed.
+    if (game.net.peerLink && game.net.peerLink->state.load() == LinkState::Connected) {
+        DrawStrokeText(LinkOverlayText(game), {1254, FpsOverlayLineY(game, 2)}, 12, kMuted, 1, 1);
     }
 }
 

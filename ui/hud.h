@@ -1,5 +1,5 @@
 // HUD and banners: scores, multipliers, lives and bombs, level label and wave
-// progress, the boss bar, the online ping and FPS lines, and the large centred
+// progress, the boss bar, the online ping, the F3 overlay, and the large centred
 // texts that open and close levels, boss fights and versus rounds. Drawn in canvas
 // coordinates after the world camera has ended; drawing only reads the game.
 #pragma once
@@ -29,6 +29,11 @@ const char* LinkOverlayText(const Game& game);
 const char* EffectsOverlayText(const Game& game);
 
 void DrawHud(const Game& game);
+// The F3 overlay, on every screen while it is on: the frame rate and particle count, the
+// effects line above it, and above that the online link's path.
+void DrawFpsOverlay(const Game& game);
+// Canvas y of the overlay's line (0 the frame rate, 1 the effects, 2 the path).
+float FpsOverlayLineY(const Game& game, int line);
 // One player's corner panel in co-op and versus; icons grow inward from the corner.
 void DrawPlayerPanel(const Game& game, int slot, bool rightSide);
 void DrawBossBar(const Game& game);

@@ -20,8 +20,8 @@ namespace {
 void ApplyAudioSettings(Game& game) {
     const GameSettings& s = game.settings;
     setAudioLevels(game.audio, PercentFactor(s.musicVolume), PercentFactor(s.effectsVolume));
-    // Without a device the music cannot toggle; the setting still records the choice.
-    if ((game.audio.musicPlaying != 0) != s.music) toggleMusic(game.audio);
+    // Without a device the music cannot play; the setting still records the choice.
+    setMusicPlaying(game.audio, s.music);
 }
 
 }  // namespace
@@ -78,18 +78,20 @@ void StepPercent(Game& game, int32_t GameSettings::*field, int step) {
     ApplyAudioSettings(game);
 }
 
-// Full, reduced, auto and round again; the chain in use follows at once.
+// Full, reduced, auto and round again from the setting in force; the chain in use follows
+// at once. The choice made here is the player's: it ends a --quality of this run and is saved.
 void StepQuality(Game& game, int step) {
     constexpr int kCount = 3;  // EffectsQuality's values are 0, 1, 2
-    const int next = (static_cast<int>(game.quality) + (step < 0 ? kCount - 1 : 1)) % kCount;
+    const int next = (static_cast<int>(ActiveEffectsQuality(game)) + (step < 0 ? kCount - 1 : 1)) % kCount;
     game.quality = static_cast<EffectsQuality>(next);
+    game.options.quality.reset();
     game.settingsDirty = true;
     // Only a loaded chain can switch (the menu tests run without a window).
     if (game.postfx.scene.id != 0) game.postfx.SetReduced(ChooseReducedEffects(game));
 }
 
 std::string QualityText(const Game& game) {
-    std::string name = EffectsQualityName(game.quality);
+    std::string name = EffectsQualityName(ActiveEffectsQuality(game));
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
 }

@@ -274,7 +274,7 @@ TEST_F(AudioDeviceTest, VoicesRoundRobinAndTheMusicToggles) {
 
 // The worker makes the same bytes as synthesis on the main thread, from a generator
 // of its own: the shared one is not touched. Until the frame step collects the
-// results, sounds are silent and the music is not there.
+// results, no effect and no music is loaded.
 TEST_F(AudioDeviceTest, WorkerSynthesisMatchesAndLeavesTheSharedGeneratorAlone) {
     const std::vector<Signal> bank = synthBank();
     const std::vector<unsigned char> music = buildWavImage(toPcm16(synthMusic()));
@@ -284,10 +284,7 @@ TEST_F(AudioDeviceTest, WorkerSynthesisMatchesAndLeavesTheSharedGeneratorAlone) 
     initAudio(audio);
     ASSERT_EQ(audio.ready, 1);
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(SharedRng().next(), expected.next());  // the game's draws meanwhile
-    playSound(audio, SndExplosion, 1.0f, 1.0f);
-    EXPECT_EQ(audio.slots[SndExplosion].next, 0);
-    toggleMusic(audio);
-    EXPECT_EQ(audio.musicPlaying, 1);
+    EXPECT_EQ(audio.slots[SndExplosion].loaded, 0);
 
     ASSERT_NE(audio.synthesis, nullptr);
     audio.synthesis->worker.join();
@@ -298,6 +295,54 @@ TEST_F(AudioDeviceTest, WorkerSynthesisMatchesAndLeavesTheSharedGeneratorAlone) 
     EXPECT_EQ(audio.slots[SndBossDeath].loaded, 1);
     EXPECT_EQ(audio.musicLoaded, 1);
     EXPECT_TRUE(IsMusicStreamPlaying(audio.music));
+}
+
+// What the game asks for in its first frames, before the bank is loaded, is played in
+// order once it is: the start blip and the level jingle, and of a sound asked for more
+// often than it has voices, the newest requests, one per voice.
+TEST_F(AudioDeviceTest, SoundsRequestedBeforeTheBankIsLoadedPlayOnceItIs) {
+    useDriver("dummy");
+    initAudio(audio);
+    ASSERT_EQ(audio.ready, 1);
+    playSound(audio, SndBlip, 0.6f, 1.2f);
+    playSound(audio, SndLevelStart, 0.6f, 1.0f);
+    for (int i = 0; i < 3 * kSoundVoices[SndShot]; ++i) playSound(audio, SndShot, 0.45f, 1.0f);
+    playSound(audio, SndSiren, 0.8f, 1.0f);
+    ASSERT_NE(audio.synthesis, nullptr);
+    EXPECT_EQ(audio.synthesis->pendingCount, 3 + kSoundVoices[SndShot]);
+    collectSynthesis(audio, true);
+
+    for (SoundId id : {SndBlip, SndLevelStart, SndSiren}) {
+        EXPECT_EQ(audio.slots[id].next, 1) << id;
+        EXPECT_TRUE(IsSoundPlaying(audio.slots[id].base)) << id;
+    }
+    const SoundSlot& shot = audio.slots[SndShot];
+    EXPECT_EQ(shot.next, 0);  // exactly one round of the ten voices
+    EXPECT_TRUE(IsSoundPlaying(shot.base));
+    for (const Sound& alias : shot.aliases) EXPECT_TRUE(IsSoundPlaying(alias));
+    EXPECT_FALSE(IsSoundPlaying(audio.slots[SndHit].base));
+}
+
+// The music's on/off choice made while the music is still being made is the one heard
+// once it is loaded, and turning it on afterwards starts the loop.
+TEST_F(AudioDeviceTest, MusicTurnedOffBeforeItIsLoadedStaysSilent) {
+    useDriver("dummy");
+    initAudio(audio);
+    ASSERT_EQ(audio.ready, 1);
+    setMusicPlaying(audio, false);
+    EXPECT_EQ(audio.musicPlaying, 0);
+    collectSynthesis(audio, true);
+    ASSERT_EQ(audio.musicLoaded, 1);
+    EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
+    updateMusic(audio);
+    EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
+    toggleMusic(audio);
+    EXPECT_EQ(audio.musicPlaying, 1);
+    EXPECT_TRUE(IsMusicStreamPlaying(audio.music));
+    setMusicPlaying(audio, true);  // already on: no change
+    EXPECT_TRUE(IsMusicStreamPlaying(audio.music));
+    setMusicPlaying(audio, false);
+    EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
 }
 
 // Shutting down while the worker still runs waits for it and loads nothing.

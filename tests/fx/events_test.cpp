@@ -207,3 +207,35 @@ TEST_F(EventTest, PlayerFiredAddsFourWhiteCoredSparks) {
 }
 
 }  // namespace
+
+// The sparks of the events that light a large area are flare sparks, which the flash
+// setting dims; everyday sparks are not. Marking keeps each spark's shape.
+TEST_F(EventTest, LargeAreaBurstsAreFlareSparks) {
+    const int blackHole = static_cast<int>(EnemyKind::BlackHole);
+    const struct {
+        EventOp op;
+        int type, aux;
+        bool flare;
+    } cases[] = {
+        {EventOp::PlayerDestroyed, 0, 0, true}, {EventOp::PlayerSpawned, 1, 0, true},
+        {EventOp::BombDetonated, 0, 0, true},   {EventOp::BombDetonated, 1, 1, true},
+        {EventOp::BossPhase, 0, 0, true},       {EventOp::BossExplosion, 0, 2, true},
+        {EventOp::BossDestroyed, 0, 0, true},   {EventOp::EnemyDestroyed, blackHole, 0, true},
+        {EventOp::EnemyDestroyed, 1, 0, false}, {EventOp::EnemyHit, 1, 0, false},
+        {EventOp::ShotExpired, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        clearParticles(game.particles);
+        applyEvent(PresentationOf(game), Make(c.op, c.type, c.aux));
+        ASSERT_FALSE(game.particles.items.empty()) << int(c.op);
+        int flare = 0, whiteCore = 0;
+        for (const Particle& p : game.particles.items) {
+            flare += (p.kind & kFlareParticle) != 0;
+            whiteCore += (p.kind & ~kFlareParticle) == 2;
+        }
+        EXPECT_EQ(flare, c.flare ? static_cast<int>(game.particles.items.size()) : 0) << int(c.op);
+        if (c.op == EventOp::PlayerDestroyed) {
+            EXPECT_GT(whiteCore, 0);
+        }
+    }
+}

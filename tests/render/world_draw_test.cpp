@@ -4,11 +4,15 @@
 // a display (Xvfb is fine) and are skipped without one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "app/flash_meter.h"
+#include "app/frame.h"
 #include "core/rng.h"
 #include "fx/emitters.h"
 #include "game/game.h"
@@ -260,15 +264,69 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
         game->settings.flash = 0;
         game->settings.shake = 0;
         const double none = Render(("match_flash_0" + chain).c_str());
-        // The same moment with nothing to flash or shake, at full settings.
-        game->settings.flash = game->settings.shake = 100;
+        // The same moment with nothing to flash or shake (the setting still dims the death's sparks).
         game->fx.flash = game->fx.shake = 0;
         const double still = Render(("match_no_flash" + chain).c_str());
         // The flash adds 0.75 to every channel at 100 %, half that at 50 %; at 0 % the frame is the
-        // still one (but for the faint resting aberration).
+        // still one.
         EXPECT_GT(full, still + 400);
         EXPECT_GT(half, still + 200);
         EXPECT_LT(half, full - 100);
         EXPECT_NEAR(none, still, 2);
+    }
+}
+
+// A death is the largest everyday flare: the white flash, the lattice lighting up around
+// it and its sparks with their bloom. Over its first second, frame by frame as the frame
+// step runs it, FLASHES 0 (no shake) barely brightens the frame and shows no change large
+// enough to start a general flash; 100 does both.
+TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
+    const Vector2 at{640, 420};
+    game->players[0].pos = at;
+    game->levelPhase = LevelPhase::Playing;
+    for (int32_t level : {0, 100}) {
+        SCOPED_TRACE(level);
+        game->settings.flash = level;
+        game->settings.shake = 0;
+        buildGrid(game->grid, 1280, 720, 40);
+        clearParticles(game->particles);
+        game->fx = Feedback{};
+        FlashMeter meter;
+        ResetFlashMeter(meter, 1280, 720);
+        std::vector<double> greys;  // mean grey of each frame, of 255
+        auto shoot = [&](float time) {
+            SharedRng().seed(3);
+            RenderFrame(*game);
+            Image image = LoadImageFromTexture(game->autotest.capture.texture);
+            AddFlashFrame(meter, static_cast<const unsigned char*>(image.data), time);
+            double sum = 0;
+            const auto* px = static_cast<const unsigned char*>(image.data);
+            for (int i = 0; i < 1280 * 720; ++i) sum += px[4 * i] + px[4 * i + 1] + px[4 * i + 2];
+            greys.push_back(sum / (3.0 * 1280 * 720));
+            if (meter.frames == 4) {
+                ImageFlipVertical(&image);
+                ExportImage(image, (std::string(LUMIVEX_BINARY_DIR) + "/death_flashes_" + std::to_string(level) + ".png").c_str());
+            }
+            UnloadImage(image);
+        };
+        shoot(0);
+        GameEvent death;
+        death.op = EventOp::PlayerDestroyed;
+        death.pos = at;
+        applyEvent(PresentationOf(*game), death);
+        constexpr float kDt = 1.0f / 20;
+        for (int frame = 1; frame <= 20; ++frame) {
+            ParticleStep(PresentationOf(*game), AdvanceFeedback(*game, kDt));
+            shoot(kDt * static_cast<float>(frame));
+        }
+        const double rise = *std::max_element(greys.begin(), greys.end()) - greys.front();
+        if (level == 0) {
+            // The lattice flaring and the sparks with their bloom once took the whole frame from 7 to over 40.
+            EXPECT_LT(rise, 5.0);
+            EXPECT_TRUE(meter.transitions.empty()) << meter.transitions.size();
+        } else {
+            EXPECT_GT(rise, 100.0);
+            EXPECT_FALSE(meter.transitions.empty());
+        }
     }
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "audio/sound_bank.h"
 #include "game/game.h"
+#include "persist/settings.h"
 #include "tests/ui/menu_fixture.h"
 
 namespace {
@@ -268,4 +272,55 @@ TEST_F(OptionsTest, NoticeOnTheFirstStartOnly) {
     EXPECT_EQ(game->menu.page, kPageTitle);
     EXPECT_TRUE(game->settings.noticeSeen);
     EXPECT_EQ(SavedSettings(), "name=PLAYER\nnotice_seen=1\n");
+}
+
+// A --quality for this run is what the row shows; changing the row replaces it for the
+// rest of the run and is saved like any other option.
+TEST_F(OptionsTest, QualityRowShowsAndChangesTheSettingInForce) {
+    game->quality = EffectsQuality::Full;
+    game->options.quality = EffectsQuality::Reduced;
+    OpenOptionsFromTheTitle();
+    Select("EFFECTS QUALITY");
+    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(*game), "REDUCED");
+
+    Step(Side(false, true));
+    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(*game), "AUTO");
+    EXPECT_EQ(ActiveEffectsQuality(*game), EffectsQuality::Auto);
+    EXPECT_FALSE(game->options.quality.has_value());
+    Step(Side(true, false));
+    EXPECT_EQ(ActiveEffectsQuality(*game), EffectsQuality::Reduced);
+    Step(Keys(false, false, false, true));
+    EXPECT_EQ(SavedSettings(), "name=PLAYER\nquality=reduced\n");
+}
+
+// music=0 in settings.txt is what is heard from the start, though the music is still
+// being made when the settings are applied; M then turns it on, and off again.
+TEST_F(OptionsTest, SavedMusicOffIsSilentFromTheStartAndMFlipsIt) {
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string oldDriver = was ? was : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::filesystem::create_directories(root / "Lumivex");
+    std::ofstream(root / "Lumivex" / "settings.txt") << "music=0\nnotice_seen=1\n";
+
+    Audio& audio = game->audio;
+    initAudio(audio);
+    ASSERT_EQ(audio.ready, 1);
+    LoadSettings(*game);
+    ASSERT_FALSE(game->settings.music);
+    ApplyStartupSettings(*game);
+    collectSynthesis(audio, true);
+    ASSERT_EQ(audio.musicLoaded, 1);
+    EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
+
+    ToggleMusicSetting(*game);
+    EXPECT_TRUE(game->settings.music);
+    EXPECT_TRUE(IsMusicStreamPlaying(audio.music));
+    ToggleMusicSetting(*game);
+    EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
+
+    shutdownAudio(audio);
+    if (was)
+        setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -221,7 +222,10 @@ TEST_F(Screens, HudAndBanners) {
     game->match.world.level = 3;
     game->match.world.state.waveIndex = 2;
     game->settings.showFps = true;
-    Shoot("hud_solo", [&] { DrawHud(*game); });
+    Shoot("hud_solo", [&] {
+        DrawHud(*game);
+        DrawFpsOverlay(*game);
+    });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
     EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
     EXPECT_GT(Lit(1060, 670, 1254, 684), 0) << "F3 effects line";
@@ -368,7 +372,7 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     game->net.peerLink = std::make_unique<PeerLink>(IceSettings{"", "127.0.0.1"});
     PeerLink guest(IceSettings{"", "127.0.0.1"});
     PeerLink& host = *game->net.peerLink;
-    Shoot("overlay_no_link", [&] { DrawHud(*game); });
+    Shoot("overlay_no_link", [&] { DrawFpsOverlay(*game); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0) << "no path before the link is up";
 
     ASSERT_TRUE(host.open(""));
@@ -379,9 +383,71 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     ASSERT_TRUE(WaitFor([&] { return host.selectedPath() != LinkPath::None && host.state == LinkState::Connected; }));
     EXPECT_EQ(host.selectedPath(), LinkPath::Host);
 
-    Shoot("overlay_link_path", [&] { DrawHud(*game); });
+    Shoot("overlay_link_path", [&] { DrawFpsOverlay(*game); });
     EXPECT_GT(Lit(1100, 654, 1260, 668), 0) << "PATH HOST";
     game->settings.showFps = false;
-    Shoot("overlay_off", [&] { DrawHud(*game); });
+    Shoot("overlay_off", [&] { DrawFpsOverlay(*game); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0);
+}
+
+// F3 (or SHOW FPS) shows the overlay on every screen and menu page, clear of the
+// menus' version text.
+TEST_F(Screens, FpsOverlayOnEveryScreen) {
+    auto overlayLit = [&] { return Lit(1100, 648, 1262, 704); };
+    auto versionLit = [&] { return Lit(1200, 692, 1262, 706); };
+    for (uint8_t page : {kPageTitle, kPageOnline, kPageOptions, kPageControls, kPageNotice}) {
+        game->menu.page = page;
+        game->settings.showFps = false;
+        Shoot("fps_overlay_off", [&] { DrawFrame(*game); });
+        const int without = overlayLit();
+        const int version = versionLit();
+        game->settings.showFps = true;
+        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });
+        EXPECT_GT(overlayLit(), without + 100) << int(page);
+        EXPECT_EQ(versionLit(), version) << "the version text stays clear, page " << int(page);
+    }
+    StartMatch(GameMode::Solo);
+    game->paused = true;
+    Shoot("fps_overlay_paused", [&] { DrawFrame(*game); });
+    EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
+    game->screen = Screen::GameOver;
+    Shoot("fps_overlay_game_over", [&] { DrawFrame(*game); });
+    EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
+}
+
+// The effects line is drawn above the frame rate, as the README says.
+TEST_F(Screens, FpsOverlayEffectsLineAboveTheFrameRateAsDocumented) {
+    StartMatch(GameMode::Solo);
+    game->settings.showFps = true;
+    Shoot("fps_overlay_lines", [&] { DrawFpsOverlay(*game); });
+    // Bands of lit rows at the right edge, top to bottom, each with its leftmost lit pixel.
+    struct Band {
+        int top, left;
+    };
+    std::vector<Band> bands;
+    bool inBand = false;
+    for (int y = 600; y < 720; ++y) {
+        int left = 1280;
+        for (int x = 900; x < 1280; ++x) {
+            const Color c = GetImageColor(image, x, y);
+            if (c.r + c.g + c.b > 150) {
+                left = x;
+                break;
+            }
+        }
+        if (left < 1280 && !inBand) bands.push_back({y, left});
+        if (left < 1280) bands.back().left = std::min(bands.back().left, left);
+        inBand = left < 1280;
+    }
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_LT(bands[0].left, bands[1].left) << "the upper line is the longer effects line";
+    EXPECT_STREQ(EffectsOverlayText(*game), "EFFECTS FULL (AUTO)");
+
+    std::ifstream readme(std::string(LUMIVEX_SOURCE_DIR) + "/README.md");
+    std::string text, word;
+    while (readme >> word) text += word + " ";  // the sentence may wrap
+    const std::string sentence = "F3 shows the chain in use ";
+    const size_t at = text.find(sentence);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(at + sentence.size(), 20), "above the frame rate") << text.substr(at, 80);
 }

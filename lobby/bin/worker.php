@@ -25,6 +25,10 @@ function worker_step(LobbyConfig $lobby, LeaderboardConfig $config, array $isola
         return (new LeaderboardStore($store))->claim($now, $now + $config->verifyLeaseSeconds);
     });
     if ($job === null) {
+        // Idle time: rejected runs have told their players by now.
+        $store->transaction(static function () use ($store, $config, $now): void {
+            (new LeaderboardStore($store))->purgeRejected($now - $config->rejectedDays * 86400);
+        });
         return false;
     }
     $entry = $job['entry'];

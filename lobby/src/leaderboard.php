@@ -101,6 +101,9 @@ function leaderboard_handle(LobbyStore $store, LobbyRequest $request, int $now):
             if ($board->seedUsed($ticket['seed'])) {
                 throw new LobbyRefusal('ticketused');
             }
+            if ($board->queued() >= $config->maxQueued) {
+                throw new LobbyRefusal('busy');
+            }
             $id = $board->submit($ticket['seed'], $ticket['mode'], $name, $score, $ticket['issued'], $now,
                                  $request->client, $replay);
             return lobby_ok(['id' => (string)$id, 'state' => 'queued']);

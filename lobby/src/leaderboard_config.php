@@ -20,6 +20,10 @@ final class LeaderboardConfig
     public int $ticketWindowSeconds = 600;
     public int $submitLimit = 10;
     public int $submitWindowSeconds = 600;
+    /** Runs waiting for a verifier at once before "submit" answers "busy". */
+    public int $maxQueued = 1000;
+    /** Days a rejected run (and its replay) is kept for its player's "status" before it goes. */
+    public int $rejectedDays = 2;
     /** Most entries in one "scores" answer and on the scores page. */
     public int $scoresLimit = 20;
     /** The verifier program; default lobby/bin/lumivex-verify (a copy of or link to the build's). */
@@ -36,7 +40,8 @@ final class LeaderboardConfig
     private const KEYS = [
         'ticket_secret' => 'string', 'ticket_seconds' => 'int', 'max_replay_bytes' => 'int',
         'ticket_limit' => 'int', 'ticket_window_seconds' => 'int', 'submit_limit' => 'int',
-        'submit_window_seconds' => 'int', 'scores_limit' => 'int', 'verifier' => 'string',
+        'submit_window_seconds' => 'int', 'max_queued' => 'int', 'rejected_days' => 'int',
+        'scores_limit' => 'int', 'verifier' => 'string',
         'verify_cpu_seconds' => 'int', 'verify_memory_mb' => 'int', 'verify_wall_seconds' => 'int',
         'verify_lease_seconds' => 'int', 'verify_attempts' => 'int',
     ];

@@ -192,6 +192,14 @@ final class LeaderboardStore
             ->execute([$now, $id, $claim]);
     }
 
+    /** Removes rejected runs decided before $before. */
+    public function purgeRejected(int $before): int
+    {
+        $statement = $this->db->prepare('DELETE FROM lumivex_entries WHERE state = \'rejected\' AND decided_at < ?');
+        $statement->execute([$before]);
+        return $statement->rowCount();
+    }
+
     /** Jobs waiting or running. */
     public function queued(): int
     {

@@ -160,7 +160,7 @@ void AVerifiedRunIsListedAndItsReplayServed(Board& b) {
 }
 
 void SubmissionsAreCheckedAtTheDoor(Board& b) {
-    ASSERT_TRUE(b.start({{"MAX_REPLAY_BYTES", "2000"}}));
+    ASSERT_TRUE(b.start({{"MAX_REPLAY_BYTES", "2000"}, {"MAX_QUEUED", "3"}}));
     Ticket t = b.ticket();
     Ticket used = b.ticket();
     ASSERT_TRUE(b.submit(used, 10).ok);
@@ -204,6 +204,13 @@ void SubmissionsAreCheckedAtTheDoor(Board& b) {
     EXPECT_EQ(b.call(raw).error, "badreplay") << "only base64url";
     // The replay cap, not the lobby's small request cap, bounds a submission.
     EXPECT_TRUE(b.call(LeaderboardSubmitFields(t.ticket, "solo", "ACE", 10, "LVXR" + std::string(1996, 'x'))).ok);
+    // A full queue turns runs away until the workers catch up.
+    EXPECT_TRUE(b.submit(b.ticket(), 10).ok);
+    Ticket late = b.ticket();
+    EXPECT_EQ(b.submit(late, 10).error, "busy");
+    b.verdict("result=badfile\ndetail=x\n");
+    b.drain();
+    EXPECT_TRUE(b.submit(late, 10).ok) << "the same ticket, once there is room";
 }
 
 // What the worker makes of the verifier's report. Only runs that re-play to the claimed score,

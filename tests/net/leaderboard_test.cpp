@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "net/leaderboard_protocol.h"
+#include "net/leaderboard_session.h"
 #include "net/lobby_client.h"
 #include "tests/net/lobby_local.h"
 
@@ -337,6 +338,47 @@ void WorkersShareTheQueue(Board& b) {
     EXPECT_EQ(lines, 9);
 }
 
+// The game's side, frame by frame: a ticket fetched ahead, its seed taken at match start, the
+// run submitted and followed until the verdict, as the end screen shows it.
+void TheGameFollowsItsSubmission(Board& b) {
+    ASSERT_TRUE(b.start());
+    LeaderboardSession session;
+    auto frames = [&](const std::function<bool()>& until) {
+        for (int frame = 0; frame < 1500 && !until(); ++frame) {
+            TickLeaderboard(session, b.lobby.url(), 1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return until();
+    };
+    PrefetchTicket(session, b.lobby.url(), "solo");
+    PrefetchTicket(session, b.lobby.url(), "solo");
+    ASSERT_TRUE(frames([&] { return session.ticket.has_value(); }));
+    EXPECT_FALSE(TakeTicket(session, "coop")) << "a solo ticket is for solo runs only";
+    std::optional<LeaderboardTicket> ticket = TakeTicket(session, "solo");
+    ASSERT_TRUE(ticket);
+    EXPECT_FALSE(TakeTicket(session, "solo")) << "used up";
+    char seed[17];
+    std::snprintf(seed, sizeof seed, "%016llx", static_cast<unsigned long long>(ticket->seed));
+
+    SubmitRun(session, b.lobby.url(), *ticket, "ACE", 2500, Board::Replay(seed));
+    EXPECT_EQ(session.submit, SubmitState::Sending);
+    ASSERT_TRUE(frames([&] { return session.submit != SubmitState::Sending; }));
+    EXPECT_EQ(session.submit, SubmitState::Queued);
+    b.verdict(Board::Report({ticket->text, seed, 0}, 2500));
+    b.drain();
+    ASSERT_TRUE(frames([&] { return session.submit != SubmitState::Queued; }));
+    EXPECT_EQ(session.submit, SubmitState::Verified);
+    EXPECT_EQ(session.rank, 1);
+
+    // The same ticket again is refused at the door.
+    SubmitRun(session, b.lobby.url(), *ticket, "ACE", 2500, Board::Replay(seed));
+    ASSERT_TRUE(frames([&] { return session.submit != SubmitState::Sending; }));
+    EXPECT_EQ(session.submit, SubmitState::Failed);
+    EXPECT_EQ(session.reason, "ticketused");
+    EXPECT_EQ(ParseTicketSeed("00000000000000zz"), std::nullopt);
+    EXPECT_EQ(ParseTicketSeed("ffffffffffffffff"), UINT64_MAX);
+}
+
 struct Scenario {
     const char* name;
     void (*run)(Board&);
@@ -350,6 +392,7 @@ const Scenario kScenarios[] = {
     {"CrashesAndHangsAreRetriedThenRejected", CrashesAndHangsAreRetriedThenRejected},
     {"AWorkerKilledMidJobLosesNothing", AWorkerKilledMidJobLosesNothing},
     {"WorkersShareTheQueue", WorkersShareTheQueue},
+    {"TheGameFollowsItsSubmission", TheGameFollowsItsSubmission},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

@@ -31,6 +31,10 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 ReplayCheck CheckReplayRun(const Replay& replay, const ReplayRun& run) {
+    if (run.frames != replay.frames.size()) {
+        return {false, "the match ended at frame " + std::to_string(run.frames) + " of " +
+                           std::to_string(replay.frames.size())};
+    }
     const size_t common = std::min(replay.marks.size(), run.marks.size());
     for (size_t i = 0; i < common; ++i) {
         const ReplayMark& want = replay.marks[i];
@@ -75,6 +79,7 @@ std::string FormatReplayReport(const std::string& result, const std::string& det
     text += "hash=" + Hex(run.result.hash) + "\n";
     text += std::string("seconds=") + seconds + "\n";
     text += "frames=" + std::to_string(replay.frames.size()) + "\n";
+    text += std::string("ended=") + (run.ended ? "1" : "0") + "\n";
     text += std::string("god=") + (replay.god ? "1" : "0") + "\n";
     return text;
 }

@@ -12,6 +12,8 @@ struct ReplayRun {
     std::vector<ReplayMark> marks;  // the state hash as the match reached each level
     ReplayResult result;
     double seconds = 0;  // play time: the sum of the frame times
+    uint32_t frames = 0;  // frames played: the match stops at its end
+    bool ended = false;   // the match came to its end (a left match has no table score)
 };
 
 struct ReplayCheck {
@@ -28,6 +30,6 @@ int64_t ReplayTableScore(const Replay& replay, const ReplayResult& result);
 
 // Lines: result (verified, diverged, badfile, version, unsupported), detail, version, build,
 // mode (solo, coop, versus), seed (16 hex digits), score, score1, score2, level, hash, seconds,
-// frames, god. `result` decides which of the others are meaningful.
+// frames, ended, god. `result` decides which of the others are meaningful.
 std::string FormatReplayReport(const std::string& result, const std::string& detail, const Replay& replay,
                                const ReplayRun& run);

@@ -120,6 +120,9 @@ function verify_judge(array $entry, array $run): ?array
     if ($run['code'] !== 0) {
         return null;
     }
+    if (($report['ended'] ?? '0') !== '1') {
+        return ['rejected', 'unfinished', $level];
+    }
     if (($report['god'] ?? '0') !== '0') {
         return ['rejected', 'god', $level];
     }

@@ -99,7 +99,7 @@ public:
     // The report of a verifier that re-played the run and found what the ticket and claim say.
     static std::string Report(const Ticket& t, int32_t score, const std::string& extra = "") {
         return "result=verified\nmode=solo\nseed=" + t.seed + "\nscore=" + std::to_string(score) +
-               "\nlevel=4\nseconds=0.5\ngod=0\n" + extra;
+               "\nlevel=4\nseconds=0.5\nended=1\ngod=0\n" + extra;
     }
 
     std::string state(const LobbyReply& submitted) {
@@ -227,12 +227,14 @@ void VerdictsFollowTheVerifiersReport(Board& b) {
         {"score edited", [](const Ticket& t) { return Board::Report(t, 499); }, "rejected", "score: the replay makes 499"},
         {"other seed",
          [](const Ticket&) {
-             return std::string("result=verified\nmode=solo\nseed=0000000000000000\nscore=500\nseconds=1\ngod=0\n");
+             return std::string("result=verified\nmode=solo\nseed=0000000000000000\nscore=500\nseconds=1\nended=1\ngod=0\n");
          },
          "rejected", "seed"},
         {"longer than the time since the ticket", [](const Ticket& t) { return Board::Report(t, 500, "seconds=3600\n"); },
          "rejected", "tooearly"},
         {"a god-mode run", [](const Ticket& t) { return Board::Report(t, 500, "god=1\n"); }, "rejected", "god"},
+        {"a match left before its end", [](const Ticket& t) { return Board::Report(t, 500, "ended=0\n"); }, "rejected",
+         "unfinished"},
         {"inputs flipped", [](const Ticket&) { return std::string("result=diverged\ndetail=level 3 at frame 812\n"); },
          "rejected", "diverged: level 3 at frame 812"},
         {"bytes tampered", [](const Ticket&) { return std::string("result=badfile\ndetail=corrupted file\n"); },
@@ -326,7 +328,7 @@ void WorkersShareTheQueue(Board& b) {
         submitted.push_back(b.submit(t, 500));
     }
     // One verdict fits all: the report names no seed, so each run is rejected "seed" and logged.
-    b.verdict("result=verified\nmode=solo\nscore=500\nseconds=0\ngod=0\n",
+    b.verdict("result=verified\nmode=solo\nscore=500\nseconds=0\nended=1\ngod=0\n",
               "echo \"$1\" >> " + lobbytest::ShellQuote(log) + "; sleep 0.2\n");
     std::vector<std::thread> workers;
     for (int i = 0; i < 3; ++i) workers.emplace_back([&] { b.drain(); });

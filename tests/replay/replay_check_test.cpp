@@ -19,7 +19,7 @@ Replay Claimed() {
     return r;
 }
 
-ReplayRun Matching(const Replay& r) { return {r.marks, r.result, 15.0}; }
+ReplayRun Matching(const Replay& r) { return {r.marks, r.result, 15.0, static_cast<uint32_t>(r.frames.size()), true}; }
 
 TEST(ReplayCheck, NamesWhereTheRunLeftTheClaim) {
     const Replay claimed = Claimed();
@@ -37,6 +37,8 @@ TEST(ReplayCheck, NamesWhereTheRunLeftTheClaim) {
         {"level 3 never reached", [](ReplayRun& r) { r.marks.pop_back(); }, false, "levels reached: 2 of 3 claimed"},
         {"a level more than claimed", [](ReplayRun& r) { r.marks.push_back({4, 890, 1}); }, false,
          "levels reached: 4 of 3 claimed"},
+        {"the match over before the replay", [](ReplayRun& r) { r.frames = 700; }, false,
+         "the match ended at frame 700 of 900"},
         {"another score", [](ReplayRun& r) { r.result.scores[1] = 551; }, false, "final score"},
         {"another final state", [](ReplayRun& r) { r.result.hash = 45; }, false, "final state"},
     };
@@ -56,7 +58,7 @@ TEST(ReplayCheck, ReportCarriesWhatTheWorkerReads) {
     const std::string report = FormatReplayReport("diverged", "level 2\nat frame 300", claimed, Matching(claimed));
     for (const char* line : {"result=diverged\n", "detail=level 2 at frame 300\n", "version=1.2.0 result=verified\n",
                              "mode=coop\n", "seed=abcdef0123456789\n", "score=1250\n", "score1=700\n", "level=3\n",
-                             "hash=000000000000002c\n", "seconds=15.000\n", "frames=900\n", "god=0\n"}) {
+                             "hash=000000000000002c\n", "seconds=15.000\n", "frames=900\n", "ended=1\n", "god=0\n"}) {
         EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
     }
     EXPECT_EQ(report.find("\nresult=verified"), std::string::npos) << "no line can be smuggled in";

@@ -121,12 +121,15 @@ float Field(const ReplayInput& in, int i) {
 }
 
 // What a changed axis is coded against. The aim is a unit vector, so its y follows from its x
-// up to a few units in the last place (the sign kept from the last frame); every other axis
-// against its value in the last frame.
-uint32_t Predicted(const ReplayInput& last, const ReplayInput& now, int i) {
-    if (i != 3) return Bits(Field(last, i));
-    const float y = std::sqrt(std::max(0.0f, 1.0f - now.aimX * now.aimX));
-    return Bits(std::copysign(y, last.aimY));
+// up to a few units in the last place (the sign kept from the last frame). Every other axis
+// goes on as it went in the last two frames: a stick held steady or turning smoothly, a cursor
+// gliding, give small differences.
+uint32_t Predicted(const ReplayInput& before, const ReplayInput& last, const ReplayInput& now, int i) {
+    if (i == 3) {
+        const float y = std::sqrt(std::max(0.0f, 1.0f - now.aimX * now.aimX));
+        return Bits(std::copysign(y, last.aimY));
+    }
+    return 2 * Bits(Field(last, i)) - Bits(Field(before, i));
 }
 
 std::string EncodeBody(const Replay& replay) {
@@ -145,7 +148,7 @@ std::string EncodeBody(const Replay& replay) {
     // Like values sit together, which is what deflate finds.
     Writer times, masks, values;
     uint32_t lastDt = 0;
-    ReplayInput last[2];
+    ReplayInput last[2], before[2];
     for (const ReplayFrame& frame : replay.frames) {
         times.delta(lastDt, Bits(frame.dt));
         lastDt = Bits(frame.dt);
@@ -156,10 +159,11 @@ std::string EncodeBody(const Replay& replay) {
                 const uint32_t now = Bits(Field(in, i));
                 if (Bits(Field(last[p], i)) != now) {
                     mask |= static_cast<uint8_t>(1 << i);
-                    values.delta(Predicted(last[p], in, i), now);
+                    values.delta(Predicted(before[p], last[p], in, i), now);
                 }
             }
             masks.u8(mask);
+            before[p] = last[p];
             last[p] = in;
         }
     }
@@ -193,7 +197,7 @@ bool DecodeBody(std::string_view raw, uint32_t frameCount, uint32_t markCount, R
     Reader values{raw.substr(body.at + timeBytes + 2ull * frameCount)};
     replay.frames.resize(frameCount);
     uint32_t lastDt = 0;
-    ReplayInput last[2];
+    ReplayInput last[2], before[2];
     for (ReplayFrame& frame : replay.frames) {
         lastDt = times.delta(lastDt);
         frame.dt = FromBits(lastDt);
@@ -205,9 +209,10 @@ bool DecodeBody(std::string_view raw, uint32_t frameCount, uint32_t markCount, R
             in.bomb = mask & kButtonBomb;
             in.mouseAim = mask & kButtonMouseAim;
             for (int i = 0; i < 4; ++i) {
-                if (mask & (1 << i)) *Fields(in, i) = FromBits(values.delta(Predicted(last[p], in, i)));
+                if (mask & (1 << i)) *Fields(in, i) = FromBits(values.delta(Predicted(before[p], last[p], in, i)));
             }
             frame.inputs[p] = in;
+            before[p] = last[p];
             last[p] = in;
         }
     }

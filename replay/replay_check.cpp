@@ -31,10 +31,6 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 ReplayCheck CheckReplayRun(const Replay& replay, const ReplayRun& run) {
-    if (run.frames != replay.frames.size()) {
-        return {false, "the match ended at frame " + std::to_string(run.frames) + " of " +
-                           std::to_string(replay.frames.size())};
-    }
     const size_t common = std::min(replay.marks.size(), run.marks.size());
     for (size_t i = 0; i < common; ++i) {
         const ReplayMark& want = replay.marks[i];
@@ -44,6 +40,10 @@ ReplayCheck CheckReplayRun(const Replay& replay, const ReplayRun& run) {
                                " (the run reached level " + std::to_string(got.level) + " at frame " +
                                std::to_string(got.frame) + ")"};
         }
+    }
+    if (run.frames != replay.frames.size()) {
+        return {false, "the match ended at frame " + std::to_string(run.frames) + " of " +
+                           std::to_string(replay.frames.size())};
     }
     if (replay.marks.size() != run.marks.size()) {
         return {false, "levels reached: " + std::to_string(run.marks.size()) + " of " +

@@ -22,7 +22,7 @@ struct ReplayCheck {
 };
 
 // Level marks first, in order, so a divergence is named by the first level it shows in; then
-// the final result.
+// the frames played (a match that ended sooner or later), the levels reached, the final result.
 ReplayCheck CheckReplayRun(const Replay& replay, const ReplayRun& run);
 
 // The score a table keeps for the run: both players' together (co-op), the first player's alone.

@@ -1,13 +1,20 @@
 // Lumivex entry point: options, window, the one Game, the frame loop, shutdown.
+#include <cstdio>
 #include <memory>
 
 #include "app/options.h"
 #include "app/startup.h"
+#include "core/version.h"
 #include "game/game.h"
 #include "render/canvas.h"
 
 int main(int argc, char** argv) {
     const GameOptions options = ParseCommandLine(argc, argv);
+    // Answered before anything opens: packagers and bug reports ask it on machines without a display.
+    if (options.printVersion) {
+        std::printf("%s\n", kVersionLine);
+        return 0;
+    }
 
     SetTraceLogLevel(StartupTraceEnabled() ? LOG_INFO : LOG_WARNING);
     StartupMark("main");

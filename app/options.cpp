@@ -36,6 +36,8 @@ GameOptions ParseCommandLine(int argc, const char* const* argv) {
             o.mode = GameMode::Coop;
         } else if (std::strcmp(a, "--versus") == 0) {
             o.mode = GameMode::Versus;
+        } else if (std::strcmp(a, "--version") == 0) {
+            o.printVersion = true;
         } else if (i + 1 < argc) {
             // Value options take the next argument whatever it looks like.
             const char* v = argv[i + 1];

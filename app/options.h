@@ -25,8 +25,10 @@ struct GameOptions {
     std::string join;                  // automated run: join this code at start ("list" opens the list)
     std::string name;                  // overrides the player name when not empty
     std::optional<EffectsQuality> quality;  // overrides the stored effects quality for this run
+    bool printVersion = false;         // print the version line and end, without a window
 };
 
 // Reads argv[1..argc-1]. Never prints and never fails: unknown arguments are
-// skipped, a value option given as the last argument is ignored.
+// skipped, a value option given as the last argument is ignored. "--version" only sets
+// printVersion; main prints.
 GameOptions ParseCommandLine(int argc, const char* const* argv);

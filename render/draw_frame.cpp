@@ -2,6 +2,7 @@
 #include "render/draw_frame.h"
 
 #include "core/rng.h"
+#include "core/version.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/game.h"
@@ -49,7 +50,7 @@ void DrawInterface(const Game& game) {
             } else {
                 DrawOnlineStatusScreen(game);
             }
-            DrawStrokeText("V1.2.0", {1258.0f, 694.0f}, 10.0f, kVersionColor, 1.0f, 1.0f);
+            DrawStrokeText(kVersionLabel, {1258.0f, 694.0f}, 10.0f, kVersionColor, 1.0f, 1.0f);
             // The system cursor stays hidden for the whole run; the menus answer to the mouse, so they show
             // a pointer of their own (an automated run has no one at the mouse).
             if (!game.options.autotest) DrawMenuPointer(game.mouse);

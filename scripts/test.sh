@@ -29,6 +29,11 @@ jobs="$(nproc)"
 export LUMIVEX_WERROR=ON
 bash "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF \
   -DLUMIVEX_WERROR=ON
+# The Debian package of the players' build, for the package test (tests/e2e/package.sh).
+rm -f "$root"/build/release/lumivex_*.deb
+(cd "$root/build/release" && cpack -G DEB >/dev/null)
+LUMIVEX_DEB="$(ls "$root"/build/release/lumivex_*.deb)"
+export LUMIVEX_DEB
 bash "$root/scripts/build.sh" "$root/build/test" -DLUMIVEX_WERROR=ON
 (cd "$root/build/test" && ctest --output-on-failure -j "$jobs")
 

@@ -1,12 +1,16 @@
 // Command-line parsing, the shared generator and its clock seed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "app/options.h"
 #include "app/startup.h"
 #include "core/rng.h"
+#include "core/version.h"
 
 namespace {
 
@@ -113,6 +117,35 @@ TEST(CommandLine, UnknownArgumentsSkippedOneAtATimeAndLastWins) {
     EXPECT_EQ(o.stage, 4);
     // An unknown option does not eat the argument after it.
     EXPECT_TRUE(Parse({"--unknown", "--god"}).god);
+}
+
+TEST(CommandLine, VersionIsAFlagAmongTheOthers) {
+    EXPECT_FALSE(Parse({}).printVersion);
+    const GameOptions o = Parse({"--autotest", "--version", "--stage", "3"});
+    EXPECT_TRUE(o.printVersion);
+    EXPECT_TRUE(o.autotest);
+    EXPECT_EQ(o.stage, 3);
+    // As a value it is only a value.
+    EXPECT_FALSE(Parse({"--name", "--version"}).printVersion);
+}
+
+// The real program answers --version on a machine without a display: no window is opened.
+TEST(CommandLine, ProgramPrintsVersionWithoutADisplay) {
+    const std::string program = std::string(LUMIVEX_BINARY_DIR) + "/lumivex";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "the program is not built";
+    EXPECT_EQ(std::string(kVersionLabel), "V" + std::string(kVersion));
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + program + "' --version --autotest";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(out, "Lumivex " + std::string(kVersion) + " (build " + kBuildId + ")\n");
+    EXPECT_NE(std::string(kBuildId), "");
 }
 
 TEST(SharedGenerator, OutputVectors) {

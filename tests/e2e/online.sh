@@ -5,6 +5,8 @@
 # match is still running (the one that ends later would only see the other leave), so every
 # mode runs once with the host ending first and once with the guest ending first.
 # Usage: online.sh <lumivex binary> <source dir>
+# With LUMIVEX_E2E_LOBBY_URL set the runs use that lobby (already serving) instead of starting
+# one with PHP's built-in server; LUMIVEX_E2E_MODES narrows the modes (default "coop versus").
 set -euo pipefail
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 src="$2"
@@ -29,15 +31,19 @@ export LUMIVEX_ICE_ADDRS=127.0.0.1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-url="http://127.0.0.1:$port/lumivex/lobby/api.php"
-bash "$src/scripts/lobby.sh" --port "$port" --dsn "sqlite:$work/lobby.sqlite" --workers 2 >"$work/lobby.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-    curl -s -o /dev/null --max-time 1 -d action=list -d v=1 "$url" && break
-    sleep 0.1
-done
-curl -s --max-time 2 -d action=list -d v=1 "$url" | grep -q '^ok' || { cat "$work/lobby.log"; fail "lobby did not start"; exit 1; }
+if [ -n "${LUMIVEX_E2E_LOBBY_URL:-}" ]; then
+    url="$LUMIVEX_E2E_LOBBY_URL"
+else
+    port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+    url="http://127.0.0.1:$port/lumivex/lobby/api.php"
+    bash "$src/scripts/lobby.sh" --port "$port" --dsn "sqlite:$work/lobby.sqlite" --workers 2 >"$work/lobby.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 100); do
+        curl -s -o /dev/null --max-time 1 -d action=list -d v=1 "$url" && break
+        sleep 0.1
+    done
+fi
+curl -s --max-time 2 -d action=list -d v=1 "$url" | grep -q '^ok' || { cat "$work/lobby.log" 2>/dev/null; fail "lobby did not start"; exit 1; }
 
 # The code of the open game hosted by <name>, from the lobby's list (empty when not listed yet).
 listed_code() {
@@ -96,7 +102,7 @@ session() {
     [[ "$line" =~ state=[12] ]] || fail "$tag: the $first was not in the match"
 }
 
-for mode in coop versus; do
+for mode in ${LUMIVEX_E2E_MODES:-coop versus}; do
     session "$mode" host
     session "$mode" guest
 done

@@ -32,17 +32,17 @@ Vector2 Avoidance(const Game& game, Vector2 s) {
         a.x += d.x * weight;
         a.y += d.y * weight;
     };
-    for (const Enemy& e : game.enemies) {
+    for (const Enemy& e : game.match.world.enemies) {
         float g = Distance(s, e.pos);
         if (e.alive && g > 1 && g < 150) push(e.pos, 1 - g / 150);
     }
-    for (const EnemyBullet& b : game.bullets) {
+    for (const EnemyBullet& b : game.match.world.bullets) {
         float g = Distance(s, b.pos);
         if (b.alive && g > 1 && g < 110) push(b.pos, 1.4f - g / 110);
     }
-    if (game.boss.active) {
-        float g = Distance(s, game.boss.pos);
-        if (g > 1 && g < 260) push(game.boss.pos, 1.5f);
+    if (game.match.world.boss.active) {
+        float g = Distance(s, game.match.world.boss.pos);
+        if (g > 1 && g < 260) push(game.match.world.boss.pos, 1.5f);
     }
     return {a.x * 1.6f, a.y * 1.6f};
 }
@@ -59,8 +59,8 @@ Vector2 BossAimPoint(const Boss& boss) {
 }  // namespace
 
 PlayerInput Autopilot(Game& game, int slot) {
-    const Player& ship = game.players[slot];
-    const Player& rival = game.players[1 - slot];
+    const Player& ship = game.match.world.players[slot];
+    const Player& rival = game.match.world.players[1 - slot];
     const Vector2 s = ship.pos;
     const float b = 2.1f * static_cast<float>(slot) + game.autotest.elapsed;
 
@@ -77,7 +77,7 @@ PlayerInput Autopilot(Game& game, int slot) {
     bool haveTarget = false;
     Vector2 t{};
     float o = 1e9f;
-    for (const Enemy& enemy : game.enemies) {
+    for (const Enemy& enemy : game.match.world.enemies) {
         if (!enemy.alive) continue;
         anyEnemy = true;
         float dx = enemy.pos.x - s.x, dy = enemy.pos.y - s.y;
@@ -92,13 +92,13 @@ PlayerInput Autopilot(Game& game, int slot) {
     // Decide between the nearest enemy or boss (aim at t), the rival, or a spinning aim.
     enum class Choice { AimAtTarget, Rival, Spin };
     Choice choice;
-    if (!anyEnemy && !game.boss.active) {
+    if (!anyEnemy && !game.match.world.boss.active) {
         choice = versusRival ? Choice::Rival : Choice::Spin;
     } else {
         bool enemyClose = false;
-        if (game.boss.active && game.boss.deathTimer <= 0) {
+        if (game.match.world.boss.active && game.match.world.boss.deathTimer <= 0) {
             if (o > 40000 || !haveTarget) {
-                t = BossAimPoint(game.boss);
+                t = BossAimPoint(game.match.world.boss);
                 haveTarget = true;
             } else {
                 enemyClose = true;
@@ -127,8 +127,8 @@ PlayerInput Autopilot(Game& game, int slot) {
     input.fire = true;
     input.mouseAim = false;
 
-    const bool crowded = game.enemies.size() > 30 || game.bullets.size() > 160;
-    input.bomb = crowded && ship.bombs >= 1 && SharedRng().uniform() < 0.02f;
+    const bool crowded = game.match.world.enemies.size() > 30 || game.match.world.bullets.size() > 160;
+    input.bomb = crowded && ship.bombs >= 1 && game.autotest.rng.uniform() < 0.02f;
     return input;
 }
 
@@ -154,8 +154,8 @@ void AutotestEndOfFrame(Game& game) {
             "frames=%d seconds=%.1f avg_fps=%.1f particles=%d enemies=%d shots=%d score=%ld stage=%d boss=%d "
             "bosshp=%d state=%d role=%d net=%s rtt=%.0fms\n",
             run.frames, run.elapsed, avgFps, static_cast<int>(game.particles.items.size()),
-            static_cast<int>(game.enemies.size()), static_cast<int>(game.bullets.size()), static_cast<long>(game.TotalScore()),
-            game.level, game.boss.active ? 1 : 0, game.boss.hp, static_cast<int>(game.screen),
+            static_cast<int>(game.match.world.enemies.size()), static_cast<int>(game.match.world.bullets.size()), static_cast<long>(game.TotalScore()),
+            game.match.world.level, game.match.world.boss.active ? 1 : 0, game.match.world.boss.hp, static_cast<int>(game.screen),
             static_cast<int>(game.netRole), game.NetStatusText().c_str(), game.net.smoothedRtt * 1000.0f);
         SaveFileText(TextFormat("%s_stats.txt", opts.shotPrefix.c_str()), line);
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/rng.h"
 #include "platform/raylib.h"
 
 struct Game;
@@ -13,6 +14,7 @@ struct AutotestState {
     int32_t frames = 0;            // frames rendered during the run
     int32_t screenshotsTaken = 0;  // 0..4
     RenderTexture2D capture{};     // receives a copy of every composited frame
+    Rng rng;                       // the autopilot's own choices (when to bomb)
 };
 
 // The input that replaces the devices for a locally steered, active ship.

@@ -18,7 +18,7 @@ constexpr float kSlowMoScale = 0.28f;
 void ReadInputs(Game& game, const DeviceState& devices, PlayerInput inputs[2]) {
     for (int slot = 0; slot < 2; ++slot) {
         inputs[slot] = PlayerInput{};
-        const Player& p = game.players[slot];
+        const Player& p = game.match.world.players[slot];
         if (!p.active || (game.netRole != NetRole::None && slot != game.localSlot)) continue;
         inputs[slot] = game.options.autotest
                            ? Autopilot(game, slot)
@@ -118,6 +118,8 @@ float AdvanceFeedback(Game& game, float dt) {
     fx.shake = std::max(0.0f, fx.shake - 1.7f * dt);
     fx.flash = std::max(0.0f, fx.flash - 3.0f * dt);
     for (float& m : fx.multiplierFlash) m = std::max(0.0f, m - 2.5f * dt);
+    // Three numbers every frame, shaking or not, so the effects' sequence does not depend on the shake.
+    for (float& n : fx.shakeNoise) n = game.particles.rng.uniform();
 
     if (fx.slowMo > 0) {
         fx.slowMo -= dt;
@@ -162,7 +164,7 @@ void Game::Frame() {
         RunMenu(*this, dt, keys);
         ParticleStep(PresentationOf(*this), worldDt);
     } else {
-        easeGridHue(grid, plan.hue, dt);
+        easeGridHue(grid, match.world.plan.hue, dt);
         PlayerInput inputs[2];
         ReadInputs(*this, devices, inputs);
         RunMatchScreen(*this, dt, worldDt, keys, inputs);

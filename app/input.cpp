@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "game/game.h"
-#include "world/world_math.h"
+#include "core/vector_math.h"
 
 namespace {
 

@@ -5,17 +5,10 @@
 #include <cstdint>
 
 #include "app/key_bindings.h"
+#include "core/player_input.h"
 #include "platform/raylib.h"
 
 struct Game;
-
-struct PlayerInput {
-    Vector2 move{};         // desired movement, length at most 1
-    Vector2 aim{};          // unit aim direction, or zero when this input does not aim
-    bool fire = false;      // fire this frame (the ship applies its own fire interval)
-    bool bomb = false;      // set only in the frame of the press
-    bool mouseAim = false;  // aim comes from the mouse cursor
-};
 
 // The keys named below are the default bindings (see app/key_bindings.h).
 struct ControlScheme {

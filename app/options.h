@@ -7,10 +7,7 @@
 
 #include "core/modes.h"
 #include "render/effects_quality.h"
-
-// Highest starting level: far above any level a player reaches, and low enough that every
-// value derived from the level (boss hit points, bonuses) stays inside 32 bits.
-inline constexpr int32_t kMaxStage = 1000000;
+#include "world/level.h"
 
 struct GameOptions {
     bool autotest = false;             // automated run: autopilot, statistics, screenshots

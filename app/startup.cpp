@@ -66,11 +66,13 @@ void Game::Init(const GameOptions& opts) {
     postfx.LoadShaders();
     StartupMark("shaders");
     buildGrid(grid, kArenaWidth, kArenaHeight, 40);
-    SharedRng().seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
+    seeds.seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
+    particles.rng.seed(seeds.next());
+    autotest.rng.seed(seeds.next());
     ApplyCommandLineOverrides(*this);
     screen = Screen::Menu;
     ApplyStartupSettings(*this);
-    players[0].pos = kArenaCentre;
+    match.world.players[0].pos = kArenaCentre;
     HideCursor();
 
     if (!options.autotest) return;

@@ -5,7 +5,7 @@
 
 struct Game;
 
-// The shared generator's seed: programTime is raylib's GetTime(), unixSeconds the
+// The seed of the match seeds and the effects: programTime is raylib's GetTime(), unixSeconds the
 // calendar time. Wraps modulo 2^64.
 uint64_t ClockSeed(double programTime, int64_t unixSeconds);
 

@@ -20,7 +20,7 @@ inline void Simulate(Game& game, float seconds, const std::function<PlayerInput(
         game.clock += kStep;
         PlayerInput inputs[2] = {steer(game), PlayerInput{}};
         if (game.screen == Screen::Playing) {
-            easeGridHue(game.grid, game.plan.hue, kStep);
+            easeGridHue(game.grid, game.match.world.plan.hue, kStep);
             game.Update(kStep, inputs);
             EmitterStep(PresentationOf(game), kStep);
         }
@@ -36,8 +36,8 @@ inline PlayerInput Idle(const Game&) { return {}; }
 // Circles the arena's lower half and fires at the boss (or the arena centre).
 inline PlayerInput Duel(const Game& game) {
     PlayerInput in;
-    const Player& me = game.players[0];
-    const Vector2 target = game.boss.active ? game.boss.pos : Vector2{640, 300};
+    const Player& me = game.match.world.players[0];
+    const Vector2 target = game.match.world.boss.active ? game.match.world.boss.pos : Vector2{640, 300};
     const float dx = target.x - me.pos.x, dy = target.y - me.pos.y;
     const float len = std::sqrt(dx * dx + dy * dy);
     if (len > 1) in.aim = {dx / len, dy / len};
@@ -70,7 +70,7 @@ inline BenchGame NewGame(bool reducedEffects = false) {
 inline BenchGame BusyCoopGame() {
     auto game = NewGame();
     game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(WorldOf(*game), 7);
+    startLevel(game->match.world, 7);
     Simulate(*game, 14.0f, Duel);
     return game;
 }
@@ -80,7 +80,7 @@ inline BenchGame BusyCoopGame() {
 inline BenchGame BossGame(int level, float seconds) {
     auto game = NewGame();
     game->StartGame(GameMode::Solo, NetRole::None);
-    startLevel(WorldOf(*game), level);
+    startLevel(game->match.world, level);
     Simulate(*game, seconds, Duel);
     Simulate(*game, 0.6f, Idle);
     return game;

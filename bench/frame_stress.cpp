@@ -32,14 +32,15 @@ void BuildScene(Game& game) {
     game.options.autotest = true;
     buildGrid(game.grid, 1280, 720, 40);
     game.StartGame(GameMode::Coop, NetRole::None);
-    startLevel(WorldOf(game), 4);
+    startLevel(game.match.world, 4);
     PlayerInput idle[2] = {};
     for (int i = 0; i < 240; ++i) {  // through the intro until the boss is on the field
         game.clock += kStep;
         game.Update(kStep, idle);
     }
-    Rng& rng = SharedRng();
-    game.enemies.clear();
+    Rng rng;
+    rng.seed(99);
+    game.match.world.enemies.clear();
     for (int i = 0; i < 60; ++i) {
         const EnemyKind kind = static_cast<EnemyKind>(i % kEnemyKindCount);
         const EnemyKindInfo& info = kEnemyKinds[static_cast<int>(kind)];
@@ -50,9 +51,9 @@ void BuildScene(Game& game) {
         e.color = info.color;
         e.age = i % 5 == 0 ? 0.3f : 2.0f;
         e.angle = RandomIn(rng, 0, 6.28f);
-        game.enemies.push_back(e);
+        game.match.world.enemies.push_back(e);
     }
-    game.bullets.clear();
+    game.match.world.bullets.clear();
     for (int i = 0; i < 700; ++i) {
         EnemyBullet b;
         b.pos = {RandomIn(rng, 0, 1280), RandomIn(rng, 0, 720)};
@@ -61,7 +62,7 @@ void BuildScene(Game& game) {
         b.kind = i % 10 == 0 ? 2 : 0;
         b.age = 1;
         b.life = 7;
-        game.bullets.push_back(b);
+        game.match.world.bullets.push_back(b);
     }
     clearParticles(game.particles);
     while (game.particles.items.size() < static_cast<size_t>(kMaxParticles)) {
@@ -86,12 +87,11 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(40, std::atoi(argv[1])) : 300;
     constexpr int kWarmUp = 30;
     if (!OpenBenchWindow("Lumivex frame stress")) return 1;
-    SharedRng().seed(99);
     auto game = std::make_unique<Game>();
     game->postfx.Load(1280, 720);
     BuildScene(*game);
     std::printf("scene: %zu particles, %zu enemies, %zu bullets, boss %s, grid %dx%d\n", game->particles.items.size(),
-                game->enemies.size(), game->bullets.size(), game->boss.active ? "on" : "off", game->grid.cols,
+                game->match.world.enemies.size(), game->match.world.bullets.size(), game->match.world.boss.active ? "on" : "off", game->grid.cols,
                 game->grid.rows);
 
     std::vector<double> submitMs, frameMs;

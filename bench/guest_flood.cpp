@@ -16,7 +16,6 @@
 
 #include "app/frame.h"
 #include "game/game.h"
-#include "core/rng.h"
 #include "net/sync.h"
 #include "net/wire.h"
 
@@ -73,7 +72,6 @@ double Median(std::vector<double> v) {
 }
 
 Result Flood(const char* name, const Maker& make) {
-    SharedRng().seed(5);
     auto owner = std::make_unique<Game>();
     Game& game = *owner;
     std::deque<std::vector<uint8_t>> inbox;

@@ -15,8 +15,8 @@
 
 int main(int argc, char** argv) {
     const int calls = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
-    SharedRng().seed(1234);
-    Rng& rng = SharedRng();
+    Rng rng;
+    rng.seed(1234);
     ParticlePool pool;
     for (int i = 0; i < kMaxParticles; ++i) {
         Particle p;

@@ -18,7 +18,6 @@
 #include "bench_scenes.h"
 #include "bench_util.h"
 #include "bench_window.h"
-#include "core/rng.h"
 #include "platform/gpu.h"
 #include "render/draw_frame.h"
 
@@ -102,7 +101,6 @@ void PlainFrame(Game& game, Samples& out, bool measure) {
 
 void RunScene(const char* title, Game& game, int frames) {
     Samples samples[2];  // full, reduced
-    const Rng start = SharedRng();
     for (int warm = 0; warm < 4; ++warm) {
         for (int mode = 0; mode < 2; ++mode) {
             game.postfx.SetReduced(mode == 1);
@@ -112,9 +110,7 @@ void RunScene(const char* title, Game& game, int frames) {
     for (int i = 0; i < frames; ++i) {
         for (int mode = 0; mode < 2; ++mode) {
             game.postfx.SetReduced(mode == 1);
-            SharedRng() = start;  // the same shake for both chains
             TimedFrame(game, samples[mode]);
-            SharedRng() = start;
             PlainFrame(game, samples[mode], true);
         }
     }
@@ -140,7 +136,6 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
     if (!OpenBenchWindow("Lumivex post-processing passes")) return 1;
     std::printf("renderer: %s\n", GetGpuRendererName());
-    SharedRng().seed(20261215);
     {
         auto game = bench::BusyCoopGame();
         RunScene("busy co-op frame (level 7)", *game, frames);

@@ -20,7 +20,6 @@
 
 #include "bench_scenes.h"
 #include "bench_window.h"
-#include "core/rng.h"
 #include "render/draw_frame.h"
 
 namespace {
@@ -57,12 +56,9 @@ void Write(const Image& image, const std::string& path) {
 void Save(Game& game, const RenderTexture2D& capture, const std::string& prefix, const char* name) {
     const std::string base = prefix + "_" + name;
     game.postfx.SetReduced(mode == GalleryMode::Reduced);
-    // Drawing a shaking frame draws from the shared generator; both chains get the same shake.
-    const Rng before = SharedRng();
     Image first = Render(game, capture);
     Write(first, base + ".png");
     if (mode == GalleryMode::Compare) {
-        SharedRng() = before;
         game.postfx.SetReduced(true);
         Image reduced = Render(game, capture);
         Write(reduced, base + "_reduced.png");
@@ -116,18 +112,18 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
     auto game = NewGame();
     game->StartGame(GameMode::Solo, NetRole::None);
     Simulate(*game, 0.5f, Idle);
-    game->enemies.clear();
-    game->markers.clear();
+    game->match.world.enemies.clear();
+    game->match.world.markers.clear();
     game->floatingTexts.clear();
-    game->players[0].pos = {640, 640};
-    game->players[0].invulnerable = 0;
+    game->match.world.players[0].pos = {640, 640};
+    game->match.world.players[0].invulnerable = 0;
     clearParticles(game->particles);
     // Row 1: every kind fully formed; row 2: materialising; row 3: hit flash and telegraphs.
     for (int k = 0; k < kEnemyKindCount; ++k) {
         const float x = 140 + 167 * static_cast<float>(k);
         const EnemyKind kind = static_cast<EnemyKind>(k);
-        game->enemies.push_back(MakeEnemy(kind, {x, 120}, 2.0f, 0.3f));
-        game->enemies.push_back(MakeEnemy(kind, {x, 270}, 0.35f, 0.3f));
+        game->match.world.enemies.push_back(MakeEnemy(kind, {x, 120}, 2.0f, 0.3f));
+        game->match.world.enemies.push_back(MakeEnemy(kind, {x, 270}, 0.35f, 0.3f));
         Enemy flashed = MakeEnemy(kind, {x, 420}, 2.0f, 1.1f);
         if (kind == EnemyKind::Gunner) {
             flashed.state = 1;  // volley imminent
@@ -135,13 +131,13 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
             flashed.hitFlash = 0.05f;
         }
         flashed.aim = {0.6f, 0.8f};
-        game->enemies.push_back(flashed);
+        game->match.world.enemies.push_back(flashed);
     }
     // A child splitter, bullets of both kinds and a ring of shots.
     Enemy child = MakeEnemy(EnemyKind::Splitter, {640, 520}, 2.0f, 0.2f);
     child.isChild = true;
     child.radius = 11;
-    game->enemies.push_back(child);
+    game->match.world.enemies.push_back(child);
     for (int i = 0; i < 12; ++i) {
         const float a = static_cast<float>(i) * 0.5236f;
         EnemyBullet b;
@@ -150,15 +146,15 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
         b.radius = i % 4 == 0 ? 9 : 6;
         b.kind = i % 4 == 0 ? 2 : 0;
         b.age = 0.5f;
-        game->bullets.push_back(b);
+        game->match.world.bullets.push_back(b);
         PlayerShot s;
         s.pos = {280 + 60 * std::cos(a), 560 + 60 * std::sin(a)};
         s.vel = {std::cos(a) * 950, std::sin(a) * 950};
         s.owner = static_cast<uint8_t>(i % 2);
-        game->shots.push_back(s);
+        game->match.world.shots.push_back(s);
     }
     addFloatingText(game->floatingTexts, "+250", {640, 470}, 14, Color{225, 235, 255, 229}, 0.7f);
-    game->grid.hue = game->plan.hue;
+    game->grid.hue = game->match.world.plan.hue;
     // Let the black hole's inflow and attraction run while the scene stands still.
     for (int i = 0; i < 60; ++i) {
         game->clock += kStep;
@@ -195,8 +191,8 @@ void BossScene(const RenderTexture2D& capture, const std::string& prefix, int le
 void BeamScene(const RenderTexture2D& capture, const std::string& prefix) {
     auto game = NewGame();
     game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(WorldOf(*game), 12);
-    for (int i = 0; i < 60 * 40 && !(game->boss.active && game->boss.beamState == 2 && game->boss.beamTimer < 1.5f);
+    startLevel(game->match.world, 12);
+    for (int i = 0; i < 60 * 40 && !(game->match.world.boss.active && game->match.world.boss.beamState == 2 && game->match.world.boss.beamTimer < 1.5f);
          ++i) {
         Simulate(*game, kStep, Duel);
     }
@@ -225,7 +221,7 @@ void ShotsScene(const RenderTexture2D& capture, const std::string& prefix, NetRo
             s.pos = pos;
             s.vel = vel;
             s.owner = static_cast<uint8_t>(owner);
-            game->shots.push_back(s);
+            game->match.world.shots.push_back(s);
             if (role == NetRole::Guest && owner == 1) {
                 PredictedShot p;
                 p.pos = pos;
@@ -245,7 +241,6 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[2], "reduced") == 0) mode = GalleryMode::Reduced;
     if (argc > 2 && std::strcmp(argv[2], "compare") == 0) mode = GalleryMode::Compare;
     if (!OpenBenchWindow("Lumivex gallery")) return 1;
-    SharedRng().seed(20261215);
     const RenderTexture2D capture = LoadRenderTexture(1280, 720);
     TitleScene(capture, prefix);
     EnemiesScene(capture, prefix);

@@ -1,4 +1,4 @@
-// One world step (Game::Update) in a crowded scene: two ships firing, 60
+// One world step (StepMatch through Game::Update) in a crowded scene: two ships firing, 60
 // enemies of every kind, 700 enemy bullets and an active HEXACORE MK2.
 // The scene is topped up between steps, outside the timed region.
 #include <benchmark/benchmark.h>
@@ -19,21 +19,21 @@ constexpr size_t kBullets = 700;
 
 void TopUp(Game& game, Rng& rng) {
     int alive = 0;
-    for (const Enemy& e : game.enemies) alive += e.alive ? 1 : 0;
+    for (const Enemy& e : game.match.world.enemies) alive += e.alive ? 1 : 0;
     for (int i = alive; i < kEnemies; ++i) {
         const auto kind = static_cast<EnemyKind>(i % kEnemyKindCount);
-        spawnEnemy(WorldOf(game), kind, {60 + rng.uniform() * 1160, 60 + rng.uniform() * 600}, false);
-        game.spawnBuffer.back().age = kMaterialiseTime;
+        spawnEnemy(game.match.world, kind, {60 + rng.uniform() * 1160, 60 + rng.uniform() * 600}, false);
+        game.match.world.spawnBuffer.back().age = kMaterialiseTime;
     }
-    mergeSpawnBuffer(WorldOf(game));
-    std::erase_if(game.bullets, [](const EnemyBullet& b) { return !b.alive; });
-    while (game.bullets.size() < kBullets) {
+    mergeSpawnBuffer(game.match.world);
+    std::erase_if(game.match.world.bullets, [](const EnemyBullet& b) { return !b.alive; });
+    while (game.match.world.bullets.size() < kBullets) {
         const float a = rng.uniform() * 6.2831853f;
-        addEnemyBullet(game.bullets, {rng.uniform() * 1280, rng.uniform() * 720}, {std::cos(a) * 200, std::sin(a) * 200}, 6, 0,
+        addEnemyBullet(game.match.world.bullets, {rng.uniform() * 1280, rng.uniform() * 720}, {std::cos(a) * 200, std::sin(a) * 200}, 6, 0,
                        7);
     }
-    game.boss.hp = game.boss.maxHp;
-    game.boss.deathTimer = 0;
+    game.match.world.boss.hp = game.match.world.boss.maxHp;
+    game.match.world.boss.deathTimer = 0;
 }
 
 void BM_WorldStep(benchmark::State& state) {
@@ -42,7 +42,7 @@ void BM_WorldStep(benchmark::State& state) {
     game.options.god = true;
     game.options.autotest = true;
     game.options.stage = 16;  // level 16 is a boss level: the fourth boss, HEXACORE MK2
-    SharedRng().seed(7);
+    game.seeds.seed(7);
     game.StartGame(GameMode::Coop, NetRole::None);
     const PlayerInput idle[2] = {};
     for (int i = 0; i < 60 * 4; ++i) game.Update(1.0f / 60, idle);  // intro over, boss on the field
@@ -70,10 +70,10 @@ void BM_WorldStep(benchmark::State& state) {
     }
     std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
     state.counters["median_us"] = times.empty() ? 0 : times[times.size() / 2] * 1e6;
-    state.counters["enemies"] = static_cast<double>(game.enemies.size());
-    state.counters["bullets"] = static_cast<double>(game.bullets.size());
-    state.counters["shots"] = static_cast<double>(game.shots.size());
-    state.counters["boss"] = game.boss.active ? 1 : 0;
+    state.counters["enemies"] = static_cast<double>(game.match.world.enemies.size());
+    state.counters["bullets"] = static_cast<double>(game.match.world.bullets.size());
+    state.counters["shots"] = static_cast<double>(game.match.world.shots.size());
+    state.counters["boss"] = game.match.world.boss.active ? 1 : 0;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/raylib.h"
+#include "core/vector2.h"
 
 enum class EventOp : uint8_t {
     EnemySpawned = 0,

@@ -1,7 +1,7 @@
 // Interface, slot and shot colours, and the colour helpers shared by drawing and effects.
 #pragma once
 
-#include "platform/raylib.h"
+#include "core/vector2.h"
 
 inline constexpr Color kTextWhite{225, 235, 255, 255};
 inline constexpr Color kMuted{110, 120, 170, 255};

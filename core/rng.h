@@ -1,4 +1,5 @@
-// The process-wide random generator: xorshift128+ on two 64-bit words.
+// The random generator: xorshift128+ on two 64-bit words. Each owner holds its own: the
+// match (world.rng), the effects (particles.rng), the match seeds and the autopilot.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,6 @@ struct Rng {
     }
 };
 
-// The shared instance: seeded from the clock at start-up, set to a fixed state
-// by the audio synthesis, drawn from in the order each rule states.
+// The shared instance, left to the audio synthesis alone: it sets a fixed state before
+// each sound it makes where no generator of its own is given.
 Rng& SharedRng();

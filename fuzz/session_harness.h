@@ -15,7 +15,8 @@
 #include "app/frame.h"
 #include "fuzz/session_input.h"
 #include "game/game.h"
-#include "core/rng.h"
+#include "match/player.h"
+#include "match/shots.h"
 #include "net/sync.h"
 #include "net/wire.h"
 
@@ -79,7 +80,8 @@ private:
     int frames = 0;
 
     void Open(uint8_t flags) {
-        SharedRng().seed(7);
+        game.seeds.seed(7);
+        game.particles.rng.seed(7);
         const GameMode mode = flags & 1 ? GameMode::Versus : GameMode::Coop;
         game.options.autotest = true;
         game.menu.playerName = host ? "HOST" : "GUEST";
@@ -126,18 +128,18 @@ private:
         Require(game.floatingTexts.size() <= kMaxFloatingTexts);
         Require(game.particles.items.size() <= static_cast<size_t>(kMaxParticles));
         Require(!s.renderClockStarted || std::isfinite(s.renderClock));
-        for (const Player& p : game.players) Require(Finite(p.pos) && Finite(p.vel) && Finite(p.aim));
-        for (const Enemy& e : game.enemies) Require(Finite(e.pos));
-        for (const PlayerShot& shot : game.shots) Require(Finite(shot.pos) && Finite(shot.vel));
-        for (const EnemyBullet& b : game.bullets) Require(Finite(b.pos));
-        Require(Finite(game.boss.pos) && Finite(game.boss.centre));
-        for (const BossPart& part : game.boss.parts) Require(Finite(part.pos));
+        for (const Player& p : game.match.world.players) Require(Finite(p.pos) && Finite(p.vel) && Finite(p.aim));
+        for (const Enemy& e : game.match.world.enemies) Require(Finite(e.pos));
+        for (const PlayerShot& shot : game.match.world.shots) Require(Finite(shot.pos) && Finite(shot.vel));
+        for (const EnemyBullet& b : game.match.world.bullets) Require(Finite(b.pos));
+        Require(Finite(game.match.world.boss.pos) && Finite(game.match.world.boss.centre));
+        for (const BossPart& part : game.match.world.boss.parts) Require(Finite(part.pos));
         for (const FloatingText& t : game.floatingTexts) Require(Finite(t.pos) && t.life <= 5.0f);
         for (const Particle& p : game.particles.items) Require(Finite(p.pos));
         if (host && game.netRole == NetRole::Host) {
             const int guestSlot = 1 - game.localSlot;
             size_t guestShots = 0;
-            for (const PlayerShot& shot : game.shots) guestShots += shot.alive && shot.owner == guestSlot;
+            for (const PlayerShot& shot : game.match.world.shots) guestShots += shot.alive && shot.owner == guestSlot;
             Require(guestShots <= kMaxLegitGuestShots);
         }
     }

@@ -1,5 +1,5 @@
-// The per-frame effect steps. Draws come from the shared generator in the order
-// the effects list them.
+// The per-frame effect steps. Draws come from the effects' own generator (particles.rng)
+// in the order the effects list them.
 #include "fx/emitters.h"
 
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "fx/grid.h"
 #include "fx/presentation.h"
 #include "world/arena.h"
-#include "world/world_math.h"
+#include "core/vector_math.h"
 
 namespace {
 
@@ -31,16 +31,17 @@ bool BeamFiring(const Boss& boss) {
 }
 
 void ThrusterFlames(const Presentation& fx, int slot, float dt) {
-    Player& ship = fx.players[slot];
+    const Player& ship = fx.players[slot];
+    float& owed = fx.feedback.thrusterEmission[slot];
     const float s = wm::Length(ship.vel);
     if (!ShipInPlay(ship) || !(s > 30.0f)) return;
-    Rng& rng = SharedRng();
+    Rng& rng = fx.particles.rng;
     const Vector2 n{ship.vel.x / s, ship.vel.y / s};
     const Vector2 side{n.y, -n.x};
     const float wobble = 4.0f * std::sin(55.0f * fx.clock);
-    ship.thrusterEmission += (90.0f + 0.25f * s) * dt;
-    while (ship.thrusterEmission >= 1.0f) {
-        ship.thrusterEmission -= 1.0f;
+    owed += (90.0f + 0.25f * s) * dt;
+    while (owed >= 1.0f) {
+        owed -= 1.0f;
         Particle p;
         p.pos = {ship.pos.x - 9.0f * n.x + wobble * side.x, ship.pos.y - 9.0f * n.y + wobble * side.y};
         const float back = 120.0f + 180.0f * rng.uniform();
@@ -63,7 +64,7 @@ void ThrusterFlames(const Presentation& fx, int slot, float dt) {
 }
 
 void BlackHoleInflow(const Presentation& fx, const Enemy& hole) {
-    Rng& rng = SharedRng();
+    Rng& rng = fx.particles.rng;
     for (int i = 0; i < 2; ++i) {
         Particle p;
         const float dist = hole.radius + 60.0f + 100.0f * rng.uniform();
@@ -83,7 +84,7 @@ void BlackHoleInflow(const Presentation& fx, const Enemy& hole) {
 }
 
 void DasherTrail(const Presentation& fx, const Enemy& dasher, float dt) {
-    Rng& rng = SharedRng();
+    Rng& rng = fx.particles.rng;
     if (!(rng.uniform() < 60.0f * dt)) return;
     Particle p;
     p.pos = dasher.pos;
@@ -100,7 +101,7 @@ void DasherTrail(const Presentation& fx, const Enemy& dasher, float dt) {
 
 void BeamSparks(const Presentation& fx) {
     const Boss& boss = fx.boss;
-    Rng& rng = SharedRng();
+    Rng& rng = fx.particles.rng;
     const Vector2 a = boss.parts[0].pos, b = boss.parts[1].pos;
     const Vector2 d{b.x - a.x, b.y - a.y};
     const float len = wm::Length(d);
@@ -157,7 +158,7 @@ void GridDisturbances(const Presentation& fx, float dt) {
         for (const BossPart& seg : boss.parts) gridImpulse(grid, seg.pos, 120.0f * dt, 60.0f);
     }
     if (BeamFiring(boss)) {
-        Rng& rng = SharedRng();
+        Rng& rng = fx.particles.rng;
         const Vector2 a = boss.parts[0].pos, b = boss.parts[1].pos;
         for (int i = 0; i < 6; ++i) {
             const float t = rng.uniform();
@@ -167,7 +168,7 @@ void GridDisturbances(const Presentation& fx, float dt) {
 }
 
 void MenuRipple(const Presentation& fx, float dt) {
-    Rng& rng = SharedRng();
+    Rng& rng = fx.particles.rng;
     if (!(rng.uniform() < 1.2f * dt)) return;
     const float x = 100.0f + rng.uniform() * 1080.0f;
     const float y = 100.0f + rng.uniform() * 520.0f;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/palette.h"
-#include "core/rng.h"
 #include "fx/presentation.h"
 #include "world/arena.h"
 
@@ -16,7 +15,7 @@ namespace {
 
 constexpr Color kPopupColor = Rgb(kTextWhite, 229);
 
-float Rand() { return SharedRng().uniform(); }
+float Rand(const Presentation& fx) { return fx.particles.rng.uniform(); }
 
 // Slot bytes may arrive from the network; anything but 1 indexes slot 0.
 int SlotOf(const GameEvent& e) { return e.type == 1 ? 1 : 0; }
@@ -43,14 +42,14 @@ void EnemySpawnedFx(const Presentation& fx, const GameEvent& e) {
         playSound(fx.audio, SndSpawn, 0.7f, 0.5f);
         gridImpulse(fx.grid, e.pos, -700, 400);
     } else {
-        playSound(fx.audio, SndSpawn, 0.22f, 0.9f + 0.3f * Rand());
+        playSound(fx.audio, SndSpawn, 0.22f, 0.9f + 0.3f * Rand(fx));
         gridImpulse(fx.grid, e.pos, -140, 140);
     }
 }
 
 void EnemyHitFx(const Presentation& fx, const GameEvent& e) {
     burst(fx.particles, e.pos, 10, EnemyKindColor(e.type), 80, 300, 0.4f, 0.7f);
-    playSound(fx.audio, SndHit, 0.5f, 0.9f + 0.2f * Rand());
+    playSound(fx.audio, SndHit, 0.5f, 0.9f + 0.2f * Rand(fx));
 }
 
 void EnemyAbsorbedFx(const Presentation& fx, const GameEvent& e) {
@@ -67,13 +66,13 @@ void MuzzleSparks(const Presentation& fx, const GameEvent& e) {
     const int slot = SlotOf(e);
     const Color color = kShotCoreColors[slot];
     for (int i = 0; i < 4; ++i) {
-        const float turn = Rand() * 1.2f - 0.6f;
-        const float speed = 200.0f + 220.0f * Rand();
+        const float turn = Rand(fx) * 1.2f - 0.6f;
+        const float speed = 200.0f + 220.0f * Rand(fx);
         const float c = std::cos(turn), s = std::sin(turn);
         Particle p;
         p.pos = {e.pos.x + 16.0f * e.dir.x, e.pos.y + 16.0f * e.dir.y};
         p.vel = {(e.dir.x * c - e.dir.y * s) * speed, (e.dir.x * s + e.dir.y * c) * speed};
-        p.life = p.maxLife = 0.1f + 0.1f * Rand();
+        p.life = p.maxLife = 0.1f + 0.1f * Rand(fx);
         p.size = 0.7f;
         p.drag = 6.0f;
         p.kind = 2;
@@ -81,7 +80,7 @@ void MuzzleSparks(const Presentation& fx, const GameEvent& e) {
         addParticle(fx.particles, p);
     }
     const float volume = slot == fx.localSlot ? 0.45f : 0.25f;
-    const float pitch = (0.93f + 0.14f * Rand()) * (slot == 1 ? 1.12f : 1.0f);
+    const float pitch = (0.93f + 0.14f * Rand(fx)) * (slot == 1 ? 1.12f : 1.0f);
     playSound(fx.audio, SndShot, volume, pitch);
 }
 
@@ -104,7 +103,7 @@ void EnemyDestroyedFx(const Presentation& fx, const GameEvent& e) {
     burst(fx.particles, e.pos, e.aux == 1 ? 40 : 75, kc, 90, 520, 0.85f, 1.0f);
     gridImpulse(fx.grid, e.pos, 430, 230);
     AddShake(fx, 0.16f);
-    playSound(fx.audio, SndExplosion, 0.45f, 0.85f + 0.35f * Rand());
+    playSound(fx.audio, SndExplosion, 0.45f, 0.85f + 0.35f * Rand(fx));
 }
 
 void PlayerDestroyedFx(const Presentation& fx, const GameEvent& e) {
@@ -193,20 +192,20 @@ void BossSparkFx(const Presentation& fx, const GameEvent& e) {
         playSound(fx.audio, SndExplosion, 0.4f, 1.4f);
     } else {
         burst(fx.particles, e.pos, 5, WHITE, 60, 240, 0.25f, 0.6f);
-        playSound(fx.audio, SndTing, 0.18f, 0.9f + 0.3f * Rand());
+        playSound(fx.audio, SndTing, 0.18f, 0.9f + 0.3f * Rand(fx));
     }
 }
 
 void BossHitFx(const Presentation& fx, const GameEvent& e) {
     burst(fx.particles, e.pos, 8, fx.boss.color, 80, 320, 0.4f, 0.8f);
-    playSound(fx.audio, SndHit, 0.35f, 0.7f + 0.15f * Rand());
+    playSound(fx.audio, SndHit, 0.35f, 0.7f + 0.15f * Rand(fx));
 }
 
 void BossFiredFx(const Presentation& fx, const GameEvent& e) {
     if (e.aux == 1) {
         playSound(fx.audio, SndSiren, 0.35f, 1.6f);
     } else {
-        playSound(fx.audio, SndEnemyShot, 0.4f, 0.9f + 0.2f * Rand());
+        playSound(fx.audio, SndEnemyShot, 0.4f, 0.9f + 0.2f * Rand(fx));
         gridImpulse(fx.grid, e.pos, 260, 160);
     }
 }
@@ -228,7 +227,7 @@ void BossExplosionFx(const Presentation& fx, const GameEvent& e) {
     burst(fx.particles, e.pos, static_cast<int>(30 * m), WHITE, 120, 500, 0.6f, 0.8f);
     gridImpulse(fx.grid, e.pos, 700 * m, 260 * m);
     AddShake(fx, 0.22f * m);
-    playSound(fx.audio, SndExplosion, 0.6f, 0.6f + 0.3f * Rand());
+    playSound(fx.audio, SndExplosion, 0.6f, 0.6f + 0.3f * Rand(fx));
 }
 
 void BossDestroyedFx(const Presentation& fx, const GameEvent& e) {

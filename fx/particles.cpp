@@ -1,12 +1,12 @@
-// The particle pool. Every random value comes from the shared generator in the
-// order the effects rely on, so a replayed seed gives the same sparks.
+// The particle pool. Every random value comes from the pool's own generator, never the
+// match's, so the effects cannot change a match.
 #include "fx/particles.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/rng.h"
-#include "world/world_math.h"
+#include "core/vector_math.h"
 
 namespace {
 
@@ -33,12 +33,12 @@ void addParticle(ParticlePool& pool, const Particle& p) {
         return;
     }
     // A full pool recycles: a big explosion must never fail or grow the storage.
-    items[SharedRng().next() % items.size()] = p;
+    items[pool.rng.next() % items.size()] = p;
 }
 
 void burst(ParticlePool& pool, Vector2 center, int count, Color color, float speedMin, float speedMax, float life,
            float size) {
-    Rng& rng = SharedRng();
+    Rng& rng = pool.rng;
     for (int i = 0; i < count; ++i) {
         Particle p;
         const float len = std::sqrt(rng.uniform()) * 3.0f;
@@ -70,7 +70,7 @@ void burst(ParticlePool& pool, Vector2 center, int count, Color color, float spe
 }
 
 void ring(ParticlePool& pool, Vector2 center, int count, Color color, float speed, float life, float size) {
-    Rng& rng = SharedRng();
+    Rng& rng = pool.rng;
     for (int i = 0; i < count; ++i) {
         Particle p;
         const float angle =

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "core/rng.h"
 #include "platform/raylib.h"
 
 struct Particle {
@@ -33,6 +34,9 @@ struct Attractor {
 struct ParticlePool {
     std::vector<Particle> items;
     std::vector<Attractor> attractors;  // this frame's, kept to reuse the storage
+    // The presentation's own generator (sparks, flames, recycling, the camera shake), never
+    // the match's: effects and drawing cannot change the match's outcome.
+    Rng rng;
     ParticlePool() {
         items.reserve(kMaxParticles);
         attractors.reserve(16);

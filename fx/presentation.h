@@ -22,8 +22,8 @@ struct Presentation {
     Audio& audio;
     Feedback& feedback;
     std::vector<FloatingText>& floatingTexts;
-    Players& players;  // read, but for thrusterEmission, the thruster flames' accumulator
     // Read.
+    const Players& players;
     const std::vector<Enemy>& enemies;
     const std::vector<PlayerShot>& shots;
     const Boss& boss;

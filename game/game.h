@@ -15,9 +15,7 @@
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/online.h"
-#include "game/player.h"
 #include "game/presentation.h"
-#include "game/shots.h"
 #include "net/ice_settings.h"
 #include "net/session.h"
 #include "persist/game_settings.h"
@@ -26,10 +24,7 @@
 #include "render/effects_quality.h"
 #include "render/postfx.h"
 #include "ui/menu.h"
-#include "world/boss.h"
-#include "world/enemies.h"
-#include "world/level.h"
-#include "world/world_context.h"
+#include "match/match.h"
 
 
 struct Game {
@@ -39,11 +34,16 @@ struct Game {
     void Shutdown();
 
     // Match rules (game/).
+    // A new match seeded from `seeds`, or from the given match seed.
     void StartGame(GameMode newMode, NetRole role);
-    // One world step; not called on a guest. inputs[slot] for both slots.
+    void StartGame(GameMode newMode, NetRole role, uint64_t matchSeed);
+    // One world step and the presentation of its events; not called on a guest.
+    // inputs[slot] for both slots.
     void Update(float worldDt, const PlayerInput inputs[2]);
+    // Presents the match's events not yet presented here and queues them for an online guest.
+    // They stay in match.world.events until the next step.
+    void PresentMatchEvents();
     void EndGame();
-    void RoundOver(int winner);
     void ReturnToMenu(const std::string& title, const std::string& text);
     int32_t TotalScore() const;
     int32_t BestScore() const;
@@ -78,30 +78,15 @@ struct Game {
     NetRole netRole = NetRole::None;
     bool paused = false;
     int32_t localSlot = 0;
-    int32_t level = 1;
-    LevelPhase levelPhase = LevelPhase::Intro;
-    float phaseTimer = 0;
-    float phaseElapsed = 0;
-    int32_t roundWinner = -1;
-    int32_t matchWinner = -1;
-    float lastStandTimer = 0;
     float gameOverTimer = 0;
     bool newRecord = false;
 
-    Player players[2];
+    // The running match: its world, players, level flow and generator (match/).
+    Match match;
     ControlScheme schemes[2];
-    uint16_t nextShotId = 1;  // next player-shot id; wraps from 65535 to 1, never 0
-
-    // World records, in creation order.
-    std::vector<Enemy> enemies;
-    std::vector<Enemy> spawnBuffer;
-    std::vector<PlayerShot> shots;
-    std::vector<EnemyBullet> bullets;
-    std::vector<SpawnMarker> markers;
-    Boss boss;
-    LevelPlan plan;
-    uint64_t levelSeed = 0;
-    WorldState world;  // wave progress, boss plan, enemy ids (world/)
+    size_t presentedEvents = 0;  // of match.world.events
+    // Match seeds: seeded from the clock at start-up, drawn once per match start.
+    Rng seeds;
 
     HighScores scores;
 
@@ -128,8 +113,3 @@ struct Game {
     EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
     FrameBudgetWatch frameBudget;                     // the automatic quality's judge of frame times
 };
-
-// The world's view of the game for one call of a world rule; valid while the Game is.
-WorldContext WorldOf(Game& game);
-// The level bonus, phase Cleared, bullets removed, players who were out return.
-void levelCleared(Game& game);

@@ -5,6 +5,8 @@
 
 #include "game/game.h"
 #include "game/online.h"
+#include "match/player.h"
+#include "match/shots.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ Vector2 ClampToArena(Vector2 p, float margin) {
 }
 
 void PullIntoBlackHoles(const Game& game, Player& ship, float dt) {
-    for (const Enemy& e : game.enemies) {
+    for (const Enemy& e : game.match.world.enemies) {
         if (!e.alive || e.kind != EnemyKind::BlackHole || e.age < kMaterialiseTime) continue;
         const Vector2 to{e.pos.x - ship.pos.x, e.pos.y - ship.pos.y};
         const float d = std::sqrt(LengthSq(to));
@@ -31,9 +33,9 @@ void PullIntoBlackHoles(const Game& game, Player& ship, float dt) {
 
 void FirePredicted(Game& game, int slot, const PlayerInput& input) {
     SyncState& s = game.net.sync;
-    Player& ship = game.players[slot];
+    Player& ship = game.match.world.players[slot];
     ship.fireCooldown = kFireInterval;
-    const Vector2 dir = VolleyDirection(ship, input, LengthSq(input.aim) > 0.01f);
+    const Vector2 dir = VolleyDirection(ship, input, LengthSq(input.aim) > 0.01f, game.match.world.rng);
     s.volleyCounter = s.volleyCounter == 65535 ? 1 : static_cast<uint16_t>(s.volleyCounter + 1);
     const Vector2 side{-dir.y, dir.x};
     for (float k : {-1.0f, 1.0f}) {
@@ -58,10 +60,10 @@ void FirePredicted(Game& game, int slot, const PlayerInput& input) {
 
 // Whether the shot ran into something that stops it on the host too.
 bool ShotBlocked(const Game& game, const PredictedShot& shot) {
-    for (const Enemy& e : game.enemies) {
+    for (const Enemy& e : game.match.world.enemies) {
         if (e.alive && e.age >= kMaterialiseTime && Distance(shot.pos, e.pos) < e.radius + 4) return true;
     }
-    const Boss& boss = game.boss;
+    const Boss& boss = game.match.world.boss;
     if (boss.active && !(boss.deathTimer > 0)) {
         const auto kind = static_cast<BossKind>(boss.kind);
         if (kind != BossKind::TwinPrisms && Distance(shot.pos, boss.pos) < boss.radius + 4) return true;
@@ -72,7 +74,7 @@ bool ShotBlocked(const Game& game, const PredictedShot& shot) {
         }
     }
     if (game.mode == GameMode::Versus) {
-        const Player& rival = game.players[1 - shot.owner];
+        const Player& rival = game.match.world.players[1 - shot.owner];
         if (rival.alive && !(rival.invulnerable > 0) && Distance(shot.pos, rival.pos) < 15) return true;
     }
     return false;
@@ -115,7 +117,7 @@ void StepPredictedShots(Game& game, float dt) {
 void Game::PredictOwnShip(float dt, const PlayerInput& input) {
     SyncState& s = net.sync;
     const int slot = localSlot;
-    Player& ship = players[slot];
+    Player& ship = match.world.players[slot];
     const SnapPlayer* mine = s.snapshots.empty() ? nullptr : &s.snapshots.back().payload.players[slot];
     if (mine) {
         if (mine->spawnCount != s.ownSpawnCount) {
@@ -135,7 +137,7 @@ void Game::PredictOwnShip(float dt, const PlayerInput& input) {
         PullIntoBlackHoles(*this, ship, dt);
         MoveShip(ship, dt);
         AimShip(ship, input);
-        if (input.fire && ship.fireCooldown <= 0 && levelPhase != LevelPhase::Cleared) FirePredicted(*this, slot, input);
+        if (input.fire && ship.fireCooldown <= 0 && match.world.levelPhase != LevelPhase::Cleared) FirePredicted(*this, slot, input);
         if (input.bomb) {
             const int32_t bombs = mine ? mine->bombs : ship.bombs;
             if (bombs < 1) {
@@ -154,7 +156,7 @@ void SendGuestInput(Game& game, float dt) {
     if (s.inputTimer < kInputPeriod || !LinkExists(game)) return;
     s.inputTimer = 0;
     s.inputSeq += 1;
-    const Player& ship = game.players[game.localSlot];
+    const Player& ship = game.match.world.players[game.localSlot];
     GuestInputMsg& msg = s.input;
     msg.inputSeq = s.inputSeq;
     msg.eventAck = s.events.empty() ? s.lastAppliedEvent : s.events.back().seq;

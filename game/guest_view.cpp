@@ -7,7 +7,7 @@
 #include "game/game.h"
 #include "game/online.h"
 #include "world/level.h"
-#include "world/world_math.h"
+#include "core/vector_math.h"
 
 namespace {
 
@@ -97,30 +97,30 @@ int32_t WireSlot(int32_t slot) { return slot == 0 || slot == 1 ? slot : -1; }
 void CopyHeader(Game& game, const SnapHeader& h, float renderClock, float hostTime) {
     // Unknown mode or phase bytes leave the ones shown.
     if (h.mode <= static_cast<uint8_t>(GameMode::Versus)) game.mode = static_cast<GameMode>(h.mode);
-    game.level = h.level;
-    if (h.levelPhase <= static_cast<uint8_t>(LevelPhase::Cleared)) game.levelPhase = static_cast<LevelPhase>(h.levelPhase);
-    game.phaseTimer = h.phaseTimer;
-    game.phaseElapsed = h.phaseElapsed + (renderClock - hostTime);
-    game.plan.stage = h.stage;
-    game.plan.hue = h.hue;
-    game.plan.modifiers = h.modifiers;
-    game.plan.name = h.levelName;
-    game.world.bossPlan.name = h.levelName;
+    game.match.world.level = h.level;
+    if (h.levelPhase <= static_cast<uint8_t>(LevelPhase::Cleared)) game.match.world.levelPhase = static_cast<LevelPhase>(h.levelPhase);
+    game.match.world.phaseTimer = h.phaseTimer;
+    game.match.world.phaseElapsed = h.phaseElapsed + (renderClock - hostTime);
+    game.match.world.plan.stage = h.stage;
+    game.match.world.plan.hue = h.hue;
+    game.match.world.plan.modifiers = h.modifiers;
+    game.match.world.plan.name = h.levelName;
+    game.match.world.state.bossPlan.name = h.levelName;
     WaveSpec filler;
     filler.count = 6;
     filler.interval = 0.08f;
-    game.plan.waves.resize(static_cast<size_t>(h.waveCount), filler);
-    game.world.waveIndex = h.waveIndex;
-    game.roundWinner = WireSlot(h.roundWinner);
-    game.matchWinner = WireSlot(h.matchWinner);
-    game.world.bossPlan.number = BossNumberOfLevel(game.level);
+    game.match.world.plan.waves.resize(static_cast<size_t>(h.waveCount), filler);
+    game.match.world.state.waveIndex = h.waveIndex;
+    game.match.world.roundWinner = WireSlot(h.roundWinner);
+    game.match.world.matchWinner = WireSlot(h.matchWinner);
+    game.match.world.state.bossPlan.number = BossNumberOfLevel(game.match.world.level);
 }
 
 void CopyPlayers(Game& game, const DecodedSnapshot& a, const DecodedSnapshot& b, float t) {
     for (int slot = 0; slot < 2; ++slot) {
         const SnapPlayer& pb = b.payload.players[slot];
         const SnapPlayer& pa = a.payload.players[slot];
-        Player& p = game.players[slot];
+        Player& p = game.match.world.players[slot];
         p.active = pb.active;
         p.out = pb.out;
         p.respawnTimer = pb.respawnTimer;
@@ -157,11 +157,11 @@ const SnapEnemy* FindEnemy(const std::vector<SnapEnemy>& list, uint16_t id, size
 }
 
 void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b, float t) {
-    game.enemies.clear();
+    game.match.world.enemies.clear();
     size_t cursor = 0;
     for (const SnapEnemy& eb : b.enemies) {
         if (eb.kind >= kEnemyKindCount) continue;  // not a kind this game knows
-        Enemy& e = game.enemies.emplace_back();
+        Enemy& e = game.match.world.enemies.emplace_back();
         e.id = eb.id;
         e.kind = static_cast<EnemyKind>(eb.kind);
         e.isChild = eb.isChild;
@@ -184,16 +184,16 @@ void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b,
 }
 
 void CopyProjectiles(Game& game, const SnapshotPayload& b, float ahead) {
-    game.shots.clear();
+    game.match.world.shots.clear();
     for (const SnapShot& s : b.shots) {
         if (s.owner > 1) continue;  // owned by no slot
-        game.shots.push_back(PlayerShot{s.id, {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead}, s.vel, 0, true,
+        game.match.world.shots.push_back(PlayerShot{s.id, {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead}, s.vel, 0, true,
                                         s.owner, static_cast<int16_t>(s.tag)});
     }
-    game.bullets.resize(b.bullets.size());
+    game.match.world.bullets.resize(b.bullets.size());
     for (size_t i = 0; i < b.bullets.size(); ++i) {
         const SnapBullet& s = b.bullets[i];
-        EnemyBullet& e = game.bullets[i];
+        EnemyBullet& e = game.match.world.bullets[i];
         e = EnemyBullet{};
         e.pos = {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead};
         e.vel = s.vel;
@@ -204,7 +204,7 @@ void CopyProjectiles(Game& game, const SnapshotPayload& b, float ahead) {
 }
 
 void CopyBoss(Game& game, const SnapBoss& a, const SnapBoss& b, float t) {
-    Boss& boss = game.boss;
+    Boss& boss = game.match.world.boss;
     boss.active = b.active && b.kind <= static_cast<uint8_t>(BossKind::TwinPrisms);
     if (!boss.active) {
         boss.parts.clear();
@@ -361,7 +361,7 @@ void Game::GuestStep(float dt, const PlayerInput& input, const MenuKeys&) {
     ApplySnapshots(dt);
     if (netRole != NetRole::Guest) return;
     PredictOwnShip(dt, input);
-    net.sync.trace.GuestFrame(screen == Screen::Playing, net.sync, players, enemies);
+    net.sync.trace.GuestFrame(screen == Screen::Playing, net.sync, match.world.players, match.world.enemies);
     EmitterStep(PresentationOf(*this), dt);
     ParticleStep(PresentationOf(*this), dt);
     updateFloatingTexts(floatingTexts, dt);

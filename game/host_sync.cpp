@@ -5,6 +5,8 @@
 
 #include "game/game.h"
 #include "game/online.h"
+#include "match/player.h"
+#include "match/shots.h"
 
 namespace {
 
@@ -15,19 +17,19 @@ SnapHeader& FillHeader(const Game& game, SnapHeader& h) {
     h.hostTime = game.net.netClock;
     h.screen = static_cast<uint8_t>(game.screen);
     h.mode = static_cast<uint8_t>(game.mode);
-    h.levelPhase = static_cast<uint8_t>(game.levelPhase);
+    h.levelPhase = static_cast<uint8_t>(game.match.world.levelPhase);
     h.paused = game.paused;
-    h.level = game.level;
-    h.phaseTimer = game.phaseTimer;
-    h.phaseElapsed = game.phaseElapsed;
-    h.stage = game.plan.stage;
-    h.hue = game.plan.hue;
-    h.modifiers = game.plan.modifiers;
-    h.levelName = game.plan.name;
-    h.waveIndex = std::clamp(game.world.waveIndex, 0, 255);
-    h.waveCount = static_cast<int32_t>(std::min<size_t>(game.plan.waves.size(), 255));
-    h.roundWinner = game.roundWinner;
-    h.matchWinner = game.matchWinner;
+    h.level = game.match.world.level;
+    h.phaseTimer = game.match.world.phaseTimer;
+    h.phaseElapsed = game.match.world.phaseElapsed;
+    h.stage = game.match.world.plan.stage;
+    h.hue = game.match.world.plan.hue;
+    h.modifiers = game.match.world.plan.modifiers;
+    h.levelName = game.match.world.plan.name;
+    h.waveIndex = std::clamp(game.match.world.state.waveIndex, 0, 255);
+    h.waveCount = static_cast<int32_t>(std::min<size_t>(game.match.world.plan.waves.size(), 255));
+    h.roundWinner = game.match.world.roundWinner;
+    h.matchWinner = game.match.world.matchWinner;
     h.lastGuestShot = game.net.sync.lastGuestVolley;
     h.bestScore = game.BestScore();
     return h;
@@ -101,7 +103,7 @@ void TrimEventQueue(Game& game) {
 
 void FillPayload(Game& game, SnapshotPayload& snap) {
     FillHeader(game, snap.header);
-    for (int slot = 0; slot < 2; ++slot) FillPlayer(game.players[slot], snap.players[slot]);
+    for (int slot = 0; slot < 2; ++slot) FillPlayer(game.match.world.players[slot], snap.players[slot]);
 
     TrimEventQueue(game);
     const std::deque<QueuedEvent>& queue = game.outbox.events;
@@ -111,7 +113,7 @@ void FillPayload(Game& game, SnapshotPayload& snap) {
     for (size_t i = 0; i < count; ++i) snap.events.push_back(queue[i]);
 
     snap.enemies.clear();
-    for (const Enemy& e : game.enemies) {
+    for (const Enemy& e : game.match.world.enemies) {
         if (!e.alive) continue;
         SnapEnemy& s = snap.enemies.emplace_back();
         s.id = e.id;
@@ -126,16 +128,16 @@ void FillPayload(Game& game, SnapshotPayload& snap) {
         s.aim = e.aim;
     }
     snap.shots.clear();
-    for (const PlayerShot& p : game.shots) {
+    for (const PlayerShot& p : game.match.world.shots) {
         if (!p.alive) continue;
         snap.shots.push_back({p.id, p.owner, static_cast<uint16_t>(p.tag), p.pos, p.vel});
     }
     snap.bullets.clear();
-    for (const EnemyBullet& b : game.bullets) {
+    for (const EnemyBullet& b : game.match.world.bullets) {
         if (!b.alive) continue;
         snap.bullets.push_back({b.pos, b.vel, b.kind, b.radius, b.age});
     }
-    FillBoss(game.boss, snap.boss);
+    FillBoss(game.match.world.boss, snap.boss);
 }
 
 // The guest's volleys oldest first on the wrapping number circle (at most eight, so an insertion sort).
@@ -153,7 +155,7 @@ Vector2 IntoShipArea(Vector2 p) {
 
 void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
     SyncState& s = game.net.sync;
-    Player& ship = game.players[g];
+    Player& ship = game.match.world.players[g];
     if (ship.alive) {
         ship.pos = IntoShipArea(msg.pos);
         Vector2 vel = msg.vel;
@@ -177,10 +179,10 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
     for (const VolleyEntry& v : volleys) {
         if (!VolleyNewer(v.number, s.lastGuestVolley)) continue;
         s.lastGuestVolley = v.number;
-        if (!game.players[g].alive || game.levelPhase == LevelPhase::Cleared) continue;
+        if (!game.match.world.players[g].alive || game.match.world.levelPhase == LevelPhase::Cleared) continue;
         if (s.volleyDue - now > kGuestVolleyAllowance * kFireInterval) continue;
         s.volleyDue = std::max(s.volleyDue, now) + kFireInterval;
-        FireVolley(game, g, AngleDirection(v.direction), IntoShipArea(v.origin), static_cast<int16_t>(v.number));
+        FireVolley(game.match, g, AngleDirection(v.direction), IntoShipArea(v.origin), static_cast<int16_t>(v.number));
     }
     // Volleys that fell out of the guest's window are gone; later ones count from its newest.
     if (VolleyNewer(msg.lastShot, s.lastGuestVolley)) s.lastGuestVolley = msg.lastShot;
@@ -188,7 +190,7 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
     if (s.bombSeen) {
         while (s.lastBombCounter != msg.bombCounter) {
             ++s.lastBombCounter;
-            UseBomb(game, g);
+            UseBomb(game.match, g);
         }
     } else {
         s.lastBombCounter = msg.bombCounter;
@@ -206,12 +208,14 @@ void TakeGuestInput(Game& game, const uint8_t* data, size_t size) {
     s.inputSeen = true;
     s.inputSeq = msg.inputSeq;
     s.eventAck = std::max(s.eventAck, msg.eventAck);
-    if (game.screen == Screen::Playing) TakeGuestShip(game, 1 - game.localSlot, msg);
+    if (game.screen != Screen::Playing) return;
+    TakeGuestShip(game, 1 - game.localSlot, msg);
+    game.PresentMatchEvents();
 }
 
 void Game::HostSendStep(float dt) {
     SyncState& s = net.sync;
-    s.trace.HostFrame(screen == Screen::Playing, net.netClock, players, enemies, outbox.events);
+    s.trace.HostFrame(screen == Screen::Playing, net.netClock, match.world.players, match.world.enemies, outbox.events);
     s.snapshotTimer += dt;
     if (s.snapshotTimer >= kSnapshotPeriod) {
         s.snapshotTimer = std::min(kSnapshotPeriod, s.snapshotTimer - kSnapshotPeriod);

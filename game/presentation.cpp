@@ -6,8 +6,21 @@
 #include "game/game.h"
 
 Presentation PresentationOf(Game& game) {
-    return {game.particles, game.grid,  game.audio, game.fx,     game.floatingTexts, game.players, game.enemies,
-            game.shots,     game.boss,  game.screen, game.mode, game.netRole,       game.localSlot, game.clock};
+    const World& world = game.match.world;
+    return {.particles = game.particles,
+            .grid = game.grid,
+            .audio = game.audio,
+            .feedback = game.fx,
+            .floatingTexts = game.floatingTexts,
+            .players = world.players,
+            .enemies = world.enemies,
+            .shots = world.shots,
+            .boss = world.boss,
+            .screen = game.screen,
+            .mode = game.mode,
+            .netRole = game.netRole,
+            .localSlot = game.localSlot,
+            .clock = game.clock};
 }
 
 void emitEvent(Game& game, const GameEvent& e) {

@@ -11,16 +11,6 @@ unsigned char AlphaByte(float alpha) {
     return (unsigned char)(255.0f * alpha);
 }
 
-// One channel of the HSV -> RGB conversion; n is 5 for red, 3 for green and 1 for blue.
-unsigned char HsvChannel(float n, float hue, float saturation, float value) {
-    float k = std::fmod(n + hue / 60.0f, 6.0f);
-    float t = 4.0f - k;
-    k = (t < k) ? t : k;
-    k = (k < 1) ? k : 1;
-    k = (k > 0) ? k : 0;
-    return (unsigned char)((value - value * saturation * k) * 255.0f);
-}
-
 }  // namespace
 
 // Hue in degrees 0..360, saturation and value 0..1.
@@ -44,11 +34,6 @@ Vector3 ColorToHSV(Color color) {
     hsv.x *= 60.0f;
     if (hsv.x < 0) hsv.x += 360.0f;
     return hsv;
-}
-
-Color ColorFromHSV(float hue, float saturation, float value) {
-    return Color{HsvChannel(5.0f, hue, saturation, value), HsvChannel(3.0f, hue, saturation, value),
-                 HsvChannel(1.0f, hue, saturation, value), 255};
 }
 
 Color Fade(Color color, float alpha) { return ColorAlpha(color, alpha); }

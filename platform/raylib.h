@@ -8,19 +8,16 @@
 #include <cstdarg>
 #include <cstdbool>
 
+#include "core/color.h"
+#include "core/vector2.h"
+
 // ---- Types -----------------------------------------------------------------
 
-struct Vector2 {
-    float x = 0, y = 0;
-};
 struct Vector3 {
     float x = 0, y = 0, z = 0;
 };
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 0;
-};
-struct Color {
-    unsigned char r = 0, g = 0, b = 0, a = 0;
 };
 struct Rectangle {
     float x = 0, y = 0, width = 0, height = 0;
@@ -271,7 +268,6 @@ void SetShaderValueV(Shader shader, int locIndex, const void* value, int uniform
 void SetShaderValueTexture(Shader shader, int locIndex, Texture2D texture);
 
 Vector3 ColorToHSV(Color color);
-Color ColorFromHSV(float hue, float saturation, float value);
 Color Fade(Color color, float alpha);
 Color ColorAlpha(Color color, float alpha);
 

@@ -14,7 +14,7 @@
 #include "render/draw_frame.h"
 #include "render/glow.h"
 #include "render/stroke_font.h"
-#include "world/world_math.h"
+#include "core/vector_math.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ void DrawPlayers(const Game& game) {
     if (game.screen == Screen::Menu) return;
     const float clock = game.clock;
     for (int slot = 0; slot < 2; ++slot) {
-        const Player& pl = game.players[slot];
+        const Player& pl = game.match.world.players[slot];
         if (!ShipInPlay(pl)) continue;
         const Color color = PlayerColor(slot);
         float alpha = 1.0f;
@@ -176,7 +176,7 @@ void DrawPlayers(const Game& game) {
         if (game.mode != GameMode::Solo) {
             const std::string label = game.netRole != NetRole::None && slot == game.localSlot
                                           ? std::string("YOU")
-                                          : PlayerDisplayName(game.players, slot);
+                                          : PlayerDisplayName(game.match.world.players, slot);
             DrawStrokeText(label.c_str(), {pl.pos.x, pl.pos.y - 36.0f}, 10.0f, Rgb(color, 191), 0.5f, 1.0f);
         }
     }

@@ -1,7 +1,6 @@
 // The frame's drawing order, the shake camera and the per-frame render.
 #include "render/draw_frame.h"
 
-#include "core/rng.h"
 #include "core/version.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
@@ -82,19 +81,15 @@ Camera2D ShakeCamera(float shake, float u, float v, float w) {
 
 void DrawFrame(const Game& game) {
     ClearBackground(kBackground);
-    // Three numbers every frame, shaking or not, so the generator's sequence does not depend on the shake.
-    Rng& rng = SharedRng();
-    const float u = rng.uniform();
-    const float v = rng.uniform();
-    const float w = rng.uniform();
-    BeginMode2D(ShakeCamera(ScaledFeedback(game).shake, u, v, w));
+    const float* noise = game.fx.shakeNoise;
+    BeginMode2D(ShakeCamera(ScaledFeedback(game).shake, noise[0], noise[1], noise[2]));
 
     drawGrid(game.grid);
 
     BeginBlendMode(BLEND_ADDITIVE);
     drawParticles(game.particles);
     const bool guest = game.netRole == NetRole::Guest;
-    for (const PlayerShot& shot : game.shots) {
+    for (const PlayerShot& shot : game.match.world.shots) {
         // A guest shows its own shots from its prediction, never the host's late copies.
         if (shot.alive && !(guest && shot.owner == game.localSlot)) DrawPlayerShot(shot);
     }
@@ -102,15 +97,15 @@ void DrawFrame(const Game& game) {
     for (const PredictedShot& shot : game.net.sync.predictedShots) {
         if (shot.alive) DrawShotStreak(shot.pos, shot.vel, shot.owner);
     }
-    for (const EnemyBullet& b : game.bullets) {
+    for (const EnemyBullet& b : game.match.world.bullets) {
         if (b.alive) DrawEnemyBullet(b, game.clock);
     }
     EndBlendMode();
 
-    for (const Enemy& e : game.enemies) {
+    for (const Enemy& e : game.match.world.enemies) {
         if (e.alive) DrawEnemy(e, game.clock);
     }
-    if (game.boss.active) DrawBoss(game.boss, game.clock);
+    if (game.match.world.boss.active) DrawBoss(game.match.world.boss, game.clock);
     DrawPlayers(game);
     for (const FloatingText& t : game.floatingTexts) DrawFloatingText(t);
     if (ShowCrosshair(game)) DrawCrosshair(game.mouse);

@@ -8,7 +8,7 @@
 struct Game;
 
 // Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the
-// game only; draws the three shake numbers from the shared generator every frame.
+// game only; the shake takes the frame's three numbers from the feedback.
 void DrawFrame(const Game& game);
 // BeginDrawing, DrawFrame into the scene texture, bloom and composite, EndDrawing.
 void RenderFrame(Game& game);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/palette.h"
-#include "world/world_math.h"
+#include "core/vector_math.h"
 
 namespace {
 

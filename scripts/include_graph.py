@@ -5,15 +5,18 @@ Each line "a -> b (n)" says n files of folder a include a header of folder b. Th
 circles among the layered folders (game, world, fx, net), each with the files behind its
 edges, and any way back up to game from world, fx or net through the other folders (the
 Game owns app, ui, render and persist, which read it back, so a path through them closes
-a circle too). The exit status is 1 when there is either.
+a circle too). The match's library (core, world, match) must include nothing outside it.
+The exit status is 1 when there is any of these.
 """
 import re
 import sys
 from collections import defaultdict
 from pathlib import Path
 
-SOURCE_DIRS = ["app", "core", "game", "world", "fx", "render", "ui", "audio", "persist", "net", "platform"]
-LAYERED = {"game", "world", "fx", "net"}
+SOURCE_DIRS = ["app", "core", "game", "match", "world", "fx", "render", "ui", "audio", "persist", "net", "platform"]
+LAYERED = {"game", "match", "world", "fx", "net"}
+# Linked alone by the headless match: no window, audio, files or network.
+MATCH_LIBRARY = {"core", "world", "match"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
 
 
@@ -104,7 +107,15 @@ def main():
             print("back up to game: " + " -> ".join(chain))
     if not upward:
         print("no way back up to game from " + ", ".join(sorted(LAYERED - {"game"})))
-    return 1 if groups or upward else 0
+    outside = False
+    for folder in sorted(MATCH_LIBRARY):
+        for target, files in sorted(graph.get(folder, {}).items()):
+            if target not in MATCH_LIBRARY:
+                outside = True
+                print(f"match library includes {target}: {folder}/ {' '.join(sorted(files))}")
+    if not outside:
+        print("the match library (" + ", ".join(sorted(MATCH_LIBRARY)) + ") includes only itself")
+    return 1 if groups or upward or outside else 0
 
 
 if __name__ == "__main__":

@@ -11,10 +11,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/color.h"
 #include "core/rng.h"
 #include "world/arena.h"
-#include "world/world_context.h"
-#include "world/world_math.h"
+#include "world/world.h"
+#include "core/vector_math.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ namespace {
 // turret's ring angle within this window (a little over a tenth of the ring).
 constexpr float kTurretArc = 0.26389378f;
 
-void Emit(const WorldContext& world, EventOp op, uint8_t aux, Vector2 pos) {
+void Emit(World& world, EventOp op, uint8_t aux, Vector2 pos) {
     GameEvent e;
     e.op = op;
     e.aux = aux;
@@ -30,7 +31,7 @@ void Emit(const WorldContext& world, EventOp op, uint8_t aux, Vector2 pos) {
     emitEvent(world, e);
 }
 
-void Bullet(const WorldContext& world, Vector2 pos, Vector2 vel) { addEnemyBullet(world.bullets, pos, vel, 6, 0, 7); }
+void Bullet(World& world, Vector2 pos, Vector2 vel) { addEnemyBullet(world.bullets, pos, vel, 6, 0, 7); }
 
 Vector2 RandomDir(Rng& rng) { return wm::Dir(rng.uniform() * wm::kTau); }
 
@@ -54,7 +55,7 @@ void Volleys(Boss& b, int last, float every, Fire fire) {
 
 // The pause / pattern alternation shared by all kinds; step runs the current pattern.
 template <typename Step>
-void RunPatterns(const WorldContext& world, float dt, float pauseBase, Step step) {
+void RunPatterns(World& world, float dt, float pauseBase, Step step) {
     Boss& b = world.boss;
     if (b.pattern < 0) {
         b.patternTimer -= dt;
@@ -85,7 +86,7 @@ Vector2 ClosestOnSegment(Vector2 p, Vector2 a, Vector2 b) {
 
 // ---- HEXACORE ---------------------------------------------------------------
 
-void UpdateHexacore(const WorldContext& world, float dt) {
+void UpdateHexacore(World& world, float dt) {
     Boss& b = world.boss;
     const float n = static_cast<float>(b.number);
     const float phase = static_cast<float>(b.phase);
@@ -186,7 +187,7 @@ void UpdateHexacore(const WorldContext& world, float dt) {
 // ---- SERPENT ----------------------------------------------------------------
 
 // The head's target: the nearest ship once the entry is over, else the centre.
-Vector2 SerpentTarget(const WorldContext& world, bool entered) {
+Vector2 SerpentTarget(World& world, bool entered) {
     Vector2 target = kArenaCentre;
     if (entered) {
         const int slot = nearestPlayer(world.players, world.boss.pos);
@@ -197,7 +198,7 @@ Vector2 SerpentTarget(const WorldContext& world, bool entered) {
 
 // The head: dash states first (a dash that ends here hands over to the cruise rule
 // at once), then turning toward the desired heading, then moving at the state's speed.
-void MoveSerpentHead(const WorldContext& world, Vector2 target, bool entered, float dt) {
+void MoveSerpentHead(World& world, Vector2 target, bool entered, float dt) {
     Boss& b = world.boss;
     const float n = static_cast<float>(b.number);
     const float phase = static_cast<float>(b.phase);
@@ -261,7 +262,7 @@ void FollowSerpentSegments(Boss& b) {
     }
 }
 
-void UpdateSerpent(const WorldContext& world, float dt) {
+void UpdateSerpent(World& world, float dt) {
     Boss& b = world.boss;
     const bool entered = b.clock >= kBossEntryTime;
     const Vector2 target = SerpentTarget(world, entered);
@@ -270,7 +271,7 @@ void UpdateSerpent(const WorldContext& world, float dt) {
 
     const float V = BulletSpeed(b);
     RunPatterns(world, dt, 1.3f, [&] {
-        Rng& rng = SharedRng();
+        Rng& rng = world.rng;
         const int segments = static_cast<int>(b.parts.size());
         switch (b.pattern) {
             case 0:
@@ -344,7 +345,7 @@ void MoveTwinCentre(Boss& b, bool entered, float dt) {
 
 // One live prism's state: it orbits home, winds up aiming at the nearest ship,
 // dashes along its aim until a wall or the time stops it, recovers toward home.
-void StepPrism(const WorldContext& world, BossPart& p, Vector2 home, float n, float dt) {
+void StepPrism(World& world, BossPart& p, Vector2 home, float n, float dt) {
     switch (p.flag) {
         case kPrismOrbit: p.pos = wm::Add(p.pos, wm::Scale(wm::Sub(home, p.pos), wm::Approach(6, dt))); break;
         case kPrismWindUp: {
@@ -383,7 +384,7 @@ void StepPrism(const WorldContext& world, BossPart& p, Vector2 home, float n, fl
 }
 
 // The ring turns (faster when enraged); every prism spins, the live ones step.
-void StepPrisms(const WorldContext& world, bool enraged, float dt) {
+void StepPrisms(World& world, bool enraged, float dt) {
     Boss& b = world.boss;
     const float n = static_cast<float>(b.number);
     const float phase = static_cast<float>(b.phase);
@@ -401,7 +402,7 @@ void StepPrisms(const WorldContext& world, bool enraged, float dt) {
 
 // The beam between the prisms: off until both orbit and its pause ran out, then
 // charging, then firing. Only while both prisms live and the entry is over.
-void StepBeam(const WorldContext& world, bool entered, bool enraged, float dt) {
+void StepBeam(World& world, bool entered, bool enraged, float dt) {
     Boss& b = world.boss;
     const float n = static_cast<float>(b.number);
     if (!entered || enraged) {
@@ -428,7 +429,7 @@ void StepBeam(const WorldContext& world, bool entered, bool enraged, float dt) {
 
 // Pattern 0: once, with the beam off, the orbiting prisms with a ship to aim at
 // wind up: both when enraged or from phase 2, else the one nearer its ship.
-void WindUpPrisms(const WorldContext& world, bool enraged) {
+void WindUpPrisms(World& world, bool enraged) {
     Boss& b = world.boss;
     if (b.shotsFired != 0) return;
     b.shotsFired = 1;
@@ -454,7 +455,7 @@ void WindUpPrisms(const WorldContext& world, bool enraged) {
     }
 }
 
-void UpdateTwinPrisms(const WorldContext& world, float dt) {
+void UpdateTwinPrisms(World& world, float dt) {
     Boss& b = world.boss;
     const bool entered = b.clock >= kBossEntryTime;
     const bool enraged = b.parts.size() < 2 || !b.parts[0].alive || !b.parts[1].alive;
@@ -524,9 +525,9 @@ void UpdateTwinPrisms(const WorldContext& world, float dt) {
 
 // ---- Death sequence ---------------------------------------------------------
 
-BossOutcome UpdateDeath(const WorldContext& world, float dt) {
+BossOutcome UpdateDeath(World& world, float dt) {
     Boss& b = world.boss;
-    Rng& rng = SharedRng();
+    Rng& rng = world.rng;
     b.deathTimer -= dt;
     b.angle += 2 * dt;
     b.fireAccum += dt;
@@ -559,7 +560,7 @@ BossOutcome UpdateDeath(const WorldContext& world, float dt) {
 
 // ---- Creation ---------------------------------------------------------------
 
-void spawnBoss(const WorldContext& world) {
+void spawnBoss(World& world) {
     const BossPlan& plan = world.state.bossPlan;
     Boss b;
     b.active = true;
@@ -629,7 +630,7 @@ void spawnBoss(const WorldContext& world) {
 
 // ---- Shared patterns --------------------------------------------------------
 
-void fireRing(const WorldContext& world, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind) {
+void fireRing(World& world, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind) {
     for (int i = 0; i < count; ++i) {
         const Vector2 d = wm::Dir(phaseAngle + static_cast<float>(i) * wm::kTau / static_cast<float>(count));
         addEnemyBullet(world.bullets, wm::Add(centre, wm::Scale(d, 22)), wm::Scale(d, speed), radius, kind, 7);
@@ -637,7 +638,7 @@ void fireRing(const WorldContext& world, Vector2 centre, int count, float speed,
     Emit(world, EventOp::BossFired, 0, centre);
 }
 
-void fireSpread(const WorldContext& world, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius) {
+void fireSpread(World& world, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius) {
     const Vector2 d = wm::UnitOr(wm::Sub(to, from), {0, 1});
     const Vector2 start = wm::Add(from, wm::Scale(d, 24));
     for (int i = 0; i < count; ++i) {
@@ -647,9 +648,9 @@ void fireSpread(const WorldContext& world, Vector2 from, Vector2 to, int count, 
     Emit(world, EventOp::BossFired, 0, from);
 }
 
-void pickBossPattern(const WorldContext& world) {
+void pickBossPattern(World& world) {
     Boss& b = world.boss;
-    Rng& rng = SharedRng();
+    Rng& rng = world.rng;
     int pool[6];
     int size = 0;
     const auto add = [&](int p) { pool[size++] = p; };
@@ -689,7 +690,7 @@ void pickBossPattern(const WorldContext& world) {
     }
 }
 
-void enterBossPhase(const WorldContext& world, int32_t p) {
+void enterBossPhase(World& world, int32_t p) {
     Boss& b = world.boss;
     b.stagger = 1.3f;
     b.dashState = 0;
@@ -720,7 +721,7 @@ void enterBossPhase(const WorldContext& world, int32_t p) {
 
 // ---- The step ---------------------------------------------------------------
 
-BossOutcome updateBoss(const WorldContext& world, float dt) {
+BossOutcome updateBoss(World& world, float dt) {
     Boss& b = world.boss;
     if (!b.active) return {};
     b.clock += dt;
@@ -746,7 +747,7 @@ BossOutcome updateBoss(const WorldContext& world, float dt) {
 
 // ---- Damage and contact -----------------------------------------------------
 
-void damageBoss(const WorldContext& world, int32_t amount, Vector2 hitPos, int player, int partIndex) {
+void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int partIndex) {
     Boss& b = world.boss;
     if (!b.active || b.deathTimer > 0) return;
     if (partIndex >= static_cast<int>(b.parts.size())) return;
@@ -773,7 +774,7 @@ void damageBoss(const WorldContext& world, int32_t amount, Vector2 hitPos, int p
         if (prism.hp < 1 && wasAlive) {
             prism.alive = false;
             prism.hp = 0;
-            Rng& rng = SharedRng();
+            Rng& rng = world.rng;
             for (int i = 0; i < 3; ++i) {
                 const Vector2 d = RandomDir(rng);
                 Emit(world, EventOp::BossExplosion, 2, wm::Add(prism.pos, wm::Scale(d, std::sqrt(rng.uniform()) * 20)));
@@ -805,7 +806,7 @@ void damageBoss(const WorldContext& world, int32_t amount, Vector2 hitPos, int p
     world.markers.clear();
 }
 
-bool bossShotHit(const WorldContext& world, PlayerShot& shot) {
+bool bossShotHit(World& world, PlayerShot& shot) {
     Boss& b = world.boss;
     if (!b.active || b.deathTimer > 0 || !shot.alive) return false;
     const float d = wm::Distance(shot.pos, b.pos);

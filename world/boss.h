@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/raylib.h"
+#include "core/vector2.h"
 
-struct WorldContext;
+struct World;
 struct PlayerShot;
 
 enum class BossKind : uint8_t { Hexacore = 0, Serpent = 1, TwinPrisms = 2 };
@@ -73,7 +73,7 @@ struct Boss {
 };
 
 // Creates the boss of the current boss plan (world.state.bossPlan).
-void spawnBoss(const WorldContext& world);
+void spawnBoss(World& world);
 // What a boss step leaves to the match's owner.
 struct BossOutcome {
     bool levelCleared = false;  // not versus: the death sequence ended; the owner clears the level
@@ -82,16 +82,16 @@ struct BossOutcome {
 };
 
 // One step of an active boss: death sequence, or movement, patterns and phase.
-BossOutcome updateBoss(const WorldContext& world, float dt);
+BossOutcome updateBoss(World& world, float dt);
 // Damage to the core (partIndex -1) or a prism; player -1 credits nobody.
-void damageBoss(const WorldContext& world, int32_t amount, Vector2 hitPos, int player, int partIndex);
+void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int partIndex);
 // Whether a live player shot that hit no enemy hits the boss; clears its alive flag then.
-bool bossShotHit(const WorldContext& world, PlayerShot& shot);
+bool bossShotHit(World& world, PlayerShot& shot);
 // Contact of a circle (p, r) with the boss's harmful parts.
 bool bossTouches(const Boss& boss, Vector2 p, float r);
-void enterBossPhase(const WorldContext& world, int32_t p);
-void pickBossPattern(const WorldContext& world);
+void enterBossPhase(World& world, int32_t p);
+void pickBossPattern(World& world);
 // count bullets evenly around centre, starting at phaseAngle; then BossFired.
-void fireRing(const WorldContext& world, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind);
+void fireRing(World& world, Vector2 centre, int count, float speed, float phaseAngle, float radius, uint8_t kind);
 // count bullets fanned around the direction from -> to; then BossFired.
-void fireSpread(const WorldContext& world, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius);
+void fireSpread(World& world, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius);

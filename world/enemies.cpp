@@ -11,8 +11,8 @@
 
 #include "core/rng.h"
 #include "world/arena.h"
-#include "world/world_context.h"
-#include "world/world_math.h"
+#include "world/world.h"
+#include "core/vector_math.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void ClampToArena(Enemy& e) {
 
 bool OutsideArena(Vector2 p, float r) { return p.x < r || p.x > kArenaWidth - r || p.y < r || p.y > kArenaHeight - r; }
 
-void Emit(const WorldContext& world, EventOp op, uint8_t type, Vector2 pos) {
+void Emit(World& world, EventOp op, uint8_t type, Vector2 pos) {
     GameEvent e;
     e.op = op;
     e.type = type;
@@ -33,8 +33,7 @@ void Emit(const WorldContext& world, EventOp op, uint8_t type, Vector2 pos) {
 
 // ---- Kind rules -------------------------------------------------------------
 
-void UpdateWanderer(Enemy& e, float dt) {
-    Rng& rng = SharedRng();
+void UpdateWanderer(Rng& rng, Enemy& e, float dt) {
     e.turnTimer -= dt;
     if (e.turnTimer <= 0) {
         e.turnTimer = rng.uniform() * 1.2f + 0.6f;
@@ -71,7 +70,7 @@ void UpdateSplitter(Enemy& e, float dt) {
         e.vel.y = -std::fabs(e.vel.y);
 }
 
-void UpdateChaserOrDodger(const WorldContext& world, Enemy& e, float dt, bool hasTarget, Vector2 target) {
+void UpdateChaserOrDodger(World& world, Enemy& e, float dt, bool hasTarget, Vector2 target) {
     const bool dodger = e.kind == EnemyKind::Dodger;
     if (hasTarget) {
         const Vector2 to = wm::Sub(target, e.pos);
@@ -102,8 +101,8 @@ void UpdateChaserOrDodger(const WorldContext& world, Enemy& e, float dt, bool ha
     if (!dodger && wm::LengthSq(e.vel) > 1) e.angle = wm::Angle(e.vel);
 }
 
-void UpdateGunner(const WorldContext& world, Enemy& e, float dt, bool hasTarget, Vector2 target) {
-    Rng& rng = SharedRng();
+void UpdateGunner(World& world, Enemy& e, float dt, bool hasTarget, Vector2 target) {
+    Rng& rng = world.rng;
     Vector2 desired{0, 0};
     if (hasTarget) {
         const Vector2 to = wm::Sub(target, e.pos);
@@ -185,13 +184,13 @@ void UpdateDasher(Enemy& e, float dt, bool hasTarget, Vector2 target) {
 
 // The hole pulls ships, shots and other settled enemies, and swallows the
 // enemies it draws in. Works by index: a swallow changes only flags.
-void UpdateBlackHole(const WorldContext& world, size_t holeIndex, float dt) {
+void UpdateBlackHole(World& world, size_t holeIndex, float dt) {
     const Vector2 hole = world.enemies[holeIndex].pos;
     for (int slot = 0; slot < 2; ++slot) {
         Player& p = world.players[slot];
         if (!ShipInPlay(p)) continue;
         // The guest steers its own ship and applies the same pull in its prediction.
-        if (world.netRole == NetRole::Host && slot != world.localSlot) continue;
+        if (slot == world.remoteSlot) continue;
         const Vector2 to = wm::Sub(hole, p.pos);
         const float d = wm::Length(to);
         if (d > 1 && d < 400) p.vel = wm::Add(p.vel, wm::Scale(to, 95000.0f / (100.0f + d) * dt / d));
@@ -257,8 +256,8 @@ Color EnemyKindColor(uint8_t kind) {
     return kind < kEnemyKindCount ? kEnemyKinds[kind].color : Color{255, 255, 255, 255};
 }
 
-void spawnEnemy(const WorldContext& world, EnemyKind kind, Vector2 pos, bool isChild) {
-    Rng& rng = SharedRng();
+void spawnEnemy(World& world, EnemyKind kind, Vector2 pos, bool isChild) {
+    Rng& rng = world.rng;
     WorldState& w = world.state;
     const LevelPlan& plan = world.plan;
     Enemy e;
@@ -321,8 +320,8 @@ void spawnEnemy(const WorldContext& world, EnemyKind kind, Vector2 pos, bool isC
 // Spawn points keep this far from the walls.
 constexpr float kSpawnMargin = 50.0f;
 
-Vector2 pickSpawnPoint(const WorldContext& world, float minDist) {
-    Rng& rng = SharedRng();
+Vector2 pickSpawnPoint(World& world, float minDist) {
+    Rng& rng = world.rng;
     const float limit = minDist * minDist;
     for (int attempt = 0; attempt < 40; ++attempt) {
         const float x = kSpawnMargin + rng.uniform() * (kArenaWidth - 2 * kSpawnMargin);
@@ -342,7 +341,7 @@ int AliveEnemyCount(const std::vector<Enemy>& enemies) {
     return n;
 }
 
-void updateSpawnMarkers(const WorldContext& world, float dt) {
+void updateSpawnMarkers(World& world, float dt) {
     if (!AnyShipInPlay(world.players)) return;
     std::vector<SpawnMarker>& markers = world.markers;
     // Removal moves the last marker into the freed place; that marker has not
@@ -363,7 +362,7 @@ void updateSpawnMarkers(const WorldContext& world, float dt) {
     }
 }
 
-void DestroyEnemy(const WorldContext& world, Enemy& enemy, bool allowSplit) {
+void DestroyEnemy(World& world, Enemy& enemy, bool allowSplit) {
     enemy.alive = false;
     // Copies: spawning children may grow the arrays the caller iterates.
     const EnemyKind kind = enemy.kind;
@@ -384,7 +383,7 @@ void DestroyEnemy(const WorldContext& world, Enemy& enemy, bool allowSplit) {
         if (speed > 1e-6f) {
             g = {vel.x / speed, vel.y / speed};
         } else {
-            const float a = wm::kTau * SharedRng().uniform();
+            const float a = wm::kTau * world.rng.uniform();
             g = {std::cos(a), std::sin(a)};
         }
         const Vector2 m{-g.y, g.x};
@@ -396,14 +395,14 @@ void DestroyEnemy(const WorldContext& world, Enemy& enemy, bool allowSplit) {
     }
 }
 
-void mergeSpawnBuffer(const WorldContext& world) {
+void mergeSpawnBuffer(World& world) {
     world.enemies.insert(world.enemies.end(), world.spawnBuffer.begin(), world.spawnBuffer.end());
     world.spawnBuffer.clear();
 }
 
 // ---- The step ---------------------------------------------------------------
 
-void updateEnemies(const WorldContext& world, float dt) {
+void updateEnemies(World& world, float dt) {
     for (size_t i = 0; i < world.enemies.size(); ++i) {
         Enemy& e = world.enemies[i];
         if (!e.alive) continue;
@@ -417,7 +416,7 @@ void updateEnemies(const WorldContext& world, float dt) {
         const bool hasTarget = slot >= 0;
         const Vector2 target = hasTarget ? world.players[slot].pos : Vector2{};
         switch (e.kind) {
-            case EnemyKind::Wanderer: UpdateWanderer(e, dt); break;
+            case EnemyKind::Wanderer: UpdateWanderer(world.rng, e, dt); break;
             case EnemyKind::Splitter: UpdateSplitter(e, dt); break;
             case EnemyKind::Chaser:
             case EnemyKind::Dodger: UpdateChaserOrDodger(world, e, dt, hasTarget, target); break;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/raylib.h"
+#include "core/vector2.h"
 
-struct WorldContext;
+struct World;
 
 enum class EnemyKind : uint8_t {
     Wanderer = 0,
@@ -74,21 +74,21 @@ inline constexpr EnemyKindInfo kEnemyKinds[kEnemyKindCount] = {
 // The body colour of a kind, also used by the effects; white for unknown values.
 Color EnemyKindColor(uint8_t kind);
 
-// Creates an enemy with the kind's starting values (draws from the shared Rng)
+// Creates an enemy with the kind's starting values (draws from the world's generator)
 // and appends it to the spawn buffer; emits EnemySpawned unless isChild.
-void spawnEnemy(const WorldContext& world, EnemyKind kind, Vector2 pos, bool isChild);
+void spawnEnemy(World& world, EnemyKind kind, Vector2 pos, bool isChild);
 // A random point at least minDist from every active, alive ship (40 tries),
 // else a random point on the line y = 50.
-Vector2 pickSpawnPoint(const WorldContext& world, float minDist);
+Vector2 pickSpawnPoint(World& world, float minDist);
 // Counts markers down and turns the due ones into enemies, moving a marker that
 // lies within 110 units of a ship. Runs only while some ship is active and alive.
-void updateSpawnMarkers(const WorldContext& world, float dt);
+void updateSpawnMarkers(World& world, float dt);
 // Every live enemy's rule in list order, then the separation pass.
-void updateEnemies(const WorldContext& world, float dt);
+void updateEnemies(World& world, float dt);
 // Live enemies (alive flag set) in the live list.
 int AliveEnemyCount(const std::vector<Enemy>& enemies);
 // An enemy's end in the world: alive flag cleared, EnemyDestroyed, and a Splitter's two
-// children when allowSplit (draws from the shared Rng). Scoring is the killer's (killEnemy).
-void DestroyEnemy(const WorldContext& world, Enemy& enemy, bool allowSplit);
+// children when allowSplit (draws from the world's generator). Scoring is the killer's (killEnemy).
+void DestroyEnemy(World& world, Enemy& enemy, bool allowSplit);
 // Appends the spawn buffer to the live list, in order, and empties it.
-void mergeSpawnBuffer(const WorldContext& world);
+void mergeSpawnBuffer(World& world);

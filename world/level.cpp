@@ -12,8 +12,8 @@
 #include "core/rng.h"
 #include "world/arena.h"
 #include "world/boss.h"
-#include "world/world_context.h"
-#include "world/world_math.h"
+#include "world/world.h"
+#include "core/vector_math.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ uint64_t SplitMix64(uint64_t x) {
     return x ^ (x >> 31);
 }
 
-int SlotsInUse(const WorldContext& world) {
+int SlotsInUse(World& world) {
     const int n = (world.players[0].active ? 1 : 0) + (world.players[1].active ? 1 : 0);
     return std::max(1, n);
 }
@@ -49,7 +49,7 @@ int SlotsInUse(const WorldContext& world) {
 // Spawn markers stay this far inside the walls.
 constexpr float kMarkerMargin = 40.0f;
 
-void AddMarker(const WorldContext& world, float delay, EnemyKind kind, Vector2 pos) {
+void AddMarker(World& world, float delay, EnemyKind kind, Vector2 pos) {
     pos.x = wm::Clamp(pos.x, kMarkerMargin, kArenaWidth - kMarkerMargin);
     pos.y = wm::Clamp(pos.y, kMarkerMargin, kArenaHeight - kMarkerMargin);
     world.markers.push_back({delay, kind, pos});
@@ -62,7 +62,7 @@ Vector2 DiscPoint(Rng& rng, Vector2 centre, float radius) {
     return wm::Add(centre, wm::Scale(wm::Dir(a), len));
 }
 
-void ResetVersusRound(const WorldContext& world) {
+void ResetVersusRound(World& world) {
     world.enemies.clear();
     world.spawnBuffer.clear();
     world.shots.clear();
@@ -303,7 +303,7 @@ BossPlan generateBoss(int32_t number, int players) {
 
 // ---- startLevel and the level flow -----------------------------------------
 
-void startLevel(const WorldContext& world, int32_t n) {
+void startLevel(World& world, int32_t n) {
     WorldState& w = world.state;
     world.level = n;
     world.levelPhase = LevelPhase::Intro;
@@ -342,7 +342,7 @@ void startLevel(const WorldContext& world, int32_t n) {
     if (versus) ResetVersusRound(world);
 }
 
-LevelFlowOutcome updateLevelFlow(const WorldContext& world, float dt) {
+LevelFlowOutcome updateLevelFlow(World& world, float dt) {
     WorldState& w = world.state;
     world.phaseTimer -= dt;
     world.phaseElapsed += dt;
@@ -383,7 +383,7 @@ LevelFlowOutcome updateLevelFlow(const WorldContext& world, float dt) {
     return LevelFlowOutcome::Continue;
 }
 
-void updateWaves(const WorldContext& world, float dt) {
+void updateWaves(World& world, float dt) {
     WorldState& w = world.state;
     if (IsBossLevel(world.level) || world.levelPhase != LevelPhase::Playing || !AnyShipInPlay(world.players)) return;
     if (w.waveIndex >= static_cast<int32_t>(world.plan.waves.size())) return;
@@ -402,8 +402,8 @@ void updateWaves(const WorldContext& world, float dt) {
 
 // ---- Formations -------------------------------------------------------------
 
-void spawnWave(const WorldContext& world, const WaveSpec& spec) {
-    Rng& rng = SharedRng();
+void spawnWave(World& world, const WaveSpec& spec) {
+    Rng& rng = world.rng;
     int candidates[2];
     int fighting = 0;
     for (int slot = 0; slot < 2; ++slot) {

@@ -8,7 +8,7 @@
 
 #include "world/enemies.h"
 
-struct WorldContext;
+struct World;
 struct Rng;
 
 enum class Formation : uint8_t {
@@ -41,7 +41,7 @@ struct WaveSpec {
     float interval = 0;  // seconds between consecutive enemies
 };
 
-// A level's content. The Game's plan also holds the current level's fields:
+// A level's content. The world's plan also holds the current level's fields:
 // on a boss level it carries the boss name, hue 230, multipliers 1 and no waves.
 struct LevelPlan {
     int32_t stage = 1;
@@ -63,7 +63,7 @@ struct BossPlan {
     std::string name;
 };
 
-// Level-flow and world counters of the Game beyond the plan (game.world).
+// Level-flow and world counters beyond the plan (world.state).
 struct WorldState {
     int32_t waveIndex = 0;      // next wave to release
     float waveElapsed = 0;      // seconds since the last release
@@ -74,6 +74,10 @@ struct WorldState {
     float bossHitCooldown = 0;    // seconds until BossHit may sound again
     uint16_t nextEnemyId = 1;     // never 0; wraps 65535 -> 1; never reset
 };
+
+// Highest starting level: far above any level a player reaches, and low enough that every
+// value derived from the level (boss hit points, bonuses) stays inside 32 bits.
+inline constexpr int32_t kMaxStage = 1000000;
 
 inline bool IsBossLevel(int32_t level) { return level % 4 == 0; }
 // Normal levels up to this one (for a boss level, those before it).
@@ -96,12 +100,12 @@ enum class LevelFlowOutcome : uint8_t {
 };
 
 // Begins level n: plan, phase Intro, fresh wave state; in versus a new round.
-void startLevel(const WorldContext& world, int32_t n);
+void startLevel(World& world, int32_t n);
 // The level flow, first thing in every world step: phase timers, the intro's
 // end (and the boss's arrival), wave release and the level's end, the cleared
 // phase's end (in versus: next round or the end of the match).
-LevelFlowOutcome updateLevelFlow(const WorldContext& world, float dt);
+LevelFlowOutcome updateLevelFlow(World& world, float dt);
 // Releases the next wave when its time has come or the field has thinned out.
-void updateWaves(const WorldContext& world, float dt);
-// Lays one wave out as spawn markers (draws from the shared Rng).
-void spawnWave(const WorldContext& world, const WaveSpec& spec);
+void updateWaves(World& world, float dt);
+// Lays one wave out as spawn markers (draws from the world's generator).
+void spawnWave(World& world, const WaveSpec& spec);

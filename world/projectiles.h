@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/raylib.h"
+#include "core/vector2.h"
 #include "world/arena.h"
 
 struct PlayerShot {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "world/world_math.h"
+#include "core/vector_math.h"
 
 int nearestPlayer(const Players& players, Vector2 point, float* distance) {
     int best = -1;

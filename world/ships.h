@@ -1,12 +1,12 @@
 // The players' ships as the world sees them: the record the rules step, aim at and hit,
 // and the queries over both slots. Their behaviour (steering, fire, bombs, respawn) is
-// the match's, in game/player.h.
+// the match's, in match/player.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/raylib.h"
+#include "core/vector2.h"
 
 struct Player {
     Vector2 pos{};              // ship centre, kept inside [18, 1262] x [18, 702]
@@ -14,7 +14,6 @@ struct Player {
     Vector2 aim{1, 0};          // last aiming direction (unit, or zero)
     float fireCooldown = 0;     // seconds to the next volley; may go negative
     float invulnerable = 0;     // seconds; the ship cannot be hit while positive
-    float thrusterEmission = 0; // thruster particles owed to the effects; one is emitted per whole unit
     bool alive = false;
     bool active = false;        // the slot takes part in the match
     bool out = false;           // all lives lost; no respawn until a level clear

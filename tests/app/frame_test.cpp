@@ -25,11 +25,12 @@ protected:
     MenuKeys none;
 
     void SetUp() override {
-        SharedRng().seed(3);
+        game.seeds.seed(3);
+        game.particles.rng.seed(3);
         game.options.autotest = false;
         game.StartGame(GameMode::Solo, NetRole::None);
-        game.levelPhase = LevelPhase::Playing;
-        game.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
+        game.match.world.levelPhase = LevelPhase::Playing;
+        game.match.world.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
         inputs[0].move = {1, 0};
     }
 };
@@ -42,6 +43,23 @@ TEST_F(FrameTest, FeedbackDecaysWithRealTime) {
     EXPECT_FLOAT_EQ(game.fx.shake, 0.83f);
     EXPECT_EQ(game.fx.flash, 0);
     EXPECT_FLOAT_EQ(game.fx.multiplierFlash[1], 0.75f);
+}
+
+// The camera jitter takes three numbers every frame, shaking or not, from the effects'
+// generator alone: the match's sequence never depends on the shake.
+TEST_F(FrameTest, EveryFrameTakesExactlyThreeShakeNumbersFromTheEffects) {
+    for (float shake : {0.0f, 0.8f}) {
+        game.fx.shake = shake;
+        Rng expected = game.particles.rng;
+        const Rng world = game.match.world.rng;
+        const float want[3] = {expected.uniform(), expected.uniform(), expected.uniform()};
+        AdvanceFeedback(game, 0.01f);
+        EXPECT_EQ(game.particles.rng.s0, expected.s0) << shake;
+        EXPECT_EQ(game.particles.rng.s1, expected.s1) << shake;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(game.fx.shakeNoise[i], want[i]);
+        EXPECT_EQ(game.match.world.rng.s0, world.s0);
+        EXPECT_EQ(game.match.world.rng.s1, world.s1);
+    }
 }
 
 TEST_F(FrameTest, SlowMotionThenEaseBack) {
@@ -73,21 +91,21 @@ TEST_F(FrameTest, OnlineHasNeitherHitStopNorSlowMotion) {
 }
 
 TEST_F(FrameTest, PausingOfflineFreezesTheWorldUntilResumed) {
-    const float x0 = game.players[0].pos.x;
+    const float x0 = game.match.world.players[0].pos.x;
     MenuKeys pause;
     pause.pause = true;
     RunMatchScreen(game, 0.1f, 0.1f, pause, inputs);
     EXPECT_TRUE(game.paused);
-    EXPECT_EQ(game.players[0].pos.x, x0);
+    EXPECT_EQ(game.match.world.players[0].pos.x, x0);
     RunMatchScreen(game, 0.1f, 0.1f, none, inputs);
-    EXPECT_EQ(game.players[0].pos.x, x0);
+    EXPECT_EQ(game.match.world.players[0].pos.x, x0);
     MenuKeys confirm;
     confirm.confirm = true;
     RunMatchScreen(game, 0.1f, 0.1f, confirm, inputs);  // the resuming frame does not move either
     EXPECT_FALSE(game.paused);
-    EXPECT_EQ(game.players[0].pos.x, x0);
+    EXPECT_EQ(game.match.world.players[0].pos.x, x0);
     RunMatchScreen(game, 0.1f, 0.1f, none, inputs);
-    EXPECT_GT(game.players[0].pos.x, x0);
+    EXPECT_GT(game.match.world.players[0].pos.x, x0);
 }
 
 TEST_F(FrameTest, AutomatedRunIgnoresThePauseKey) {
@@ -99,7 +117,7 @@ TEST_F(FrameTest, AutomatedRunIgnoresThePauseKey) {
 }
 
 TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {
-    game.players[0].score = 10;
+    game.match.world.players[0].score = 10;
     game.options.autotest = true;  // no high-score files
     game.EndGame();
     game.options.autotest = false;
@@ -109,7 +127,7 @@ TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {
     EXPECT_EQ(game.screen, Screen::GameOver);
     RunMatchScreen(game, 0.3f, 0.3f, confirm, inputs);
     EXPECT_EQ(game.screen, Screen::Playing);
-    EXPECT_EQ(game.players[0].score, 0);
+    EXPECT_EQ(game.match.world.players[0].score, 0);
 }
 
 TEST_F(FrameTest, AutomatedRunRestartsByItself) {

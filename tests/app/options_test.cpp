@@ -1,4 +1,4 @@
-// Command-line parsing, the shared generator and its clock seed.
+// Command-line parsing and the clock seed of the match seeds and the effects.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -18,7 +18,7 @@ protected:
         game = std::make_unique<Game>();
         buildGrid(game->grid, 1280, 720, 40);
         game->screen = Screen::Playing;
-        SharedRng().seed(3);
+        game->particles.rng.seed(3);
     }
     Enemy& AddHole(Vector2 pos, float age) {
         Enemy e;
@@ -26,8 +26,8 @@ protected:
         e.pos = pos;
         e.radius = 24;
         e.age = age;
-        game->enemies.push_back(e);
-        return game->enemies.back();
+        game->match.world.enemies.push_back(e);
+        return game->match.world.enemies.back();
     }
     float GridMotion() const {
         float sum = 0;
@@ -38,13 +38,13 @@ protected:
 };
 
 TEST_F(EmitterTest, ThrusterEmitsAtItsRateThroughTheAccumulator) {
-    Player& ship = game->players[0];
+    Player& ship = game->match.world.players[0];
     ship.active = ship.alive = true;
     ship.pos = {600, 400};
     ship.vel = {100, 0};
     EmitterStep(PresentationOf(*game), 0.1f);  // (90 + 0.25 x 100) x 0.1 = 11.5
     EXPECT_EQ(game->particles.items.size(), 11u);
-    EXPECT_NEAR(ship.thrusterEmission, 0.5f, 1e-4);
+    EXPECT_NEAR(game->fx.thrusterEmission[0], 0.5f, 1e-4);
     for (const Particle& p : game->particles.items) {
         EXPECT_LT(p.vel.x, 0);  // blown out behind the ship
         EXPECT_NEAR(p.pos.x, 591, 1e-3);
@@ -62,9 +62,9 @@ TEST_F(EmitterTest, ThrusterEmitsAtItsRateThroughTheAccumulator) {
 TEST_F(EmitterTest, OnlyMaterialisedBlackHolesAttract) {
     AddHole({300, 300}, 2.0f);
     AddHole({900, 300}, 0.2f);
-    game->enemies.push_back(Enemy{});  // a wanderer
+    game->match.world.enemies.push_back(Enemy{});  // a wanderer
     std::vector<Attractor> out;
-    GatherAttractors(game->enemies, out);
+    GatherAttractors(game->match.world.enemies, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].pos.x, 300);
     EXPECT_FLOAT_EQ(out[0].strength, 2500000.0f * 24 / 20);

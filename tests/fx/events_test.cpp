@@ -17,7 +17,7 @@ protected:
     std::unique_ptr<Game> owner = std::make_unique<Game>();
     Game& game = *owner;
 
-    void SetUp() override { SharedRng().seed(11); }
+    void SetUp() override { game.particles.rng.seed(11); }
 
     static GameEvent Make(EventOp op, int type = 0, int aux = 0, int32_t value = 0, Vector2 pos = {400, 300}) {
         GameEvent e;
@@ -167,7 +167,7 @@ TEST_F(EventTest, ExtraLifeAndReturnTextsNameThePlayer) {
     EXPECT_EQ(LastText().text, "EXTRA LIFE");
     EXPECT_EQ(LastText().pos.x, 640);
     game.mode = GameMode::Coop;
-    game.players[1].name = "BEA";
+    game.match.world.players[1].name = "BEA";
     applyEvent(PresentationOf(game), Make(EventOp::ExtraLife, 1));
     EXPECT_EQ(LastText().text, "BEA EXTRA LIFE");
     applyEvent(PresentationOf(game), Make(EventOp::PlayerReturned, 0));

@@ -112,8 +112,8 @@ TEST(ParticleSpawn, NonPositiveCountsAddNothing) {
 }
 
 TEST(ParticleSpawn, BurstStaysNearTheCentreWithinTheVariationRanges) {
-    SharedRng().seed(42);
     ParticlePool pool;
+    pool.rng.seed(42);
     burst(pool, {640, 360}, 500, Color{255, 50, 190, 255}, 90, 520, 0.85f, 1);
     ASSERT_EQ(pool.items.size(), 500u);
     int white = 0;
@@ -145,8 +145,8 @@ TEST(ParticleSpawn, BurstStaysNearTheCentreWithinTheVariationRanges) {
 }
 
 TEST(ParticleSpawn, RingSpreadsEvenlyAroundTheCircle) {
-    SharedRng().seed(7);
     ParticlePool pool;
+    pool.rng.seed(7);
     ring(pool, {100, 100}, 8, Color{1, 2, 3, 255}, 500, 1, 1.2f);
     ASSERT_EQ(pool.items.size(), 8u);
     for (int i = 0; i < 8; ++i) {

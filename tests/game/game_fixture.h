@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/rng.h"
 #include "game/game.h"
+#include "match/player.h"
+#include "match/scoring.h"
+#include "match/shots.h"
 
 class MatchTest : public ::testing::Test {
 protected:
@@ -17,7 +19,8 @@ protected:
     PlayerInput idle[2] = {};
 
     void SetUp() override {
-        SharedRng().seed(7);
+        game.seeds.seed(7);
+        game.particles.rng.seed(7);
         game.options.autotest = true;
     }
 
@@ -25,41 +28,56 @@ protected:
     // one far-off spawn marker keeps the level from counting as cleared.
     void Start(GameMode mode) {
         game.StartGame(mode, NetRole::None);
-        game.plan.waves.clear();
-        game.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
-        game.levelPhase = LevelPhase::Playing;
-        game.phaseTimer = 0;
-        for (Player& p : game.players) p.invulnerable = 0;
+        game.match.world.plan.waves.clear();
+        game.match.world.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
+        game.match.world.levelPhase = LevelPhase::Playing;
+        game.match.world.phaseTimer = 0;
+        for (Player& p : game.match.world.players) p.invulnerable = 0;
         Drain();
     }
 
-    // Records every event from here on: the host role queues them without a peer.
-    void RecordEvents() { game.netRole = NetRole::Host; }
-    void Drain() { game.outbox.events.clear(); }
+    // Events of earlier steps, kept by Step; the match holds those since its last step.
+    std::vector<GameEvent> recorded;
+
+    // Records every event from here on.
+    void RecordEvents() { Drain(); }
+    void Drain() {
+        recorded.clear();
+        game.match.world.events.clear();
+        game.presentedEvents = 0;
+    }
+    std::vector<GameEvent> AllEvents() const {
+        std::vector<GameEvent> out = recorded;
+        out.insert(out.end(), game.match.world.events.begin(), game.match.world.events.end());
+        return out;
+    }
     std::vector<GameEvent> Events(EventOp op) const {
         std::vector<GameEvent> out;
-        for (const QueuedEvent& q : game.outbox.events) {
-            if (q.event.op == op) out.push_back(q.event);
+        for (const GameEvent& e : AllEvents()) {
+            if (e.op == op) out.push_back(e);
         }
         return out;
     }
 
     Enemy& AddEnemy(EnemyKind kind, Vector2 pos) {
-        spawnEnemy(WorldOf(game), kind, pos, false);
-        mergeSpawnBuffer(WorldOf(game));
-        Enemy& e = game.enemies.back();
+        spawnEnemy(game.match.world, kind, pos, false);
+        mergeSpawnBuffer(game.match.world);
+        Enemy& e = game.match.world.enemies.back();
         e.age = kMaterialiseTime;
         return e;
     }
     void AddBullet(Vector2 pos, Vector2 vel = {0, 0}, float radius = 5) {
-        addEnemyBullet(game.bullets, pos, vel, radius, 0, 10);
+        addEnemyBullet(game.match.world.bullets, pos, vel, radius, 0, 10);
     }
     int AliveEnemies() const {
         int n = 0;
-        for (const Enemy& e : game.enemies) n += e.alive ? 1 : 0;
+        for (const Enemy& e : game.match.world.enemies) n += e.alive ? 1 : 0;
         return n;
     }
     void Step(float dt, int frames = 1) {
-        for (int i = 0; i < frames; ++i) game.Update(dt, idle);
+        for (int i = 0; i < frames; ++i) {
+            recorded.insert(recorded.end(), game.match.world.events.begin(), game.match.world.events.end());
+            game.Update(dt, idle);
+        }
     }
 };

@@ -11,34 +11,34 @@ TEST_F(RulesTest, StartGameSetsUpBothSlotsPerMode) {
     game.options.stage = -3;
     game.StartGame(GameMode::Solo, NetRole::None);
     EXPECT_EQ(game.screen, Screen::Playing);
-    EXPECT_EQ(game.level, 1);
-    EXPECT_EQ(game.levelSeed & 1, 1u);
-    EXPECT_TRUE(game.players[0].active);
-    EXPECT_FALSE(game.players[1].active);
-    EXPECT_EQ(game.players[0].pos.x, 640);
-    EXPECT_EQ(game.players[0].name, "ACE");
-    EXPECT_EQ(game.players[1].name, "P2");
-    EXPECT_EQ(game.players[0].bombs, 3);
+    EXPECT_EQ(game.match.world.level, 1);
+    EXPECT_EQ(game.match.world.levelSeed & 1, 1u);
+    EXPECT_TRUE(game.match.world.players[0].active);
+    EXPECT_FALSE(game.match.world.players[1].active);
+    EXPECT_EQ(game.match.world.players[0].pos.x, 640);
+    EXPECT_EQ(game.match.world.players[0].name, "ACE");
+    EXPECT_EQ(game.match.world.players[1].name, "P2");
+    EXPECT_EQ(game.match.world.players[0].bombs, 3);
     EXPECT_FLOAT_EQ(game.fx.flash, 0.25f);
-    const int32_t spawns = game.players[0].spawnCount;
+    const int32_t spawns = game.match.world.players[0].spawnCount;
 
     game.options.stage = 9;
-    game.players[0].score = 500;
+    game.match.world.players[0].score = 500;
     game.StartGame(GameMode::Versus, NetRole::None);
-    EXPECT_EQ(game.level, 9);
-    EXPECT_TRUE(game.players[1].active);
-    EXPECT_EQ(game.players[0].name, "P1");
-    EXPECT_EQ(game.players[0].score, 0);
-    EXPECT_EQ(game.players[0].spawnCount, spawns + 2);  // the match start and the first round start
-    EXPECT_EQ(game.players[0].aim.x, 1);
-    EXPECT_EQ(game.players[1].aim.x, -1);
+    EXPECT_EQ(game.match.world.level, 9);
+    EXPECT_TRUE(game.match.world.players[1].active);
+    EXPECT_EQ(game.match.world.players[0].name, "P1");
+    EXPECT_EQ(game.match.world.players[0].score, 0);
+    EXPECT_EQ(game.match.world.players[0].spawnCount, spawns + 2);  // the match start and the first round start
+    EXPECT_EQ(game.match.world.players[0].aim.x, 1);
+    EXPECT_EQ(game.match.world.players[1].aim.x, -1);
 }
 
 TEST_F(RulesTest, SoloGameEnds2Point2SecondsAfterTheLastLife) {
     Start(GameMode::Solo);
-    game.players[0].score = 1200;
-    game.players[0].lives = 1;
-    DestroyPlayer(game, 0, -1);
+    game.match.world.players[0].score = 1200;
+    game.match.world.players[0].lives = 1;
+    DestroyPlayer(game.match, 0, -1);
     Step(0.1f, 21);
     EXPECT_EQ(game.screen, Screen::Playing);
     Step(0.1f, 2);
@@ -51,13 +51,13 @@ TEST_F(RulesTest, SoloGameEnds2Point2SecondsAfterTheLastLife) {
 
 TEST_F(RulesTest, CoopWaitsUntilBothAreOutAtOnce) {
     Start(GameMode::Coop);
-    game.players[0].out = true;
-    game.players[0].alive = false;
+    game.match.world.players[0].out = true;
+    game.match.world.players[0].alive = false;
     Step(0.5f, 10);
-    EXPECT_EQ(game.lastStandTimer, 0);
+    EXPECT_EQ(game.match.lastStandTimer, 0);
     EXPECT_EQ(game.screen, Screen::Playing);
-    game.players[1].out = true;
-    game.players[1].alive = false;
+    game.match.world.players[1].out = true;
+    game.match.world.players[1].alive = false;
     Step(0.1f, 23);
     EXPECT_EQ(game.screen, Screen::GameOver);
 }
@@ -65,38 +65,37 @@ TEST_F(RulesTest, CoopWaitsUntilBothAreOutAtOnce) {
 TEST_F(RulesTest, VersusDrawChangesNoWinsAndTheNextRoundFollows) {
     Start(GameMode::Versus);
     AddBullet({100, 100});
-    game.players[0].out = game.players[1].out = true;
-    game.players[0].alive = game.players[1].alive = false;
+    game.match.world.players[0].out = game.match.world.players[1].out = true;
+    game.match.world.players[0].alive = game.match.world.players[1].alive = false;
     RecordEvents();
     Step(0.01f);
-    EXPECT_EQ(game.roundWinner, 2);
-    EXPECT_EQ(game.players[0].roundWins + game.players[1].roundWins, 0);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Cleared);
-    EXPECT_FLOAT_EQ(game.phaseTimer, 3.6f);
-    EXPECT_TRUE(game.bullets.empty());
+    EXPECT_EQ(game.match.world.roundWinner, 2);
+    EXPECT_EQ(game.match.world.players[0].roundWins + game.match.world.players[1].roundWins, 0);
+    EXPECT_EQ(game.match.world.levelPhase, LevelPhase::Cleared);
+    EXPECT_FLOAT_EQ(game.match.world.phaseTimer, 3.6f);
+    EXPECT_TRUE(game.match.world.bullets.empty());
     ASSERT_EQ(Events(EventOp::RoundOver).size(), 1u);
     EXPECT_EQ(Events(EventOp::RoundOver)[0].type, 2);
 
-    game.netRole = NetRole::None;
-    const int32_t level = game.level;
+    const int32_t level = game.match.world.level;
     Step(0.1f, 37);
-    EXPECT_EQ(game.level, level + 1);
-    EXPECT_EQ(game.roundWinner, -1);
-    EXPECT_TRUE(game.players[0].alive && game.players[1].alive);
+    EXPECT_EQ(game.match.world.level, level + 1);
+    EXPECT_EQ(game.match.world.roundWinner, -1);
+    EXPECT_TRUE(game.match.world.players[0].alive && game.match.world.players[1].alive);
 }
 
 TEST_F(RulesTest, VersusMatchIsDecidedAtThreeWins) {
     Start(GameMode::Versus);
-    game.players[0].roundWins = 2;
-    game.players[1].roundWins = 2;
-    game.players[1].out = true;
-    game.players[1].alive = false;
+    game.match.world.players[0].roundWins = 2;
+    game.match.world.players[1].roundWins = 2;
+    game.match.world.players[1].out = true;
+    game.match.world.players[1].alive = false;
     Step(0.01f);
-    EXPECT_EQ(game.roundWinner, 0);
-    EXPECT_EQ(game.players[0].roundWins, 3);
-    EXPECT_EQ(game.matchWinner, 0);
-    game.RoundOver(1);  // a round ends once
-    EXPECT_EQ(game.players[1].roundWins, 2);
+    EXPECT_EQ(game.match.world.roundWinner, 0);
+    EXPECT_EQ(game.match.world.players[0].roundWins, 3);
+    EXPECT_EQ(game.match.world.matchWinner, 0);
+    RoundOver(game.match, 1);  // a round ends once
+    EXPECT_EQ(game.match.world.players[1].roundWins, 2);
     Step(0.1f, 35);
     EXPECT_EQ(game.screen, Screen::Playing);
     Step(0.1f, 2);
@@ -128,10 +127,10 @@ TEST_F(RulesTest, HighScoreTablesKeepTheBestFive) {
         std::vector<int32_t>& table = c.mode == GameMode::Solo ? game.scores.solo : game.scores.coop;
         table = c.before;
         if (c.mode == GameMode::Coop) {
-            game.players[0].score = c.score / 2;
-            game.players[1].score = c.score - c.score / 2;
+            game.match.world.players[0].score = c.score / 2;
+            game.match.world.players[1].score = c.score - c.score / 2;
         } else {
-            game.players[0].score = c.score;
+            game.match.world.players[0].score = c.score;
         }
         EXPECT_EQ(game.TotalScore(), c.score);
         game.EndGame();
@@ -144,25 +143,25 @@ TEST_F(RulesTest, HighScoreTablesKeepTheBestFive) {
 TEST_F(RulesTest, ExtraLivesForEveryThresholdCrossed) {
     Start(GameMode::Solo);
     RecordEvents();
-    AddScore(game, 0, 60000, {0, 0});
-    EXPECT_EQ(game.players[0].lives, 5);
-    EXPECT_EQ(game.players[0].nextLifeIndex, 2);
+    AddScore(game.match, 0, 60000, {0, 0});
+    EXPECT_EQ(game.match.world.players[0].lives, 5);
+    EXPECT_EQ(game.match.world.players[0].nextLifeIndex, 2);
     EXPECT_EQ(Events(EventOp::ExtraLife).size(), 2u);
-    AddScore(game, 0, 1000000, {0, 0});  // four more thresholds: lives stop at 6
-    EXPECT_EQ(game.players[0].lives, 6);
-    EXPECT_EQ(game.players[0].nextLifeIndex, 6);
+    AddScore(game.match, 0, 1000000, {0, 0});  // four more thresholds: lives stop at 6
+    EXPECT_EQ(game.match.world.players[0].lives, 6);
+    EXPECT_EQ(game.match.world.players[0].nextLifeIndex, 6);
     EXPECT_EQ(Events(EventOp::ExtraLife).size(), 6u);
-    AddScore(game, 0, 5000000, {0, 0});
-    EXPECT_EQ(game.players[0].nextLifeIndex, 8);
-    AddScore(game, 0, 5000000, {0, 0});  // past the last threshold nothing more
+    AddScore(game.match, 0, 5000000, {0, 0});
+    EXPECT_EQ(game.match.world.players[0].nextLifeIndex, 8);
+    AddScore(game.match, 0, 5000000, {0, 0});  // past the last threshold nothing more
     EXPECT_EQ(Events(EventOp::ExtraLife).size(), 8u);
 
-    game.players[0].out = true;
-    game.players[0].lives = 0;
-    game.players[0].score = 0;
-    game.players[0].nextLifeIndex = 0;
-    AddScore(game, 0, 20000, {0, 0});
-    EXPECT_EQ(game.players[0].lives, 0);  // out players earn the event, not the life
+    game.match.world.players[0].out = true;
+    game.match.world.players[0].lives = 0;
+    game.match.world.players[0].score = 0;
+    game.match.world.players[0].nextLifeIndex = 0;
+    AddScore(game.match, 0, 20000, {0, 0});
+    EXPECT_EQ(game.match.world.players[0].lives, 0);  // out players earn the event, not the life
     EXPECT_EQ(Events(EventOp::ExtraLife).size(), 9u);
 }
 
@@ -170,72 +169,72 @@ TEST_F(RulesTest, HighestStartingStageKeepsTheBossAndScoresWhole) {
     // The stage option is clamped even when it did not come through the parser.
     game.options.stage = INT32_MAX;
     game.StartGame(GameMode::Coop, NetRole::None);
-    ASSERT_EQ(game.level, kMaxStage);
-    ASSERT_TRUE(IsBossLevel(game.level));
-    spawnBoss(WorldOf(game));
-    EXPECT_GT(game.boss.hp, 0);
-    EXPECT_EQ(game.boss.hp, game.boss.maxHp);  // a full bar
-    EXPECT_EQ(game.boss.phase, 0);
+    ASSERT_EQ(game.match.world.level, kMaxStage);
+    ASSERT_TRUE(IsBossLevel(game.match.world.level));
+    spawnBoss(game.match.world);
+    EXPECT_GT(game.match.world.boss.hp, 0);
+    EXPECT_EQ(game.match.world.boss.hp, game.match.world.boss.maxHp);  // a full bar
+    EXPECT_EQ(game.match.world.boss.phase, 0);
 
     // A level bonus on a score close to the limit saturates instead of wrapping.
-    game.players[0].score = INT32_MAX - 10;
-    levelCleared(game);
-    EXPECT_EQ(game.players[0].score, INT32_MAX);
-    AddScore(game, 0, 1000, {0, 0});
-    EXPECT_EQ(game.players[0].score, INT32_MAX);
+    game.match.world.players[0].score = INT32_MAX - 10;
+    levelCleared(game.match);
+    EXPECT_EQ(game.match.world.players[0].score, INT32_MAX);
+    AddScore(game.match, 0, 1000, {0, 0});
+    EXPECT_EQ(game.match.world.players[0].score, INT32_MAX);
 }
 
 TEST_F(RulesTest, VersusHasNoScoreAndNoMultiplier) {
     Start(GameMode::Versus);
-    AddScore(game, 0, 100, {0, 0});
-    for (int i = 0; i < 30; ++i) RegisterKill(game, 0);
-    EXPECT_EQ(game.players[0].score, 0);
-    EXPECT_EQ(game.players[0].multiplier, 1);
-    EXPECT_EQ(game.players[0].chainKills, 0);
+    AddScore(game.match, 0, 100, {0, 0});
+    for (int i = 0; i < 30; ++i) RegisterKill(game.match, 0);
+    EXPECT_EQ(game.match.world.players[0].score, 0);
+    EXPECT_EQ(game.match.world.players[0].multiplier, 1);
+    EXPECT_EQ(game.match.world.players[0].chainKills, 0);
 }
 
 TEST_F(RulesTest, MultiplierRisesEvery12KillsUpTo30AndResetsOnDeath) {
     Start(GameMode::Solo);
     RecordEvents();
-    for (int i = 0; i < 11; ++i) RegisterKill(game, 0);
-    EXPECT_EQ(game.players[0].multiplier, 1);
-    RegisterKill(game, 0);
-    EXPECT_EQ(game.players[0].multiplier, 2);
+    for (int i = 0; i < 11; ++i) RegisterKill(game.match, 0);
+    EXPECT_EQ(game.match.world.players[0].multiplier, 1);
+    RegisterKill(game.match, 0);
+    EXPECT_EQ(game.match.world.players[0].multiplier, 2);
     ASSERT_EQ(Events(EventOp::MultiplierUp).size(), 1u);
     EXPECT_EQ(Events(EventOp::MultiplierUp)[0].value, 2);
-    for (int i = 12; i < 400; ++i) RegisterKill(game, 0);
-    EXPECT_EQ(game.players[0].multiplier, 30);
+    for (int i = 12; i < 400; ++i) RegisterKill(game.match, 0);
+    EXPECT_EQ(game.match.world.players[0].multiplier, 30);
     EXPECT_EQ(Events(EventOp::MultiplierUp).size(), 29u);
-    DestroyPlayer(game, 0, -1);
-    EXPECT_EQ(game.players[0].multiplier, 1);
-    RegisterKill(game, 0);
-    EXPECT_EQ(game.players[0].chainKills, 1);
+    DestroyPlayer(game.match, 0, -1);
+    EXPECT_EQ(game.match.world.players[0].multiplier, 1);
+    RegisterKill(game.match, 0);
+    EXPECT_EQ(game.match.world.players[0].chainKills, 1);
 }
 
 TEST_F(RulesTest, KillScoresWithTheMultiplier) {
     Start(GameMode::Solo);
-    game.players[0].multiplier = 3;
+    game.match.world.players[0].multiplier = 3;
     Enemy& e = AddEnemy(EnemyKind::Dodger, {300, 300});
-    killEnemy(game, e, 0, true);
-    EXPECT_EQ(game.players[0].score, 3 * 3);
-    EXPECT_EQ(game.players[0].chainKills, 1);
+    killEnemy(game.match, e, 0, true);
+    EXPECT_EQ(game.match.world.players[0].score, 3 * 3);
+    EXPECT_EQ(game.match.world.players[0].chainKills, 1);
     Enemy& other = AddEnemy(EnemyKind::Dodger, {300, 300});
-    killEnemy(game, other, -1, false);
-    EXPECT_EQ(game.players[0].score, 9);
+    killEnemy(game.match, other, -1, false);
+    EXPECT_EQ(game.match.world.players[0].score, 9);
 }
 
 TEST_F(RulesTest, ReturnToMenuEmptiesTheWorld) {
     Start(GameMode::Coop);
     AddEnemy(EnemyKind::Chaser, {100, 100});
     AddBullet({10, 10});
-    FireVolley(game, 0, {1, 0}, {640, 360}, 0);
-    game.boss.active = true;
+    FireVolley(game.match, 0, {1, 0}, {640, 360}, 0);
+    game.match.world.boss.active = true;
     game.ReturnToMenu("CONNECTION LOST", "THE OTHER PLAYER LEFT");
     EXPECT_EQ(game.screen, Screen::Menu);
     EXPECT_EQ(game.mode, GameMode::Solo);
-    EXPECT_TRUE(game.enemies.empty() && game.bullets.empty() && game.shots.empty());
-    EXPECT_FALSE(game.boss.active);
-    EXPECT_FALSE(game.players[0].alive || game.players[1].alive);
+    EXPECT_TRUE(game.match.world.enemies.empty() && game.match.world.bullets.empty() && game.match.world.shots.empty());
+    EXPECT_FALSE(game.match.world.boss.active);
+    EXPECT_FALSE(game.match.world.players[0].alive || game.match.world.players[1].alive);
     EXPECT_EQ(game.menu.page, kPageMessage);
     EXPECT_EQ(game.menu.messageTitle, "CONNECTION LOST");
     game.ReturnToMenu("", "");

@@ -76,8 +76,9 @@ public:
 
     // Both sides in the handshake of a session in `mode`, as the lobby flow leaves them.
     void Open(GameMode mode) {
-        SharedRng().seed(99);
         for (Game* g : {&host, &guest}) {
+            g->seeds.seed(99);
+            g->particles.rng.seed(99);
             g->options.autotest = true;
             g->net.netState = NetState::Handshake;
             g->net.onlineMode = mode;

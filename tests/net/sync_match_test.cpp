@@ -97,14 +97,14 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
 
         HostFrame h;
         h.time = host.net.netClock;
-        for (const Enemy& e : host.enemies) {
+        for (const Enemy& e : host.match.world.enemies) {
             if (e.alive) h.enemies[e.id] = e.pos;
         }
-        h.ship = host.players[0].pos;
-        h.shipSteady = host.players[0].alive && host.players[0].spawnCount == lastSpawn;
-        lastSpawn = host.players[0].spawnCount;
+        h.ship = host.match.world.players[0].pos;
+        h.shipSteady = host.match.world.players[0].alive && host.match.world.players[0].spawnCount == lastSpawn;
+        lastSpawn = host.match.world.players[0].spawnCount;
         history.push_back(std::move(h));
-        for (const PlayerShot& s : host.shots) guestShotsOnHost += s.owner == 1 && s.tag != 0;
+        for (const PlayerShot& s : host.match.world.shots) guestShotsOnHost += s.owner == 1 && s.tag != 0;
         maxQueue = std::max(maxQueue, host.outbox.events.size());
 
         const SyncState& s = guest.net.sync;
@@ -117,7 +117,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
         const HostFrame* fb;
         float k;
         if (!HostAt(history, s.renderClock, fa, fb, k)) return;
-        for (const Enemy& e : guest.enemies) {
+        for (const Enemy& e : guest.match.world.enemies) {
             auto ia = fa->enemies.find(e.id);
             auto ib = fb->enemies.find(e.id);
             if (ia == fa->enemies.end() || ib == fb->enemies.end()) continue;
@@ -125,9 +125,9 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
                                ia->second.y + (ib->second.y - ia->second.y) * k};
             enemyErrors.push_back(Dist(e.pos, want));
         }
-        if (fa->shipSteady && fb->shipSteady && guest.players[0].alive) {
+        if (fa->shipSteady && fb->shipSteady && guest.match.world.players[0].alive) {
             const Vector2 want{fa->ship.x + (fb->ship.x - fa->ship.x) * k, fa->ship.y + (fb->ship.y - fa->ship.y) * k};
-            shipErrors.push_back(Dist(guest.players[0].pos, want));
+            shipErrors.push_back(Dist(guest.match.world.players[0].pos, want));
         }
     });
 
@@ -143,7 +143,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
     EXPECT_LT(Percentile(enemyErrors, 0.95f), c.tolerance);
     EXPECT_LT(Percentile(shipErrors, 0.95f), c.tolerance);
 
-    std::printf("%s: level %d, errors p95 enemies %.2f ship %.2f, events %u, rtt %.3f\n", c.name, link.host.level,
+    std::printf("%s: level %d, errors p95 enemies %.2f ship %.2f, events %u, rtt %.3f\n", c.name, link.host.match.world.level,
                 Percentile(enemyErrors, 0.95f), Percentile(shipErrors, 0.95f), guestNewest, link.host.net.smoothedRtt);
     EXPECT_TRUE(eventsInOrder);
     EXPECT_TRUE(opsMatch);
@@ -181,7 +181,7 @@ TEST(OnlineSession, RematchRestartsBothSides) {
     link.Open(GameMode::Coop);
     link.Run(2.0f);
     ASSERT_EQ(link.guest.screen, Screen::Playing);
-    const int32_t spawns = link.host.players[1].spawnCount;
+    const int32_t spawns = link.host.match.world.players[1].spawnCount;
 
     link.host.EndGame();
     bool guestSawGameOver = false;
@@ -191,12 +191,12 @@ TEST(OnlineSession, RematchRestartsBothSides) {
     EXPECT_EQ(link.host.screen, Screen::Playing);
     EXPECT_EQ(link.guest.screen, Screen::Playing);
     EXPECT_EQ(link.guest.netRole, NetRole::Guest);
-    EXPECT_EQ(link.host.level, 1);
-    EXPECT_EQ(link.guest.level, 1);
+    EXPECT_EQ(link.host.match.world.level, 1);
+    EXPECT_EQ(link.guest.match.world.level, 1);
     // Both ships start over, and the guest's ship took the host's new start position.
-    EXPECT_EQ(link.guest.net.sync.ownSpawnCount, link.host.players[1].spawnCount);
-    EXPECT_NE(link.host.players[1].spawnCount, spawns);
-    EXPECT_LT(Dist(link.guest.players[1].pos, link.host.players[1].pos), 2.0f);
+    EXPECT_EQ(link.guest.net.sync.ownSpawnCount, link.host.match.world.players[1].spawnCount);
+    EXPECT_NE(link.host.match.world.players[1].spawnCount, spawns);
+    EXPECT_LT(Dist(link.guest.match.world.players[1].pos, link.host.match.world.players[1].pos), 2.0f);
 }
 
 TEST(OnlineSession, ByeEndsTheMatchForTheOtherPlayer) {

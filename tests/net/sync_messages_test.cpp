@@ -21,10 +21,10 @@ protected:
         link.toHost.drop = [](const std::vector<uint8_t>& b) { return IsType(b, MsgType::GuestInput); };
         link.Run(0.1f);
         ASSERT_EQ(host.netRole, NetRole::Host);
-        host.levelPhase = LevelPhase::Playing;
-        host.enemies.clear();
-        host.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
-        host.shots.clear();
+        host.match.world.levelPhase = LevelPhase::Playing;
+        host.match.world.enemies.clear();
+        host.match.world.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
+        host.match.world.shots.clear();
         host.outbox.events.clear();
     }
 
@@ -45,7 +45,7 @@ protected:
 
     std::vector<int16_t> GuestTags() const {
         std::vector<int16_t> tags;
-        for (const PlayerShot& s : host.shots) {
+        for (const PlayerShot& s : host.match.world.shots) {
             if (s.owner == 1) tags.push_back(s.tag);
         }
         return tags;
@@ -70,13 +70,13 @@ TEST_F(HostInputs, VolleysAreTakenOnceInWrapAroundOrder) {
 }
 
 TEST_F(HostInputs, LostInputsStillDeliverVolleysAndBombs) {
-    host.players[1].bombs = 3;
+    host.match.world.players[1].bombs = 3;
     Send(1, {}, 7, 0);  // the first input only sets the baselines
     // Inputs 2 and 3 are lost; input 4 repeats their volleys and carries the bomb counter.
     Send(4, {8, 9, 10}, 10, 3);
     EXPECT_EQ(GuestTags(), (std::vector<int16_t>{8, 8, 9, 9, 10, 10}));
     EXPECT_EQ(Bombs(), 3);
-    EXPECT_EQ(host.players[1].bombs, 0);
+    EXPECT_EQ(host.match.world.players[1].bombs, 0);
 }
 
 TEST_F(HostInputs, MoreThanSixLostVolleysAreSkipped) {
@@ -89,16 +89,16 @@ TEST_F(HostInputs, MoreThanSixLostVolleysAreSkipped) {
 TEST_F(HostInputs, OlderInputAfterNewerIsIgnored) {
     Send(5, {}, 0, 0, {400, 400});
     Send(4, {}, 0, 0, {100, 100});
-    EXPECT_EQ(host.players[1].pos.x, 400);
+    EXPECT_EQ(host.match.world.players[1].pos.x, 400);
     EXPECT_EQ(host.net.sync.inputSeq, 5u);
 }
 
 TEST_F(HostInputs, ReportedShipIsClampedToArenaAndSpeed) {
     Send(1, {}, 0, 0, {-50, 2000}, {3000, 0});
-    EXPECT_EQ(host.players[1].pos.x, 18);
-    EXPECT_EQ(host.players[1].pos.y, 702);
-    EXPECT_NEAR(host.players[1].vel.x, 1025, 0.01);
-    EXPECT_EQ(host.players[1].vel.y, 0);
+    EXPECT_EQ(host.match.world.players[1].pos.x, 18);
+    EXPECT_EQ(host.match.world.players[1].pos.y, 702);
+    EXPECT_NEAR(host.match.world.players[1].vel.x, 1025, 0.01);
+    EXPECT_EQ(host.match.world.players[1].vel.y, 0);
 }
 
 TEST_F(HostInputs, AcknowledgedEventsLeaveTheQueue) {
@@ -211,7 +211,7 @@ TEST_F(GuestSnapshots, OwnVolleyShowsAtOnceAndGoesWhenTheHostHasNoCopy) {
     SnapshotPayload& newest = guest.net.sync.snapshots.back().payload;
     newest.players[1].alive = true;
     newest.enemies.clear();
-    guest.enemies.clear();
+    guest.match.world.enemies.clear();
     PlayerInput fire;
     fire.fire = true;
     fire.aim = {1, 0};
@@ -244,7 +244,7 @@ TEST_F(HostInputs, GuestVolleysAreFiredNoFasterThanTheShipsCadence) {
     EXPECT_EQ(host.net.sync.lastGuestVolley, number);
 
     // Ten seconds of 60 inputs a second, each with eight new volleys: the ship's own rate.
-    host.shots.clear();
+    host.match.world.shots.clear();
     for (int frame = 0; frame < 600; ++frame) {
         host.net.netClock += 1.0f / 60;
         std::vector<uint16_t> volleys;
@@ -283,19 +283,19 @@ TEST_F(HostInputs, VolleysFromOutsideTheArenaStartAtItsEdge) {
     EncodeGuestInput(w, msg);
     host.HandleNetMessage(w.bytes.data(), w.bytes.size());
     ASSERT_EQ(GuestTags().size(), 2u);
-    for (const PlayerShot& shot : host.shots) {
+    for (const PlayerShot& shot : host.match.world.shots) {
         EXPECT_LT(shot.pos.x, kArenaWidth + 20);  // at most the muzzle offset past the ship's edge
         EXPECT_GT(shot.pos.y, -20);
     }
 }
 
 TEST_F(HostInputs, BombCounterJumpsDetonateOnlyTheBombsHeld) {
-    host.players[1].bombs = 3;
+    host.match.world.players[1].bombs = 3;
     Send(1, {}, 0, 0);
     Send(2, {}, 0, 255);
     Send(3, {}, 0, 254);
     EXPECT_EQ(Bombs(), 3);
-    EXPECT_EQ(host.players[1].bombs, 0);
+    EXPECT_EQ(host.match.world.players[1].bombs, 0);
 }
 
 // Winner, mode, phase, kind and owner bytes that name nothing this game knows.
@@ -322,15 +322,15 @@ TEST_F(GuestSnapshots, BytesNamingNothingAreIgnored) {
         snap.boss.kind = 40;
         FeedAll(Datagrams(++seq, snap));
         guest.mode = GameMode::Versus;
-        guest.levelPhase = LevelPhase::Playing;
+        guest.match.world.levelPhase = LevelPhase::Playing;
         guest.ApplySnapshots(1.0f / 60);
-        EXPECT_EQ(guest.matchWinner, c.want);
-        EXPECT_EQ(guest.roundWinner, c.want);
+        EXPECT_EQ(guest.match.world.matchWinner, c.want);
+        EXPECT_EQ(guest.match.world.roundWinner, c.want);
         EXPECT_EQ(guest.mode, GameMode::Versus);
-        EXPECT_EQ(guest.levelPhase, LevelPhase::Playing);
-        EXPECT_EQ(guest.enemies.size(), 2u);
-        EXPECT_EQ(guest.shots.size(), 1u);
-        EXPECT_FALSE(guest.boss.active);
+        EXPECT_EQ(guest.match.world.levelPhase, LevelPhase::Playing);
+        EXPECT_EQ(guest.match.world.enemies.size(), 2u);
+        EXPECT_EQ(guest.match.world.shots.size(), 1u);
+        EXPECT_FALSE(guest.match.world.boss.active);
     }
 }
 
@@ -413,8 +413,8 @@ TEST_F(GuestSnapshots, TimesThatAreNotFiniteOrAbsurdAreIgnored) {
     FeedAll(Datagrams(++seq, snap));
     guest.ApplySnapshots(1.0f / 60);
     EXPECT_NEAR(guest.net.sync.renderClock, 7.0f - 0.085f, 0.05f);
-    ASSERT_EQ(guest.shots.size(), 1u);
-    EXPECT_TRUE(std::isfinite(guest.shots[0].pos.x) && std::isfinite(guest.shots[0].pos.y));
+    ASSERT_EQ(guest.match.world.shots.size(), 1u);
+    EXPECT_TRUE(std::isfinite(guest.match.world.shots[0].pos.x) && std::isfinite(guest.match.world.shots[0].pos.y));
 
     // A render clock gone wrong comes back on the next step.
     guest.net.sync.renderClock = nan;

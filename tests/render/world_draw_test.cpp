@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "core/rng.h"
 #include "fx/emitters.h"
@@ -104,22 +105,26 @@ protected:
     RenderTexture2D target{};
 };
 
-TEST_F(WorldDrawTest, EveryFrameTakesExactlyThreeShakeNumbers) {
+// Drawing reads its shake numbers from the frame's feedback: no generator moves.
+TEST_F(WorldDrawTest, DrawingDrawsNoRandomNumbers) {
     for (float shake : {0.0f, 0.8f}) {
         game->fx.shake = shake;
-        SharedRng().seed(5);
-        Rng expected = SharedRng();
-        for (int i = 0; i < 3; ++i) expected.next();
+        const Rng effects = game->particles.rng;
+        const Rng world = game->match.world.rng;
+        const Rng shared = SharedRng();
         BeginTextureMode(target);
         DrawFrame(*game);
         EndTextureMode();
-        EXPECT_EQ(SharedRng().s0, expected.s0) << shake;
-        EXPECT_EQ(SharedRng().s1, expected.s1) << shake;
+        for (const auto& [before, after] : {std::pair{effects, game->particles.rng}, std::pair{world, game->match.world.rng},
+                                            std::pair{shared, SharedRng()}}) {
+            EXPECT_EQ(before.s0, after.s0) << shake;
+            EXPECT_EQ(before.s1, after.s1) << shake;
+        }
     }
 }
 
 TEST_F(WorldDrawTest, ShipsAreDrawnOnlyOutsideTheMenu) {
-    Player& p = game->players[0];
+    Player& p = game->match.world.players[0];
     p.active = p.alive = true;
     p.pos = {300, 300};
     game->screen = Screen::Menu;
@@ -142,14 +147,13 @@ TEST_F(WorldDrawTest, AGuestDrawsEachPredictedShotOnceAndNotTheHostCopies) {
     const long long streak = VerticesOf([&] { DrawShotStreak(own.pos, own.vel, own.owner); });
     ASSERT_GT(streak, 0);
     auto frameVertices = [&] {
-        SharedRng().seed(1);
         return VerticesOf([&] { DrawFrame(*game); });
     };
     for (NetRole role : {NetRole::None, NetRole::Host, NetRole::Guest}) {
         game->netRole = role;
-        game->shots.clear();
+        game->match.world.shots.clear();
         const long long without = frameVertices();
-        game->shots.push_back(own);
+        game->match.world.shots.push_back(own);
         EXPECT_EQ(frameVertices() - without, role == NetRole::Guest ? 0 : streak) << int(role);
     }
     PredictedShot predicted;
@@ -215,7 +219,6 @@ protected:
     }
     // Mean of r + g + b over the frame.
     double Render(const char* name) {
-        SharedRng().seed(3);
         RenderFrame(*game);
         Image image = LoadImageFromTexture(game->autotest.capture.texture);
         ImageFlipVertical(&image);
@@ -234,7 +237,7 @@ protected:
 }  // namespace
 
 TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
-    game->players[0].pos = {640, 420};
+    game->match.world.players[0].pos = {640, 420};
     GameEvent death;
     death.op = EventOp::PlayerDestroyed;
     death.pos = {640, 420};

@@ -83,7 +83,7 @@ protected:
     }
     void StartMatch(GameMode mode) {
         game->StartGame(mode, NetRole::None);
-        game->levelPhase = LevelPhase::Playing;
+        game->match.world.levelPhase = LevelPhase::Playing;
     }
 
     static inline RenderTexture2D target{};
@@ -161,8 +161,8 @@ TEST_F(Screens, PauseOfflineAndOnline) {
 
 TEST_F(Screens, GameOverScreens) {
     StartMatch(GameMode::Solo);
-    game->players[0].score = 48250;
-    game->level = 5;
+    game->match.world.players[0].score = 48250;
+    game->match.world.level = 5;
     game->screen = Screen::GameOver;
     game->gameOverTimer = 0.5f;
     Shoot("gameover_solo_early", [&] { DrawGameOverScreen(*game); });
@@ -178,10 +178,10 @@ TEST_F(Screens, GameOverScreens) {
     EXPECT_GT(Lit(400, 446, 880, 474), 0);
 
     StartMatch(GameMode::Coop);
-    game->players[0].score = 12000;
-    game->players[1].score = 3400;
+    game->match.world.players[0].score = 12000;
+    game->match.world.players[1].score = 3400;
     game->scores.coop = {99000};
-    game->level = 4;
+    game->match.world.level = 4;
     game->gameOverTimer = 0;
     Shoot("gameover_coop", [&] {
         DrawHud(*game);
@@ -190,9 +190,9 @@ TEST_F(Screens, GameOverScreens) {
     EXPECT_GT(Lit(300, 396, 980, 414), 0) << "the two player lines";
 
     StartMatch(GameMode::Versus);
-    game->players[0].roundWins = 3;
-    game->players[1].roundWins = 1;
-    game->matchWinner = 0;
+    game->match.world.players[0].roundWins = 3;
+    game->match.world.players[1].roundWins = 1;
+    game->match.world.matchWinner = 0;
     game->gameOverTimer = 0;
     Shoot("gameover_versus", [&] {
         DrawHud(*game);
@@ -203,65 +203,65 @@ TEST_F(Screens, GameOverScreens) {
 
 TEST_F(Screens, HudAndBanners) {
     StartMatch(GameMode::Solo);
-    Player& p = game->players[0];
+    Player& p = game->match.world.players[0];
     p.score = 1234567;
     p.multiplier = 12;
     p.lives = 3;
     p.bombs = 2;
     game->fx.multiplierFlash[0] = 0.5f;
-    game->level = 3;
-    game->world.waveIndex = 2;
+    game->match.world.level = 3;
+    game->match.world.state.waveIndex = 2;
     game->settings.showFps = true;
     Shoot("hud_solo", [&] { DrawHud(*game); });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
     EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
     EXPECT_GT(Lit(1060, 670, 1254, 684), 0) << "F3 effects line";
 
-    game->levelPhase = LevelPhase::Cleared;
-    game->phaseTimer = 2.0f;
+    game->match.world.levelPhase = LevelPhase::Cleared;
+    game->match.world.phaseTimer = 2.0f;
     Shoot("banner_level_clear", [&] {
         DrawHud(*game);
         DrawBanners(*game);
     });
     EXPECT_GT(Lit(300, 410, 980, 426), 0) << "A BOSS IS COMING before level 4";
 
-    game->level = 8;
-    game->levelPhase = LevelPhase::Intro;
-    game->phaseTimer = 2.0f;
-    game->phaseElapsed = 1.0f;
-    game->world.bossPlan.name = "HEXACORE";
-    game->world.bossPlan.hue = 300;
+    game->match.world.level = 8;
+    game->match.world.levelPhase = LevelPhase::Intro;
+    game->match.world.phaseTimer = 2.0f;
+    game->match.world.phaseElapsed = 1.0f;
+    game->match.world.state.bossPlan.name = "HEXACORE";
+    game->match.world.state.bossPlan.hue = 300;
     Shoot("banner_boss_intro", [&] {
         DrawHud(*game);
         DrawBanners(*game);
     });
     EXPECT_GT(Lit(400, 259, 880, 323), 0) << "WARNING";
 
-    game->levelPhase = LevelPhase::Playing;
-    game->boss.active = true;
-    game->boss.name = "HEXACORE";
-    game->boss.color = Color{255, 70, 200, 255};
-    game->boss.clock = 5;
-    game->boss.hp = 600;
-    game->boss.maxHp = 1000;
-    game->boss.phaseCount = 3;
+    game->match.world.levelPhase = LevelPhase::Playing;
+    game->match.world.boss.active = true;
+    game->match.world.boss.name = "HEXACORE";
+    game->match.world.boss.color = Color{255, 70, 200, 255};
+    game->match.world.boss.clock = 5;
+    game->match.world.boss.hp = 600;
+    game->match.world.boss.maxHp = 1000;
+    game->match.world.boss.phaseCount = 3;
     Shoot("hud_boss", [&] { DrawHud(*game); });
     EXPECT_GT(Lit(380, 86, 900, 94), 0) << "boss bar";
-    game->boss.deathTimer = 1;
+    game->match.world.boss.deathTimer = 1;
     Shoot("hud_boss_dying", [&] { DrawHud(*game); });
     EXPECT_EQ(Lit(380, 86, 900, 94), 0) << "the bar hides once the boss dies";
 
     StartMatch(GameMode::Coop);
-    game->players[1].alive = false;
-    game->players[1].respawnTimer = 1.4f;
+    game->match.world.players[1].alive = false;
+    game->match.world.players[1].respawnTimer = 1.4f;
     Shoot("hud_coop", [&] { DrawHud(*game); });
     EXPECT_GT(Lit(1100, 140, 1260, 152), 0) << "RESPAWN status";
 
     StartMatch(GameMode::Versus);
-    game->players[0].roundWins = 1;
-    game->levelPhase = LevelPhase::Cleared;
-    game->roundWinner = 0;
-    game->phaseTimer = 2.0f;
+    game->match.world.players[0].roundWins = 1;
+    game->match.world.levelPhase = LevelPhase::Cleared;
+    game->match.world.roundWinner = 0;
+    game->match.world.phaseTimer = 2.0f;
     Shoot("hud_versus_round", [&] {
         DrawHud(*game);
         DrawBanners(*game);

@@ -18,13 +18,13 @@ constexpr float kTau = 6.28318530717959f;
 
 class BossTest : public WorldTest {
 protected:
-    Boss& boss = game.boss;
+    Boss& boss = world.boss;
 
     // A boss of the given number, past its entry, standing at `at`.
     void Spawn(int32_t number, Vector2 at = {640, 300}, int players = 1) {
-        game.level = number * 4;
-        game.world.bossPlan = generateBoss(number, players);
-        spawnBoss(WorldOf(game));
+        world.level = number * 4;
+        world.state.bossPlan = generateBoss(number, players);
+        spawnBoss(world);
         boss.clock = 2;
         boss.pos = boss.centre = at;
         if (boss.kind == static_cast<uint8_t>(BossKind::Hexacore)) PlaceTurrets();
@@ -98,7 +98,7 @@ TEST_F(BossTest, PhasesFollowTheRemainingHitPoints) {
         SCOPED_TRACE(c.number * 1000 + c.hp);
         Spawn(c.number);
         boss.hp = c.hp;
-        updateBoss(WorldOf(game), 0.001f);
+        updateBoss(world, 0.001f);
         EXPECT_EQ(boss.phase, c.phase);
     }
 }
@@ -111,8 +111,8 @@ TEST_F(BossTest, ADropPastTwoThresholdsJumpsToTheLaterPhase) {
     } cases[] = {{200, 2, "PHASE 3"}, {100, 3, "FINAL PHASE"}};
     for (const auto& c : cases) {
         Spawn(4);
-        damageBoss(WorldOf(game), boss.maxHp - c.hp, boss.pos, 0, -1);
-        updateBoss(WorldOf(game), 0.001f);
+        damageBoss(world, boss.maxHp - c.hp, boss.pos, 0, -1);
+        updateBoss(world, 0.001f);
         EXPECT_EQ(boss.phase, c.phase);
         EXPECT_EQ(BannerTexts(), std::vector<std::string>{c.banner});
         EXPECT_EQ(Events(EventOp::BossPhase).size(), 1u);
@@ -124,17 +124,17 @@ TEST_F(BossTest, APhaseChangeRestoresTurretsClearsBulletsAndStaggers) {
     boss.parts[1].alive = false;
     boss.parts[1].hp = 0;
     boss.parts[1].timer = 3;
-    game.bullets.resize(30);
-    enterBossPhase(WorldOf(game), 1);
+    world.bullets.resize(30);
+    enterBossPhase(world, 1);
     EXPECT_TRUE(boss.parts[1].alive);
     EXPECT_EQ(boss.parts[1].hp, boss.parts[1].maxHp);
     EXPECT_FALSE(boss.parts[0].alive);  // gaps stay gaps
-    EXPECT_TRUE(game.bullets.empty());
+    EXPECT_TRUE(world.bullets.empty());
     EXPECT_EQ(boss.pattern, -1);
     EXPECT_FLOAT_EQ(boss.patternTimer, 1.6f);
     EXPECT_EQ(BannerTexts(), std::vector<std::string>{"PHASE 2"});
     const int32_t hp = boss.hp;
-    damageBoss(WorldOf(game), 5, boss.pos, 0, -1);
+    damageBoss(world, 5, boss.pos, 0, -1);
     EXPECT_EQ(boss.hp, hp);
     EXPECT_EQ(Events(EventOp::BossSpark).size(), 1u);
 }
@@ -142,21 +142,21 @@ TEST_F(BossTest, APhaseChangeRestoresTurretsClearsBulletsAndStaggers) {
 TEST_F(BossTest, NoDamageDuringTheEntryAndCreditOnlyOutsideVersus) {
     Spawn(1);
     boss.clock = 1.0f;
-    damageBoss(WorldOf(game), 3, boss.pos, 0, -1);
+    damageBoss(world, 3, boss.pos, 0, -1);
     EXPECT_EQ(boss.hp, 240);
-    EXPECT_EQ(game.world.lastBossHitter, -1);
+    EXPECT_EQ(world.state.lastBossHitter, -1);
     boss.clock = 2.0f;
-    damageBoss(WorldOf(game), 3, boss.pos, 0, -1);
-    damageBoss(WorldOf(game), 3, boss.pos, 0, -1);
+    damageBoss(world, 3, boss.pos, 0, -1);
+    damageBoss(world, 3, boss.pos, 0, -1);
     EXPECT_EQ(boss.hp, 234);
-    EXPECT_EQ(game.players[0].score, 10);
-    EXPECT_EQ(game.world.lastBossHitter, 0);
+    EXPECT_EQ(world.players[0].score, 10);
+    EXPECT_EQ(world.state.lastBossHitter, 0);
     EXPECT_EQ(Events(EventOp::BossHit).size(), 1u);  // the cooldown holds the second
-    game.mode = GameMode::Versus;
+    world.mode = GameMode::Versus;
     PlaceShip(1, {900, 600});
-    damageBoss(WorldOf(game), 3, boss.pos, 1, -1);
-    EXPECT_EQ(game.players[1].score, 0);
-    EXPECT_EQ(game.world.lastBossHitter, 1);
+    damageBoss(world, 3, boss.pos, 1, -1);
+    EXPECT_EQ(world.players[1].score, 0);
+    EXPECT_EQ(world.state.lastBossHitter, 1);
 }
 
 TEST_F(BossTest, ShotsPassGapsAndDeadTurretsAndReachTheCore) {
@@ -164,26 +164,26 @@ TEST_F(BossTest, ShotsPassGapsAndDeadTurretsAndReachTheCore) {
     const int32_t hp = boss.hp;
     // Turret 0 is a gap.
     PlayerShot gapShot = ShotAt(OnRing(0));
-    EXPECT_FALSE(bossShotHit(WorldOf(game), gapShot));
+    EXPECT_FALSE(bossShotHit(world, gapShot));
     EXPECT_TRUE(gapShot.alive);
     // Turret 1 takes the shot without hurting the boss.
     boss.parts[1].hp = 2;
     PlayerShot turretShot = ShotAt(OnRing(kTau / 10 + 0.2f));
-    EXPECT_TRUE(bossShotHit(WorldOf(game), turretShot));
+    EXPECT_TRUE(bossShotHit(world, turretShot));
     EXPECT_FALSE(turretShot.alive);
     EXPECT_EQ(boss.parts[1].hp, 1);
     EXPECT_EQ(boss.hp, hp);
     PlayerShot killShot = ShotAt(OnRing(kTau / 10));
-    EXPECT_TRUE(bossShotHit(WorldOf(game), killShot));
+    EXPECT_TRUE(bossShotHit(world, killShot));
     EXPECT_FALSE(boss.parts[1].alive);
     const auto sparks = Events(EventOp::BossSpark);
     ASSERT_EQ(sparks.size(), 2u);
     EXPECT_EQ(sparks[0].aux, 0);
     EXPECT_EQ(sparks[1].aux, 2);
     PlayerShot passShot = ShotAt(OnRing(kTau / 10));
-    EXPECT_FALSE(bossShotHit(WorldOf(game), passShot));
+    EXPECT_FALSE(bossShotHit(world, passShot));
     PlayerShot coreShot = ShotAt(OnRing(0, 40));
-    EXPECT_TRUE(bossShotHit(WorldOf(game), coreShot));
+    EXPECT_TRUE(bossShotHit(world, coreShot));
     EXPECT_EQ(boss.hp, hp - 1);
 }
 
@@ -192,9 +192,9 @@ TEST_F(BossTest, DeadTurretsComeBackAfterTheirDelay) {
     boss.parts[1].alive = false;
     boss.parts[1].hp = 0;
     const float wait = std::max(4.5f, 11 - 0.8f * 1);
-    for (float t = 0; t < wait - 0.1f; t += 0.01f) updateBoss(WorldOf(game), 0.01f);
+    for (float t = 0; t < wait - 0.1f; t += 0.01f) updateBoss(world, 0.01f);
     EXPECT_FALSE(boss.parts[1].alive);
-    for (int i = 0; i < 20; ++i) updateBoss(WorldOf(game), 0.01f);
+    for (int i = 0; i < 20; ++i) updateBoss(world, 0.01f);
     EXPECT_TRUE(boss.parts[1].alive);
     EXPECT_EQ(boss.parts[1].hp, boss.parts[1].maxHp);
     bool announced = false;
@@ -205,14 +205,14 @@ TEST_F(BossTest, DeadTurretsComeBackAfterTheirDelay) {
 
 TEST_F(BossTest, SerpentBodyDeflectsAndTheTailHurts) {
     Spawn(2);
-    updateBoss(WorldOf(game), 0.001f);  // lays the body out behind the head
+    updateBoss(world, 0.001f);  // lays the body out behind the head
     const int32_t hp = boss.hp;
     PlayerShot body = ShotAt(boss.parts[3].pos);
-    EXPECT_TRUE(bossShotHit(WorldOf(game), body));
+    EXPECT_TRUE(bossShotHit(world, body));
     EXPECT_EQ(boss.hp, hp);
     EXPECT_FLOAT_EQ(boss.parts[3].hitFlash, 0.05f);
     PlayerShot tail = ShotAt(boss.parts.back().pos);
-    EXPECT_TRUE(bossShotHit(WorldOf(game), tail));
+    EXPECT_TRUE(bossShotHit(world, tail));
     EXPECT_EQ(boss.hp, hp - 1);
 }
 
@@ -221,7 +221,7 @@ TEST_F(BossTest, KillingOnePrismForcesTheFinalPhaseAndEnragesTheOther) {
     boss.parts[0].hp = 1;
     const int32_t other = boss.parts[1].hp;
     PlayerShot shot = ShotAt(boss.parts[0].pos);
-    EXPECT_TRUE(bossShotHit(WorldOf(game), shot));
+    EXPECT_TRUE(bossShotHit(world, shot));
     EXPECT_FALSE(boss.parts[0].alive);
     EXPECT_EQ(boss.hp, other);
     EXPECT_EQ(boss.phase, boss.phaseCount);
@@ -233,31 +233,31 @@ TEST_F(BossTest, KillingOnePrismForcesTheFinalPhaseAndEnragesTheOther) {
     boss.pattern = 0;
     boss.shotsFired = 0;
     boss.patternTimer = 1;
-    updateBoss(WorldOf(game), 0.01f);
+    updateBoss(world, 0.01f);
     EXPECT_EQ(boss.beamState, 0);
     EXPECT_EQ(boss.parts[1].flag, 1);
     // The last prism's death starts the death sequence.
     boss.parts[1].hp = 1;
     PlayerShot last = ShotAt(boss.parts[1].pos);
-    EXPECT_TRUE(bossShotHit(WorldOf(game), last));
+    EXPECT_TRUE(bossShotHit(world, last));
     EXPECT_EQ(boss.hp, 0);
     EXPECT_FLOAT_EQ(boss.deathTimer, 2.6f);
 }
 
 TEST_F(BossTest, OnlyTheNearerPrismDashesBeforeTheFinalPhase) {
     Spawn(3);
-    updateBoss(WorldOf(game), 0.001f);
+    updateBoss(world, 0.001f);
     PlaceShip(0, boss.parts[1].pos);
     boss.pattern = 0;
     boss.shotsFired = 0;
     boss.patternTimer = 1;
-    updateBoss(WorldOf(game), 0.01f);
+    updateBoss(world, 0.01f);
     EXPECT_EQ(boss.parts[0].flag, 0);
     EXPECT_EQ(boss.parts[1].flag, 1);
     // With nobody to aim at, a winding-up prism keeps its aim.
     RemoveShips();
     boss.parts[1].aim = {0, 1};
-    updateBoss(WorldOf(game), 0.01f);
+    updateBoss(world, 0.01f);
     EXPECT_EQ(boss.parts[1].aim.x, 0);
     EXPECT_EQ(boss.parts[1].aim.y, 1);
 }
@@ -271,16 +271,16 @@ TEST_F(BossTest, SummonsRespectTheirCaps) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number * 100 + c.alive);
         Spawn(c.number);
-        game.enemies.clear();
-        game.spawnBuffer.clear();
+        world.enemies.clear();
+        world.spawnBuffer.clear();
         for (int i = 0; i < c.alive; ++i) AddEnemy(EnemyKind::Wanderer, {100.0f + 40 * i, 650});
         AddEnemy(EnemyKind::Wanderer, {100, 100}).alive = false;  // the dead do not count
         boss.pattern = 3;
         boss.shotsFired = 0;
         boss.patternTimer = 1;
-        updateBoss(WorldOf(game), 0.01f);
-        updateBoss(WorldOf(game), 0.01f);
-        EXPECT_EQ(game.spawnBuffer.size(), c.summoned);
+        updateBoss(world, 0.01f);
+        updateBoss(world, 0.01f);
+        EXPECT_EQ(world.spawnBuffer.size(), c.summoned);
     }
 }
 
@@ -289,23 +289,23 @@ TEST_F(BossTest, TheBeamKillsAlongTheLineBetweenThePrisms) {
     boss.parts[0].pos = {400, 300};
     boss.parts[1].pos = {800, 300};
     boss.beamState = 2;
-    EXPECT_TRUE(bossTouches(game.boss, {600, 305}, 8.8f));
-    EXPECT_FALSE(bossTouches(game.boss, {600, 320}, 8.8f));
-    EXPECT_FALSE(bossTouches(game.boss, {850, 305}, 8.8f));
-    EXPECT_TRUE(bossTouches(game.boss, {430, 300}, 8.8f));  // the prism itself
+    EXPECT_TRUE(bossTouches(world.boss, {600, 305}, 8.8f));
+    EXPECT_FALSE(bossTouches(world.boss, {600, 320}, 8.8f));
+    EXPECT_FALSE(bossTouches(world.boss, {850, 305}, 8.8f));
+    EXPECT_TRUE(bossTouches(world.boss, {430, 300}, 8.8f));  // the prism itself
     boss.beamState = 1;
-    EXPECT_FALSE(bossTouches(game.boss, {600, 305}, 8.8f));
+    EXPECT_FALSE(bossTouches(world.boss, {600, 305}, 8.8f));
     boss.beamState = 2;
     boss.parts[1].alive = false;
-    EXPECT_FALSE(bossTouches(game.boss, {600, 305}, 8.8f));
+    EXPECT_FALSE(bossTouches(world.boss, {600, 305}, 8.8f));
 }
 
 TEST_F(BossTest, TouchingTheHexacoreRing) {
     Spawn(1);
-    EXPECT_TRUE(bossTouches(game.boss, OnRing(1.0f, 40), 8.8f));
-    EXPECT_TRUE(bossTouches(game.boss, OnRing(kTau / 10), 8.8f));
-    EXPECT_FALSE(bossTouches(game.boss, OnRing(0), 8.8f));  // a gap
-    EXPECT_FALSE(bossTouches(game.boss, OnRing(kTau / 10, 130), 8.8f));
+    EXPECT_TRUE(bossTouches(world.boss, OnRing(1.0f, 40), 8.8f));
+    EXPECT_TRUE(bossTouches(world.boss, OnRing(kTau / 10), 8.8f));
+    EXPECT_FALSE(bossTouches(world.boss, OnRing(0), 8.8f));  // a gap
+    EXPECT_FALSE(bossTouches(world.boss, OnRing(kTau / 10, 130), 8.8f));
 }
 
 TEST_F(BossTest, PatternsComeFromThePoolAndNeverRepeatBackToBack) {
@@ -323,7 +323,7 @@ TEST_F(BossTest, PatternsComeFromThePoolAndNeverRepeatBackToBack) {
         std::set<int> seen;
         for (int i = 0; i < 300; ++i) {
             boss.lastPattern = boss.pattern;
-            pickBossPattern(WorldOf(game));
+            pickBossPattern(world);
             EXPECT_NE(boss.pattern, boss.lastPattern);
             seen.insert(boss.pattern);
         }
@@ -332,7 +332,7 @@ TEST_F(BossTest, PatternsComeFromThePoolAndNeverRepeatBackToBack) {
     Spawn(2);
     boss.lastPattern = 1;
     do {
-        pickBossPattern(WorldOf(game));
+        pickBossPattern(world);
     } while (boss.pattern != 0);
     EXPECT_FLOAT_EQ(boss.patternTimer, 0.4f + 0.05f * 16);
 }
@@ -342,24 +342,24 @@ TEST_F(BossTest, SerpentHeadsForTheCentreWithNobodyToChase) {
     boss.angle = 0;
     RemoveShips();
     const float before = std::hypot(boss.pos.x - 640, boss.pos.y - 360);
-    for (int i = 0; i < 60; ++i) updateBoss(WorldOf(game), 1.0f / 60);
+    for (int i = 0; i < 60; ++i) updateBoss(world, 1.0f / 60);
     EXPECT_LT(std::hypot(boss.pos.x - 640, boss.pos.y - 360), before - 100);
 }
 
 TEST_F(BossTest, EveryKindFightsForAWhileWithinTheBulletCap) {
     for (int32_t n = 1; n <= 6; ++n) {
         SCOPED_TRACE(n);
-        game.bullets.clear();
+        world.bullets.clear();
         Spawn(n);
         for (int i = 0; i < 1200; ++i) {
-            updateBoss(WorldOf(game), 1.0f / 60);
-            updateEnemyBullets(game, 1.0f / 60);
-            std::erase_if(game.bullets, [](const EnemyBullet& b) { return !b.alive; });
+            updateBoss(world, 1.0f / 60);
+            updateEnemyBullets(match, 1.0f / 60);
+            std::erase_if(world.bullets, [](const EnemyBullet& b) { return !b.alive; });
             if (i == 600) boss.hp = boss.maxHp / 5;
         }
         EXPECT_TRUE(boss.active);
         EXPECT_EQ(boss.phase, boss.phaseCount);
-        EXPECT_LE(game.bullets.size(), kMaxEnemyBullets);
+        EXPECT_LE(world.bullets.size(), kMaxEnemyBullets);
         EXPECT_FALSE(Events(EventOp::BossFired).empty());
         for (const BossPart& p : boss.parts) {
             EXPECT_TRUE(std::isfinite(p.pos.x) && std::isfinite(p.pos.y));
@@ -371,38 +371,38 @@ TEST_F(BossTest, DeathSequenceClearsTheFieldThenEndsTheLevel) {
     Spawn(1);
     AddEnemy(EnemyKind::Chaser, {100, 100});
     AddEnemy(EnemyKind::Splitter, {200, 100});
-    game.markers.push_back({1.0f, EnemyKind::Chaser, {500, 500}});
-    game.bullets.resize(10);
-    damageBoss(WorldOf(game), 1000, boss.pos, 0, -1);
+    world.markers.push_back({1.0f, EnemyKind::Chaser, {500, 500}});
+    world.bullets.resize(10);
+    damageBoss(world, 1000, boss.pos, 0, -1);
     EXPECT_EQ(boss.hp, 0);
     EXPECT_FLOAT_EQ(boss.deathTimer, 2.6f);
     EXPECT_EQ(AliveEnemies(), 0);
-    EXPECT_TRUE(game.spawnBuffer.empty());  // no split at a boss's death
-    EXPECT_TRUE(game.markers.empty());
-    EXPECT_TRUE(game.bullets.empty());
+    EXPECT_TRUE(world.spawnBuffer.empty());  // no split at a boss's death
+    EXPECT_TRUE(world.markers.empty());
+    EXPECT_TRUE(world.bullets.empty());
     EXPECT_EQ(Events(EventOp::EnemyDestroyed).size(), 2u);
     // Dying bosses take no damage and harm nobody.
     PlayerShot s = ShotAt(boss.pos);
-    EXPECT_FALSE(bossShotHit(WorldOf(game), s));
-    EXPECT_FALSE(bossTouches(game.boss, boss.pos, 8.8f));
+    EXPECT_FALSE(bossShotHit(world, s));
+    EXPECT_FALSE(bossTouches(world.boss, boss.pos, 8.8f));
     for (int i = 0; i < 150; ++i) StepBoss(1.0f / 60);
     EXPECT_TRUE(boss.active);
     EXPECT_FALSE(Events(EventOp::BossExplosion).empty());
     for (int i = 0; i < 10; ++i) StepBoss(1.0f / 60);
     EXPECT_FALSE(boss.active);
     EXPECT_EQ(Events(EventOp::BossDestroyed).size(), 1u);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Cleared);
+    EXPECT_EQ(world.levelPhase, LevelPhase::Cleared);
 }
 
 TEST_F(BossTest, InVersusTheLastHitterWinsTheRound) {
-    game.mode = GameMode::Versus;
+    world.mode = GameMode::Versus;
     PlaceShip(1, {900, 600});
     Spawn(1);
-    damageBoss(WorldOf(game), 10, boss.pos, 0, -1);
+    damageBoss(world, 10, boss.pos, 0, -1);
     boss.stagger = 0;
-    damageBoss(WorldOf(game), 1000, boss.pos, 1, -1);
+    damageBoss(world, 1000, boss.pos, 1, -1);
     for (int i = 0; i < 200; ++i) StepBoss(1.0f / 60);
     EXPECT_FALSE(boss.active);
-    EXPECT_EQ(game.roundWinner, 1);
-    EXPECT_EQ(game.players[1].roundWins, 1);
+    EXPECT_EQ(world.roundWinner, 1);
+    EXPECT_EQ(world.players[1].roundWins, 1);
 }

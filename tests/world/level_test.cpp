@@ -392,171 +392,171 @@ TEST(LevelNumbering, BossLevelsAndStages) {
 class LevelFlowTest : public WorldTest {
 protected:
     void UseWaves(int n, int count, int32_t stage = 1) {
-        game.level = stage;
-        game.plan = LevelPlan{};
-        game.plan.stage = stage;
+        world.level = stage;
+        world.plan = LevelPlan{};
+        world.plan.stage = stage;
         for (int i = 0; i < n; ++i) {
             WaveSpec w;
             w.formation = Formation::Scatter;
             w.kind = EnemyKind::Wanderer;
             w.count = count;
             w.interval = 0.1f;
-            game.plan.waves.push_back(w);
+            world.plan.waves.push_back(w);
         }
-        game.levelPhase = LevelPhase::Playing;
-        game.world = WorldState{};
+        world.levelPhase = LevelPhase::Playing;
+        world.state = WorldState{};
     }
 };
 
 TEST_F(LevelFlowTest, FirstWaveComesAtOnceAfterTheIntro) {
-    startLevel(WorldOf(game), 1);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Intro);
-    EXPECT_FLOAT_EQ(game.phaseTimer, 2.6f);
+    startLevel(world, 1);
+    EXPECT_EQ(world.levelPhase, LevelPhase::Intro);
+    EXPECT_FLOAT_EQ(world.phaseTimer, 2.6f);
     EXPECT_EQ(Events(EventOp::LevelStart).size(), 1u);
     Step(2.7f);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Playing);
-    EXPECT_EQ(game.world.waveIndex, 0);
+    EXPECT_EQ(world.levelPhase, LevelPhase::Playing);
+    EXPECT_EQ(world.state.waveIndex, 0);
     Step(1.0f / 60);
-    EXPECT_EQ(game.world.waveIndex, 1);
-    EXPECT_FALSE(game.markers.empty());
+    EXPECT_EQ(world.state.waveIndex, 1);
+    EXPECT_FALSE(world.markers.empty());
 }
 
 TEST_F(LevelFlowTest, ReleaseWaitsForTheFieldOrTheTimer) {
     UseWaves(4, 6);
-    game.world.waveElapsed = 100;
-    updateWaves(WorldOf(game), 0.01f);
-    ASSERT_EQ(game.world.waveIndex, 1);
-    EXPECT_EQ(game.world.lastWaveCount, 6);
+    world.state.waveElapsed = 100;
+    updateWaves(world, 0.01f);
+    ASSERT_EQ(world.state.waveIndex, 1);
+    EXPECT_EQ(world.state.lastWaveCount, 6);
     // An empty field still waits 1.6 s.
-    game.markers.clear();
-    updateWaves(WorldOf(game), 1.6f);
-    EXPECT_EQ(game.world.waveIndex, 1);
-    updateWaves(WorldOf(game), 0.01f);
-    EXPECT_EQ(game.world.waveIndex, 2);
+    world.markers.clear();
+    updateWaves(world, 1.6f);
+    EXPECT_EQ(world.state.waveIndex, 1);
+    updateWaves(world, 0.01f);
+    EXPECT_EQ(world.state.waveIndex, 2);
     // Three enemies alive (q = 2 after a small wave): only the timer releases, at max(5, 10 - 0.15 stage).
-    game.markers.resize(3);
-    updateWaves(WorldOf(game), 4.0f);
-    EXPECT_EQ(game.world.waveIndex, 2);
-    updateWaves(WorldOf(game), 5.84f);
-    EXPECT_EQ(game.world.waveIndex, 2);
-    updateWaves(WorldOf(game), 0.02f);
-    EXPECT_EQ(game.world.waveIndex, 3);
+    world.markers.resize(3);
+    updateWaves(world, 4.0f);
+    EXPECT_EQ(world.state.waveIndex, 2);
+    updateWaves(world, 5.84f);
+    EXPECT_EQ(world.state.waveIndex, 2);
+    updateWaves(world, 0.02f);
+    EXPECT_EQ(world.state.waveIndex, 3);
 }
 
 TEST_F(LevelFlowTest, BigWavesReleaseTheNextOneEarlier) {
     UseWaves(3, 20);
-    game.world.lastWaveCount = 20;  // q = 5
-    game.markers.resize(5);
-    updateWaves(WorldOf(game), 1.7f);
-    EXPECT_EQ(game.world.waveIndex, 1);
-    game.markers.resize(6 + 20);
-    updateWaves(WorldOf(game), 1.7f);
-    EXPECT_EQ(game.world.waveIndex, 1);
+    world.state.lastWaveCount = 20;  // q = 5
+    world.markers.resize(5);
+    updateWaves(world, 1.7f);
+    EXPECT_EQ(world.state.waveIndex, 1);
+    world.markers.resize(6 + 20);
+    updateWaves(world, 1.7f);
+    EXPECT_EQ(world.state.waveIndex, 1);
 }
 
 TEST_F(LevelFlowTest, NoReleaseWithoutAFightingShipOrOnABossLevel) {
     UseWaves(2, 6);
-    game.world.waveElapsed = 100;
+    world.state.waveElapsed = 100;
     RemoveShips();
-    updateWaves(WorldOf(game), 0.1f);
-    EXPECT_EQ(game.world.waveIndex, 0);
+    updateWaves(world, 0.1f);
+    EXPECT_EQ(world.state.waveIndex, 0);
     PlaceShip(0, {640, 360});
-    game.level = 4;
-    updateWaves(WorldOf(game), 0.1f);
-    EXPECT_EQ(game.world.waveIndex, 0);
+    world.level = 4;
+    updateWaves(world, 0.1f);
+    EXPECT_EQ(world.state.waveIndex, 0);
 }
 
 TEST_F(LevelFlowTest, ClearingALevelPaysTheBonusAndStartsTheNext) {
-    game.levelSeed = 12345;
-    startLevel(WorldOf(game), 2);
-    game.plan.waves.resize(1);
+    world.levelSeed = 12345;
+    startLevel(world, 2);
+    world.plan.waves.resize(1);
     Step(3.0f);
     Step(0.01f);
-    ASSERT_EQ(game.world.waveIndex, 1);
-    game.markers.clear();
-    game.enemies.clear();
-    game.bullets.resize(5);
-    game.players[0].score = 0;
+    ASSERT_EQ(world.state.waveIndex, 1);
+    world.markers.clear();
+    world.enemies.clear();
+    world.bullets.resize(5);
+    world.players[0].score = 0;
     Step(0.01f);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Cleared);
-    EXPECT_EQ(game.players[0].score, 2000);
-    EXPECT_TRUE(game.bullets.empty());
+    EXPECT_EQ(world.levelPhase, LevelPhase::Cleared);
+    EXPECT_EQ(world.players[0].score, 2000);
+    EXPECT_TRUE(world.bullets.empty());
     ASSERT_EQ(Events(EventOp::LevelCleared).size(), 1u);
     EXPECT_EQ(Events(EventOp::LevelCleared)[0].type, 0);
     Run(3.3f, 0.05f);
-    EXPECT_EQ(game.level, 3);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Intro);
+    EXPECT_EQ(world.level, 3);
+    EXPECT_EQ(world.levelPhase, LevelPhase::Intro);
 }
 
 TEST_F(LevelFlowTest, OutPlayersReturnWhenTheLevelIsCleared) {
-    game.mode = GameMode::Coop;
+    world.mode = GameMode::Coop;
     PlaceShip(1, {700, 300});
-    game.players[1].alive = false;
-    game.players[1].out = true;
-    game.players[1].lives = 0;
-    game.level = 3;
-    game.plan.stage = 3;
-    levelCleared(game);
-    EXPECT_FALSE(game.players[1].out);
-    EXPECT_TRUE(game.players[1].alive);
-    EXPECT_EQ(game.players[1].lives, 1);
-    EXPECT_EQ(game.players[1].score, 0);  // the bonus went only to the slot still in the game
-    EXPECT_EQ(game.players[0].score, 3000);
+    world.players[1].alive = false;
+    world.players[1].out = true;
+    world.players[1].lives = 0;
+    world.level = 3;
+    world.plan.stage = 3;
+    levelCleared(match);
+    EXPECT_FALSE(world.players[1].out);
+    EXPECT_TRUE(world.players[1].alive);
+    EXPECT_EQ(world.players[1].lives, 1);
+    EXPECT_EQ(world.players[1].score, 0);  // the bonus went only to the slot still in the game
+    EXPECT_EQ(world.players[0].score, 3000);
 }
 
 TEST_F(LevelFlowTest, BossLevelHasNoWavesAndEndsThroughTheBoss) {
-    startLevel(WorldOf(game), 8);
-    EXPECT_TRUE(game.plan.waves.empty());
-    EXPECT_EQ(game.plan.name, "SERPENT");
-    EXPECT_EQ(game.plan.hue, 230);
-    EXPECT_EQ(game.plan.stage, 6);
-    EXPECT_FLOAT_EQ(game.phaseTimer, 3.4f);
+    startLevel(world, 8);
+    EXPECT_TRUE(world.plan.waves.empty());
+    EXPECT_EQ(world.plan.name, "SERPENT");
+    EXPECT_EQ(world.plan.hue, 230);
+    EXPECT_EQ(world.plan.stage, 6);
+    EXPECT_FLOAT_EQ(world.phaseTimer, 3.4f);
     EXPECT_EQ(Events(EventOp::BossLevelStart).size(), 1u);
     Step(3.5f);
-    ASSERT_TRUE(game.boss.active);
-    EXPECT_EQ(game.boss.number, 2);
+    ASSERT_TRUE(world.boss.active);
+    EXPECT_EQ(world.boss.number, 2);
     Run(2.0f);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Playing);
-    EXPECT_TRUE(game.markers.empty());
-    game.boss.clock = 5;
-    damageBoss(WorldOf(game), 10000, game.boss.pos, 0, -1);
+    EXPECT_EQ(world.levelPhase, LevelPhase::Playing);
+    EXPECT_TRUE(world.markers.empty());
+    world.boss.clock = 5;
+    damageBoss(world, 10000, world.boss.pos, 0, -1);
     Run(2.7f);
-    EXPECT_FALSE(game.boss.active);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Cleared);
-    EXPECT_EQ(game.players[0].score, 5 + 2 * 5000);
+    EXPECT_FALSE(world.boss.active);
+    EXPECT_EQ(world.levelPhase, LevelPhase::Cleared);
+    EXPECT_EQ(world.players[0].score, 5 + 2 * 5000);
     EXPECT_EQ(Events(EventOp::LevelCleared).back().type, 1);
 }
 
 TEST_F(LevelFlowTest, VersusStartsTheWavesOverInsteadOfClearing) {
-    game.mode = GameMode::Versus;
+    world.mode = GameMode::Versus;
     PlaceShip(1, {900, 360});
-    startLevel(WorldOf(game), 1);
-    EXPECT_EQ(game.players[0].pos.x, 320);
-    EXPECT_EQ(game.players[1].pos.x, 960);
-    EXPECT_FLOAT_EQ(game.players[1].invulnerable, 2.6f);
-    EXPECT_EQ(game.players[0].bombs, 2);
+    startLevel(world, 1);
+    EXPECT_EQ(world.players[0].pos.x, 320);
+    EXPECT_EQ(world.players[1].pos.x, 960);
+    EXPECT_FLOAT_EQ(world.players[1].invulnerable, 2.6f);
+    EXPECT_EQ(world.players[0].bombs, 2);
     EXPECT_EQ(Events(EventOp::PlayerSpawned).size(), 2u);
-    const float speed = game.plan.speedMul;
-    game.world.waveIndex = static_cast<int32_t>(game.plan.waves.size());
-    game.levelPhase = LevelPhase::Playing;
+    const float speed = world.plan.speedMul;
+    world.state.waveIndex = static_cast<int32_t>(world.plan.waves.size());
+    world.levelPhase = LevelPhase::Playing;
     Step(0.01f);
-    EXPECT_EQ(game.levelPhase, LevelPhase::Playing);
-    EXPECT_EQ(game.world.waveIndex, 0);
-    EXPECT_EQ(game.world.waveCycles, 1);
-    EXPECT_FLOAT_EQ(game.world.waveElapsed, -1.5f);
-    EXPECT_FLOAT_EQ(game.plan.speedMul, std::min(2.0f, speed + 0.08f));
+    EXPECT_EQ(world.levelPhase, LevelPhase::Playing);
+    EXPECT_EQ(world.state.waveIndex, 0);
+    EXPECT_EQ(world.state.waveCycles, 1);
+    EXPECT_FLOAT_EQ(world.state.waveElapsed, -1.5f);
+    EXPECT_FLOAT_EQ(world.plan.speedMul, std::min(2.0f, speed + 0.08f));
 }
 
 TEST_F(LevelFlowTest, VersusMatchEndsWhenThePauseRunsOut) {
-    game.mode = GameMode::Versus;
+    world.mode = GameMode::Versus;
     PlaceShip(1, {900, 360});
-    startLevel(WorldOf(game), 1);
-    game.levelPhase = LevelPhase::Cleared;
-    game.phaseTimer = 0.01f;
-    game.matchWinner = 1;
+    startLevel(world, 1);
+    world.levelPhase = LevelPhase::Cleared;
+    world.phaseTimer = 0.01f;
+    world.matchWinner = 1;
     Step(0.02f);
-    EXPECT_EQ(game.screen, Screen::GameOver);
-    EXPECT_GT(game.phaseTimer, 1e8f);
+    EXPECT_TRUE(match.over);
+    EXPECT_GT(world.phaseTimer, 1e8f);
 }
 
 // ---- Formations -------------------------------------------------------------
@@ -564,7 +564,7 @@ TEST_F(LevelFlowTest, VersusMatchEndsWhenThePauseRunsOut) {
 TEST_F(LevelFlowTest, FormationsStayInsideTheArenaAndAlternateKinds) {
     for (int f = 0; f <= 7; ++f) {
         SCOPED_TRACE(f);
-        game.markers.clear();
+        world.markers.clear();
         WaveSpec w;
         w.formation = static_cast<Formation>(f);
         w.kind = f == 7 ? EnemyKind::BlackHole : EnemyKind::Wanderer;
@@ -572,9 +572,9 @@ TEST_F(LevelFlowTest, FormationsStayInsideTheArenaAndAlternateKinds) {
         w.altEvery = f == 7 ? 0 : 3;
         w.count = 12;
         w.interval = 0.1f;
-        spawnWave(WorldOf(game), w);
-        ASSERT_EQ(game.markers.size(), f == 7 ? 13u : 12u);
-        for (const SpawnMarker& m : game.markers) {
+        spawnWave(world, w);
+        ASSERT_EQ(world.markers.size(), f == 7 ? 13u : 12u);
+        for (const SpawnMarker& m : world.markers) {
             EXPECT_GE(m.pos.x, 40);
             EXPECT_LE(m.pos.x, 1240);
             EXPECT_GE(m.pos.y, 40);
@@ -583,7 +583,7 @@ TEST_F(LevelFlowTest, FormationsStayInsideTheArenaAndAlternateKinds) {
         if (f == 7) continue;
         for (int j = 0; j < 12; ++j) {
             const EnemyKind want = j % 3 == 2 ? EnemyKind::Dasher : EnemyKind::Wanderer;
-            EXPECT_EQ(game.markers[static_cast<size_t>(j)].kind, want);
+            EXPECT_EQ(world.markers[static_cast<size_t>(j)].kind, want);
         }
     }
 }
@@ -594,9 +594,9 @@ TEST_F(LevelFlowTest, RingSurroundsTheShipAndAnnouncesItself) {
     w.formation = Formation::Ring;
     w.count = 10;
     w.interval = 0.02f;
-    spawnWave(WorldOf(game), w);
-    for (size_t j = 0; j < game.markers.size(); ++j) {
-        const SpawnMarker& m = game.markers[j];
+    spawnWave(world, w);
+    for (size_t j = 0; j < world.markers.size(); ++j) {
+        const SpawnMarker& m = world.markers[j];
         EXPECT_NEAR(std::hypot(m.pos.x - 640, m.pos.y - 360), 300, 0.01f);
         EXPECT_FLOAT_EQ(m.delay, static_cast<float>(j) * 0.02f);
     }
@@ -618,16 +618,16 @@ TEST_F(LevelFlowTest, WallRisesOnTheSideFarthestFromTheShip) {
                  {{640, 690}, -1, 50},
                  {{640, 80}, 50, -1}};  // the last one ties left, right and bottom: left wins
     for (const auto& c : cases) {
-        game.markers.clear();
+        world.markers.clear();
         PlaceShip(0, c.ship);
         WaveSpec w;
         w.formation = Formation::Wall;
         w.count = 8;
         w.interval = 0.07f;
-        spawnWave(WorldOf(game), w);
-        ASSERT_EQ(game.markers.size(), 8u);
+        spawnWave(world, w);
+        ASSERT_EQ(world.markers.size(), 8u);
         for (size_t j = 0; j < 8; ++j) {
-            const SpawnMarker& m = game.markers[j];
+            const SpawnMarker& m = world.markers[j];
             if (c.x >= 0) {
                 EXPECT_EQ(m.pos.x, c.x);
                 EXPECT_FLOAT_EQ(m.pos.y, 720.0f * (static_cast<float>(j) + 0.5f) / 8.0f);
@@ -643,21 +643,21 @@ TEST_F(LevelFlowTest, CornersComeInFoursAndBlackHolesBringTheirEscort) {
     w.formation = Formation::Corners;
     w.count = 8;
     w.interval = 0.06f;
-    spawnWave(WorldOf(game), w);
+    spawnWave(world, w);
     const Vector2 corners[4] = {{70, 70}, {1210, 70}, {70, 650}, {1210, 650}};
     for (size_t j = 0; j < 8; ++j) {
-        const SpawnMarker& m = game.markers[j];
+        const SpawnMarker& m = world.markers[j];
         EXPECT_LE(std::hypot(m.pos.x - corners[j % 4].x, m.pos.y - corners[j % 4].y), 40.001f);
         EXPECT_FLOAT_EQ(m.delay, j < 4 ? 0.0f : 4 * 0.06f);
     }
-    game.markers.clear();
+    world.markers.clear();
     WaveSpec hole{Formation::BlackHole, EnemyKind::BlackHole, EnemyKind::Chaser, 0, 0, 4, 0.15f};
-    spawnWave(WorldOf(game), hole);
-    ASSERT_EQ(game.markers.size(), 5u);
-    EXPECT_EQ(game.markers[0].kind, EnemyKind::BlackHole);
-    EXPECT_EQ(game.markers[0].delay, 0);
+    spawnWave(world, hole);
+    ASSERT_EQ(world.markers.size(), 5u);
+    EXPECT_EQ(world.markers[0].kind, EnemyKind::BlackHole);
+    EXPECT_EQ(world.markers[0].delay, 0);
     for (size_t j = 1; j < 5; ++j) {
-        EXPECT_EQ(game.markers[j].kind, EnemyKind::Chaser);
-        EXPECT_FLOAT_EQ(game.markers[j].delay, static_cast<float>(j - 1) * 0.15f + 0.6f);
+        EXPECT_EQ(world.markers[j].kind, EnemyKind::Chaser);
+        EXPECT_FLOAT_EQ(world.markers[j].delay, static_cast<float>(j - 1) * 0.15f + 0.6f);
     }
 }

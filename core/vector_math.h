@@ -1,9 +1,9 @@
-// Small 2D vector helpers shared by the enemy, boss and level rules.
+// Small 2D vector helpers shared by the simulation's rules.
 #pragma once
 
 #include <cmath>
 
-#include "platform/raylib.h"
+#include "core/vector2.h"
 
 namespace wm {
 

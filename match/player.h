@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/raylib.h"
+#include "core/vector2.h"
 #include "world/arena.h"
 #include "world/ships.h"
 
-struct Game;
+struct Match;
 struct PlayerInput;
+struct Rng;
 
 // The ship's movement rule, shared by the host's step and the guest's prediction.
 inline constexpr float kShipSpeed = 410.0f;    // units per second at full stick
@@ -26,19 +27,20 @@ void MoveShip(Player& p, float dt);
 // The aim follows the input's aim, else the direction of movement; true when the input aims.
 bool AimShip(Player& p, const PlayerInput& input);
 // A volley's direction: the input's aim when it aims, else the ship's, turned by a random
-// spread drawn from the shared generator.
-Vector2 VolleyDirection(const Player& p, const PlayerInput& input, bool aiming);
+// spread drawn from rng.
+Vector2 VolleyDirection(const Player& p, const PlayerInput& input, bool aiming, Rng& rng);
 
 // One step of a ship steered on this machine: respawn countdown, movement, aim, fire.
-void PlayerStep(Game& game, int slot, float dt, const PlayerInput& input);
-// Detonates a bomb if the ship has one, is alive and the level is not cleared; else a click.
-void UseBomb(Game& game, int slot);
+void PlayerStep(Match& match, int slot, float dt, const PlayerInput& input);
+// Detonates a bomb if the ship has one, is alive and the level is not cleared; else marks the
+// slot in match.refusedBombs (its owner clicks for a local ship).
+void UseBomb(Match& match, int slot);
 // A hit. killer is the rival slot for a versus hit, -1 otherwise. No effect with the god option.
-void DestroyPlayer(Game& game, int slot, int killer);
-void RespawnPlayer(Game& game, int slot);
+void DestroyPlayer(Match& match, int slot, int killer);
+void RespawnPlayer(Match& match, int slot);
 // Between levels: every active slot that is out comes back with one life.
-void ReturnOutPlayers(Game& game);
+void ReturnOutPlayers(Match& match);
 // The safest of a fixed grid of 45 points for the slot.
-Vector2 ChooseSpawnPoint(const Game& game, int slot);
-// Resets a slot to the start-of-match values (Game::StartGame).
-void ResetPlayerForMatch(Game& game, int slot, bool active, Vector2 pos, const std::string& name);
+Vector2 ChooseSpawnPoint(const Match& match, int slot);
+// Resets a slot to the start-of-match values (StartMatch).
+void ResetPlayerForMatch(Match& match, int slot, bool active, Vector2 pos, const std::string& name);

@@ -99,7 +99,7 @@ Result Flood(const char* name, const Maker& make) {
         game.net.netClock += kDt;
         NetLinkWork(game, kDt);
         PlayerInput inputs[2] = {};
-        RunMatchScreen(game, kDt, kDt, MenuKeys{}, inputs);
+        RunMatchScreen(game, kDt, MenuKeys{}, inputs);
         const auto end = std::chrono::steady_clock::now();
         result.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         inbox.clear();

@@ -115,7 +115,7 @@ private:
         NetLinkWork(game, dt);
         if (game.net.netState == NetState::Idle) return;
         PlayerInput inputs[2] = {};
-        RunMatchScreen(game, dt, dt, MenuKeys{}, inputs);
+        RunMatchScreen(game, dt, MenuKeys{}, inputs);
         Check();
     }
 

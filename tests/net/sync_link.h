@@ -108,7 +108,7 @@ public:
             if (g->net.netState == NetState::Idle) continue;
             PlayerInput inputs[2] = {};
             inputs[g->localSlot] = g == &host ? hostInput : guestInput;
-            RunMatchScreen(*g, dt, dt, MenuKeys{}, inputs);
+            RunMatchScreen(*g, dt, MenuKeys{}, inputs);
         }
     }
 

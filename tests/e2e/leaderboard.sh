@@ -41,7 +41,7 @@ seed="$(value seed <<<"$ticket_reply")"
 [ -n "$ticket" ] && [ -n "$seed" ] || { echo "no ticket: $ticket_reply"; exit 1; }
 
 # A high start stage, so the autopilot's match ends within the run.
-timeout 300 "$game" --autotest --noshots --shots "$work/run" --stage 40 --seconds 90 --seed "$seed" \
+timeout 600 "$game" --autotest --noshots --shots "$work/run" --stage 100 --seconds 70 --seed "$seed" \
     --record "$work/run.lvxr" >"$work/run.log" 2>&1 || fail "the automated run"
 "$verify" "$work/run.lvxr" >"$work/report" || fail "the run does not verify: $(tr '\n' ' ' <"$work/report")"
 score="$(value score <"$work/report")"

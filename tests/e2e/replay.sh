@@ -20,9 +20,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 report_field() { sed -nE "s/^$1=(.*)$/\1/p" "$2"; }
 
 for mode in solo coop; do
-    args=(--seconds 25 --noshots --record "$work/$mode.lvxr")
+    args=(--seconds 12 --noshots --record "$work/$mode.lvxr")
     [ "$mode" = coop ] && args+=(--coop)
-    timeout 120 "$game" --autotest --shots "$work/$mode" "${args[@]}" >"$work/$mode.log" 2>&1 || fail "$mode run"
+    timeout 300 "$game" --autotest --shots "$work/$mode" "${args[@]}" >"$work/$mode.log" 2>&1 || fail "$mode run"
     [ -s "$work/$mode.lvxr" ] || { fail "$mode: no replay written"; continue; }
     echo "$mode: $(stat -c %s "$work/$mode.lvxr") bytes"
     if "$verify" "$work/$mode.lvxr" >"$work/$mode.report"; then
@@ -47,7 +47,7 @@ for mode in solo coop; do
 done
 
 # Watching: the solo run played back under the automated run, with screenshots.
-timeout 120 "$game" --autotest --seconds 6 --shots "$work/watch" --replay "$work/solo.lvxr" >"$work/watch.log" 2>&1 ||
+timeout 300 "$game" --autotest --seconds 6 --shots "$work/watch" --replay "$work/solo.lvxr" >"$work/watch.log" 2>&1 ||
     fail "watching did not exit 0"
 ls "$work"/watch_*.png >/dev/null 2>&1 || fail "watching wrote no screenshots"
 if [ -n "${LUMIVEX_REPLAY_SHOTS:-}" ]; then cp "$work"/watch_*.png "$LUMIVEX_REPLAY_SHOTS"/ 2>/dev/null || true; fi

@@ -6,13 +6,21 @@
 //     then while abusers hammer the lobby from a few addresses as fast as they can (code guesses,
 //     creates, joins of every listed game, lists). Prints the players' latency percentiles in
 //     both phases, their failures, and how many abusive requests were limited.
+//  3. Stale rows (bench_lobby_load purge [seconds] [rows]): players as in 2 on a clean database,
+//     then with `rows` stale limit windows (1 000 000 by default, as a flood from many addresses
+//     leaves them): the first create after the flood, the players alone, the players with
+//     abusers; on SQLite and on PostgreSQL when it can be started. Prints the percentiles of each
+//     run and how many stale rows are left.
 // Usage: bench_lobby_load [seconds=10] [clients=8] [players=12] [abusers=4]
+//        bench_lobby_load purge [seconds=20] [rows=1000000]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -172,9 +180,72 @@ void RunPlayers(int port, double seconds, int players, int abusers, const char* 
     }
 }
 
+// One SQL statement through PHP's PDO on the lobby's database; its first column's first value.
+std::string Sql(const std::string& dsn, const std::string& statement) {
+    std::string php = "$db = new PDO(getenv('DSN')); $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);"
+                      "$sql = getenv('SQL'); if (stripos($sql, 'SELECT') === 0) echo $db->query($sql)->fetchColumn();"
+                          "else $db->exec($sql);";
+    std::string out;
+    lobbytest::RunCommand("DSN=" + lobbytest::ShellQuote(dsn) + " SQL=" + lobbytest::ShellQuote(statement) +
+                              " php -r " + lobbytest::ShellQuote(php) + " 2>&1",
+                          out);
+    return out;
+}
+
+// Players' latency with and without `rows` stale rate windows in one database.
+bool RunPurge(const std::string& source, const std::string& label, const std::string& dsn, double seconds, long rows,
+              int players, int abusers) {
+    lobbytest::LocalLobby lobby(source);
+    std::map<std::string, std::string> settings;
+    if (!dsn.empty()) settings["LUMIVEX_LOBBY_DSN"] = dsn;
+    if (!lobby.start(settings, 4)) {
+        std::printf("lobby: the %s lobby did not start\n", label.c_str());
+        return false;
+    }
+    const std::string db = dsn.empty() ? "sqlite:" + lobby.directory() + "/lobby.sqlite" : dsn;
+    LobbyRequest(lobby.url(), LobbyListFields());  // the tables exist from here on
+    RunPlayers(lobby.port(), seconds, players, 0, (label + "-clean").c_str());
+    auto started = Clock::now();
+    std::string inserted = Sql(db, "INSERT INTO lobby_rate (bucket, window_start, hits) "
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                       std::to_string(rows) + ") SELECT 'stale' || i, 0, 1 FROM n");
+    std::printf("lobby %-13s stale rows=%s inserted in %.1fs%s%s\n", label.c_str(),
+                Sql(db, "SELECT COUNT(*) FROM lobby_rate WHERE window_start = 0").c_str(),
+                std::chrono::duration<double>(Clock::now() - started).count(), inserted.empty() ? "" : " ",
+                inserted.c_str());
+    // The request that used to purge everything at once.
+    started = Clock::now();
+    LobbyReply created = RequestFrom(lobby.port(), "127.0.3.1", LobbyCreateFields("coop", "FIRST", "a=x"));
+    std::printf("lobby %-13s first create after the flood: %.1fms %s\n", label.c_str(),
+                std::chrono::duration<double, std::milli>(Clock::now() - started).count(),
+                created.ok ? "ok" : created.error.c_str());
+    RunPlayers(lobby.port(), seconds, players, 0, (label + "-stale").c_str());
+    RunPlayers(lobby.port(), seconds, players, abusers, (label + "-stale").c_str());
+    std::printf("lobby %-13s stale rows left=%s\n", label.c_str(),
+                Sql(db, "SELECT COUNT(*) FROM lobby_rate WHERE window_start = 0").c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "purge") {
+        double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
+        long rows = argc > 3 ? std::atol(argv[3]) : 1000000;
+        if (!lobbytest::PhpAvailable()) {
+            std::printf("lobby: php with pdo_sqlite is not installed, skipped\n");
+            return 0;
+        }
+        const std::string source = LUMIVEX_SOURCE_DIR;
+        if (!RunPurge(source, "sqlite", "", seconds, rows, 12, 4)) return 1;
+        lobbytest::LocalPostgres postgres(source);
+        std::string problem = postgres.start();
+        if (!problem.empty()) {
+            std::printf("lobby: postgresql skipped: %s\n", problem.c_str());
+            return 0;
+        }
+        return RunPurge(source, "postgres", postgres.createDatabase(), seconds, rows, 12, 4) ? 0 : 1;
+    }
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     int clients = argc > 2 ? std::atoi(argv[2]) : 8;
     int players = argc > 3 ? std::atoi(argv[3]) : 12;

@@ -2,6 +2,9 @@
 // connecting, the handshake, and closing.
 #include "net/session.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "game/game.h"
 #include "net/lobby_protocol.h"
 #include "net/wire.h"
@@ -20,8 +23,8 @@ void SessionError(Game& game, const std::string& title, const std::string& text)
     game.ReturnToMenu(title, text);
 }
 
-void LobbyError(Game& game, const LobbyReply& reply) {
-    LobbyErrorText text = DescribeLobbyError(reply.error, game.net.isHost);
+void LobbyError(Game& game, const LobbyReply& reply, LobbyAction action) {
+    LobbyErrorText text = DescribeLobbyError(reply.error, action);
     SessionError(game, text.title, text.detail);
 }
 
@@ -38,15 +41,59 @@ std::string LocalDescription(const NetSession& net) {
     return net.peerLink ? net.peerLink->localDescription() : std::string();
 }
 
-// The relay a "create" or "peek" reply hands out; an empty host when none.
+// The relay a "create", "poll" or "join" reply hands out; an empty host when none.
 TurnServer LobbyRelay(const LobbyReply& reply) {
     return ParseLobbyRelay(Field(reply, "turn"), Field(reply, "turnuser"), Field(reply, "turnpass"));
+}
+
+// The host takes a relay from a reply: it allocates at once and the description with the
+// relayed candidate goes to the lobby on a poll. Fresh credentials are due at half their life.
+void HostTakesRelay(NetSession& net, const LobbyReply& reply) {
+    TurnServer relay = LobbyRelay(reply);
+    if (relay.host.empty()) return;
+    net.peerLink->addRelay(relay);
+    net.relayDescPending = true;
+    const long lifetime = std::strtol(Field(reply, "turnttl").c_str(), nullptr, 10);
+    net.relayRenewAt = lifetime > 0 ? net.netClock + static_cast<float>(lifetime) / 2 : 0;
+}
+
+// Polls may be refused for a while (a busy lobby, a limit): only a game that is gone ends
+// the session; anything else is retried later and later.
+bool PollErrorEndsGame(const std::string& error) { return error == "notfound" || error == "forbidden"; }
+
+// A newer description of the other side (with a relayed candidate) joins the running link.
+void ApplyNewerPeerDesc(NetSession& net, const std::string& desc) {
+    if (desc.empty() || desc == net.peerDesc) return;
+    net.peerDesc = desc;
+    if (!net.peerLink->setRemoteDescription(desc)) {
+        TraceLog(LOG_WARNING, "NET: the other player's newer description was refused; keeping the earlier one");
+    }
 }
 
 void SendHello(Game& game) {
     NetWriter w;
     EncodeHello(w, game.menu.playerName);
     game.net.peerLink->send(w.bytes);
+}
+
+// While the link tries its pairs, each side's newer description still crosses the lobby: the
+// guest hands in the one with its relayed candidate, the host picks it up on its polls.
+void ConnectingLobbyWork(Game& game, float dt) {
+    NetSession& net = game.net;
+    LobbyReply reply;
+    const bool answered = net.sessionCall.poll(reply);
+    if (net.isHost) {
+        if (answered && reply.ok && Field(reply, "state") == "joined") ApplyNewerPeerDesc(net, Field(reply, "guest"));
+        net.pollTimer -= dt;
+        if (net.pollTimer <= 0 && !net.sessionCall.busy() && !net.gameCode.empty()) {
+            net.pollTimer = kPollInterval;
+            net.sessionCall.start(game.menu.lobbyUrl, LobbyPollFields(net.gameCode, net.lobbyToken));
+        }
+    } else if (net.guestDescPending && net.peerLink->relayGathered.load() && !net.sessionCall.busy()) {
+        net.guestDescPending = false;
+        net.sessionCall.start(game.menu.lobbyUrl,
+                              LobbyGuestDescFields(net.gameCode, net.guestToken, LocalDescription(net)));
+    }
 }
 
 }  // namespace
@@ -82,77 +129,119 @@ void Game::UpdateLobbyFlow(float dt) {
     switch (net.netState) {
     case NetState::HostPreparing:
         if (GatheringFinished(net)) {
+            const std::string desc = LocalDescription(net);
+            // A description without a candidate can never be reached: say so here rather than
+            // let the guest find an unusable game.
+            if (CountCandidates(desc) == 0)
+                return SessionError(*this, "NETWORK ERROR", "NO NETWORK ADDRESS FOUND ON THIS PC");
             const char* modeName = net.onlineMode == GameMode::Versus ? "versus" : "coop";
-            net.sessionCall.start(menu.lobbyUrl,
-                                  LobbyCreateFields(modeName, menu.playerName, LocalDescription(net)));
+            net.sessionCall.start(menu.lobbyUrl, LobbyCreateFields(modeName, menu.playerName, desc));
             net.netState = NetState::HostOpening;
             net.netStatus = "OPENING THE GAME...";
         }
         break;
     case NetState::HostOpening:
         if (!net.sessionCall.poll(reply)) break;
-        if (!reply.ok) return LobbyError(*this, reply);
+        if (!reply.ok) return LobbyError(*this, reply, LobbyAction::Create);
         net.gameCode = Field(reply, "code");
         net.lobbyToken = Field(reply, "token");
-        if (TurnServer relay = LobbyRelay(reply); !relay.host.empty()) {
-            net.peerLink->addRelay(relay);
+        HostTakesRelay(net, reply);
+        // A relay of the settings given by name may answer after "create" went out.
+        if (TurnServer own; ParseTurnSetting(ApplyIceEnvironment(ice).turn, own) && !IsNumericHost(own.host))
             net.relayDescPending = true;
-        }
         net.netState = NetState::HostWaiting;
         net.pollTimer = kFirstPollDelay;
         net.netStatus = "WAITING FOR A PLAYER...";
         break;
-    case NetState::HostWaiting:
+    case NetState::HostWaiting: {
         net.pollTimer -= dt;
-        if (net.pollTimer <= 0 && !net.sessionCall.busy()) {
-            net.pollTimer = kPollInterval;
-            net.relayDescInFlight = net.relayDescPending && net.peerLink->relayGathered.load();
+        // The relayed candidate goes out as soon as it exists: a guest joining meanwhile gets
+        // the host's description as of its join.
+        const bool relayReady = net.relayDescPending && net.peerLink->relayGathered.load();
+        if ((net.pollTimer <= 0 || (relayReady && net.pollBackoff == 0)) && !net.sessionCall.busy()) {
+            net.pollTimer = net.pollBackoff > 0 ? net.pollBackoff : kPollInterval;
+            net.relayDescInFlight = relayReady;
             net.sessionCall.start(menu.lobbyUrl, LobbyPollFields(net.gameCode, net.lobbyToken,
                                                                  net.relayDescInFlight ? LocalDescription(net) : ""));
         }
         if (!net.sessionCall.poll(reply)) break;
-        if (reply.ok && net.relayDescInFlight) net.relayDescPending = false;
+        const bool descSent = net.relayDescInFlight;
         net.relayDescInFlight = false;
+        if (reply.ok) {
+            if (descSent) net.relayDescPending = false;
+            net.pollBackoff = 0;
+            if (net.relayRenewAt > 0 && net.netClock >= net.relayRenewAt) HostTakesRelay(net, reply);
+        }
         if (reply.ok && Field(reply, "state") == "joined") {
             net.peerName = Field(reply, "guestname");
             if (net.peerName.empty()) net.peerName = "P2";
-            if (!net.peerLink->setRemoteDescription(Field(reply, "guest")))
+            net.peerDesc = Field(reply, "guest");
+            if (!net.peerLink->setRemoteDescription(net.peerDesc))
                 return SessionError(*this, "CONNECTION ERROR", "THE OTHER PLAYER SENT AN INVALID ADDRESS");
             SetState(net, NetState::Connecting);
+            net.pollTimer = kPollInterval;
             net.netStatus = net.peerName + " FOUND - CONNECTING...";
         } else if (reply.ok) {
             net.netStatus = "WAITING FOR A PLAYER...";
         } else if (reply.error == "network") {
+            // Same rate as ever, but no early poll for the relayed candidate until one answers.
+            net.pollBackoff = kPollInterval;
             net.netStatus = "LOBBY UNREACHABLE, RETRYING...";
+        } else if (reply.error == "baddesc" && descSent) {
+            // The game stays open with the description the lobby already has.
+            TraceLog(LOG_WARNING,
+                     "NET: the lobby refused this PC's newer description (baddesc); the game keeps the earlier one");
+            net.relayDescPending = false;
+        } else if (PollErrorEndsGame(reply.error)) {
+            return LobbyError(*this, reply, LobbyAction::Poll);
         } else {
-            return LobbyError(*this, reply);
+            net.pollBackoff = net.pollBackoff > 0 ? std::min(net.pollBackoff * 2, kMaxPollBackoff) : kPollInterval * 2;
+            net.pollTimer = net.pollBackoff;
+            net.netStatus = "LOBBY BUSY, RETRYING...";
+            TraceLog(LOG_WARNING, "NET: the lobby refused a poll (%s); next one in %.0f s", reply.error.c_str(),
+                     static_cast<double>(net.pollBackoff));
         }
         break;
+    }
     case NetState::GuestLooking:
         if (!net.sessionCall.poll(reply)) break;
-        if (!reply.ok) return LobbyError(*this, reply);
+        if (!reply.ok) return LobbyError(*this, reply, LobbyAction::Peek);
         net.onlineMode = Field(reply, "mode") == "versus" ? GameMode::Versus : GameMode::Coop;
         net.peerName = Field(reply, "name");
         if (net.peerName.empty()) net.peerName = "P1";
+        net.peerDesc = Field(reply, "desc");
+        if (CountCandidates(net.peerDesc) == 0)
+            return SessionError(*this, "CONNECTION ERROR", "THE HOST FOUND NO NETWORK ADDRESS: ASK THEM TO HOST AGAIN");
         net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
-        net.peerLink->addRelay(LobbyRelay(reply));
-        if (!net.peerLink->open(Field(reply, "desc")))
+        if (!net.peerLink->open(net.peerDesc))
             return SessionError(*this, "CONNECTION ERROR", "THE GAME HAS AN INVALID ADDRESS");
         SetState(net, NetState::GuestPreparing);
         net.netStatus = "CONNECTING TO " + net.peerName + "...";
         break;
     case NetState::GuestPreparing:
         if (GatheringFinished(net)) {
-            net.sessionCall.start(menu.lobbyUrl, LobbyJoinFields(net.gameCode, menu.playerName, LocalDescription(net)));
+            const std::string desc = LocalDescription(net);
+            if (CountCandidates(desc) == 0)
+                return SessionError(*this, "NETWORK ERROR", "NO NETWORK ADDRESS FOUND ON THIS PC");
+            net.sessionCall.start(menu.lobbyUrl, LobbyJoinFields(net.gameCode, menu.playerName, desc));
             net.netState = NetState::GuestJoining;
         }
         break;
     case NetState::GuestJoining:
         if (!net.sessionCall.poll(reply)) break;
-        if (!reply.ok) return LobbyError(*this, reply);
+        if (!reply.ok) return LobbyError(*this, reply, LobbyAction::Join);
+        // The host's description as of the join: it may have gained a relayed candidate since
+        // the peek. The relay comes only with a join; its candidate follows with "guestdesc".
+        ApplyNewerPeerDesc(net, Field(reply, "desc"));
+        net.guestToken = Field(reply, "token");
+        if (TurnServer relay = LobbyRelay(reply); !relay.host.empty() && !net.guestToken.empty()) {
+            net.peerLink->addRelay(relay);
+            net.guestDescPending = true;
+        }
         SetState(net, NetState::Connecting);
         break;
     case NetState::Connecting: {
+        ConnectingLobbyWork(*this, dt);
         LinkState link = net.peerLink ? net.peerLink->state.load() : LinkState::Failed;
         if (link == LinkState::Connected) {
             SetState(net, NetState::Handshake);
@@ -219,6 +308,11 @@ void Game::CloseOnlineSession(bool sayBye) {
     net.smoothedRtt = 0;
     net.relayDescPending = false;
     net.relayDescInFlight = false;
+    net.relayRenewAt = 0;
+    net.pollBackoff = 0;
+    net.peerDesc.clear();
+    net.guestToken.clear();
+    net.guestDescPending = false;
     ResetConnectedState(*this);
 }
 

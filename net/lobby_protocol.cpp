@@ -66,16 +66,28 @@ LobbyFields LobbyJoinFields(const std::string& code, const std::string& name, co
     return {{"action", "join"}, {"code", code}, {"v", kLobbyVersion}, {"name", name}, {"desc", desc}};
 }
 
+LobbyFields LobbyGuestDescFields(const std::string& code, const std::string& token, const std::string& desc) {
+    return {{"action", "guestdesc"}, {"code", code}, {"token", token}, {"desc", desc}};
+}
+
 LobbyFields LobbyCloseFields(const std::string& code, const std::string& token) {
     return {{"action", "close"}, {"code", code}, {"token", token}};
 }
 
 LobbyFields LobbyListFields() { return {{"action", "list"}, {"v", kLobbyVersion}}; }
 
-LobbyErrorText DescribeLobbyError(const std::string& error, bool host) {
+LobbyErrorText DescribeLobbyError(const std::string& error, LobbyAction action) {
+    const bool host = action == LobbyAction::Create || action == LobbyAction::Poll;
     // A host only meets "notfound" when polling its own game, which the lobby dropped after
     // losing touch with it: the guest's advice to check the code would be wrong.
     if (host && error == "notfound") return {"GAME CLOSED BY THE LOBBY", "IT WAS OUT OF TOUCH TOO LONG: HOST A NEW GAME"};
+    // A refused look-up or join is no game opened too many.
+    if (error == "ratelimit" && action == LobbyAction::Peek)
+        return {"TOO MANY TRIES", WithCode("TOO MANY CODES TRIED FROM HERE: WAIT A MINUTE", error)};
+    if (error == "ratelimit" && action == LobbyAction::Join)
+        return {"TOO MANY TRIES", WithCode("TOO MANY JOINS FROM HERE: WAIT A MINUTE", error)};
+    if (error == "ratelimit" && action == LobbyAction::Poll)
+        return {"LOBBY BUSY", WithCode("THE LOBBY REFUSED THE POLLS OF THIS GAME: HOST AGAIN", error)};
     for (const KnownError& known : kKnownErrors) {
         if (error == known.code) return {known.title, known.detail};
     }

@@ -1,4 +1,4 @@
-// The lobby's six requests and the texts shown for its errors.
+// The lobby's requests and the texts shown for its errors.
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ LobbyFields LobbyPollFields(const std::string& code, const std::string& token, c
 // The code is upper-cased: codes are upper-case however they were typed.
 LobbyFields LobbyPeekFields(const std::string& code);
 LobbyFields LobbyJoinFields(const std::string& code, const std::string& name, const std::string& desc);
+// A joined guest hands in its description again once it holds the relayed candidate that the
+// relay of the "join" reply gave it; token is the one the "join" reply carried.
+LobbyFields LobbyGuestDescFields(const std::string& code, const std::string& token, const std::string& desc);
 LobbyFields LobbyCloseFields(const std::string& code, const std::string& token);
 LobbyFields LobbyListFields();
 
@@ -26,8 +29,11 @@ struct LobbyErrorText {
     std::string detail;
 };
 
+// The request an error answered: the same code means different things to each.
+enum class LobbyAction { Create, Poll, Peek, Join };
+
 // Title and detail for a lobby error code (compared exactly). Codes the game knows are said in
 // its own words with the code in brackets for reports; unknown codes give "LOBBY ERROR" and
-// "LOBBY SAID: " with the code, upper-cased. `host` marks errors met by the hosting side,
-// for which "notfound" means the lobby closed the host's own game.
-LobbyErrorText DescribeLobbyError(const std::string& error, bool host);
+// "LOBBY SAID: " with the code, upper-cased. For the host's requests "notfound" means the lobby
+// closed the host's own game; "ratelimit" names what was refused.
+LobbyErrorText DescribeLobbyError(const std::string& error, LobbyAction action);

@@ -61,6 +61,14 @@ std::string FitDescription(const std::string& sdp) {
 
 }  // namespace
 
+size_t CountCandidates(const std::string& description) {
+    size_t count = 0;
+    for (size_t at = 0; (at = description.find("a=candidate:", at)) != std::string::npos; at += 12) {
+        if (at == 0 || description[at - 1] == '\n') ++count;
+    }
+    return count;
+}
+
 const char* LinkPathName(LinkPath path) {
     switch (path) {
     case LinkPath::Host: return "host";
@@ -135,8 +143,10 @@ bool PeerLink::open(const std::string& remoteDescription) {
 
     bool gatherNow = false;
     {
-        // Server names are looked up by GLib's resolver threads, started from the agent thread;
-        // gathering starts there once every answer is in, so the frame loop never waits for DNS.
+        // Server names are looked up by GLib's resolver threads, started from the agent thread,
+        // so the frame loop never waits for DNS. Gathering waits for the STUN server's name only
+        // (a reflexive candidate cannot be added later), and at most kNameLookupTimeoutMs; a
+        // relay joins whenever its name answers.
         std::lock_guard lock(relayLock);
         stun = ParseStunServer(settings.stun);
         relays.clear();
@@ -182,10 +192,10 @@ void PeerLink::addRelay(const TurnServer& relay) {
 }
 
 // Called with relayLock held. The lookup itself starts on the agent thread, whose default
-// context delivers the answer.
+// context delivers the answer; a timer there gives up on a resolver that never answers.
 void PeerLink::lookUp(const std::string& host, int relay) {
-    lookups.push_back(std::make_unique<NameLookup>(NameLookup{this, relay, host, g_cancellable_new()}));
-    if (!gatheringStarted) ++pendingLookups;
+    lookups.push_back(std::make_unique<NameLookup>(NameLookup{this, relay, host, g_cancellable_new(), false}));
+    if (!gatheringStarted && relay < 0) ++pendingLookups;
     g_main_context_invoke(
         context,
         [](gpointer data) -> gboolean {
@@ -194,17 +204,36 @@ void PeerLink::lookUp(const std::string& host, int relay) {
             g_resolver_lookup_by_name_async(resolver, lookup->host.c_str(), G_CANCELLABLE(lookup->cancel),
                                             OnNameResolved, lookup);
             g_object_unref(resolver);
+            GSource* timer = g_timeout_source_new(kNameLookupTimeoutMs);
+            g_source_set_callback(
+                timer,
+                [](gpointer late) -> gboolean {
+                    auto* waiting = static_cast<NameLookup*>(late);
+                    if (!g_cancellable_is_cancelled(G_CANCELLABLE(waiting->cancel))) {
+                        waiting->timedOut = true;
+                        g_cancellable_cancel(G_CANCELLABLE(waiting->cancel));
+                    }
+                    return G_SOURCE_REMOVE;
+                },
+                lookup, nullptr);
+            g_source_attach(timer, g_main_context_get_thread_default());
+            g_source_unref(timer);
             return G_SOURCE_REMOVE;
         },
         lookups.back().get());
 }
 
 void PeerLink::OnNameResolved(GObject* resolver, GAsyncResult* result, void* data) {
+    auto* lookup = static_cast<NameLookup*>(data);
     GError* error = nullptr;
     GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(resolver), result, &error);
-    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !lookup->timedOut) {
         g_error_free(error);
         return;  // the link is closing
+    }
+    if (lookup->timedOut) {
+        TraceLog(LOG_WARNING, "NET: no answer for the name %s within %d ms: going on without that server",
+                 lookup->host.c_str(), kNameLookupTimeoutMs);
     }
     std::string address;
     for (GList* it = addresses; it && address.empty(); it = it->next) {
@@ -223,25 +252,22 @@ void PeerLink::OnNameResolved(GObject* resolver, GAsyncResult* result, void* dat
     g_resolver_free_addresses(addresses);
 
     // An unknown name leaves that server out; the host candidates still work on one network.
-    auto* lookup = static_cast<NameLookup*>(data);
     PeerLink* link = lookup->link;
     std::lock_guard lock(link->relayLock);
     if (lookup->relay < 0) {
         link->stun.host = address;
+        if (!link->gatheringStarted && --link->pendingLookups == 0 && !link->startGathering())
+            link->state.exchange(LinkState::Failed);
     } else {
         link->relays[lookup->relay].host = address;
-    }
-    if (!link->gatheringStarted) {
-        if (--link->pendingLookups == 0 && !link->startGathering()) link->state.exchange(LinkState::Failed);
-    } else if (lookup->relay >= 0) {
-        link->useRelay(link->relays[lookup->relay]);
+        if (link->gatheringStarted) link->useRelay(link->relays[lookup->relay]);
     }
 }
 
 // Called with relayLock held. TURN over UDP only: libnice takes a second allocation over TCP
 // for a redundant candidate and releases it again.
 void PeerLink::useRelay(const TurnServer& relay) {
-    if (relay.host.empty()) return;
+    if (relay.host.empty() || !IsNumericHost(relay.host)) return;
     nice_agent_set_relay_info(agent, streamId, kComponent, relay.host.c_str(), relay.port, relay.user.c_str(),
                               relay.password.c_str(), NICE_RELAY_TYPE_TURN_UDP);
 }

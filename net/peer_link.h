@@ -30,6 +30,13 @@ inline constexpr size_t kMaxDescriptionBytes = 4095;
 // Datagrams held before the oldest is dropped (the queue then holds this many plus one).
 inline constexpr size_t kMaxQueuedDatagrams = 2000;
 
+// Longest wait for the STUN or TURN server's name to resolve: gathering (and with it the local
+// candidates) never waits longer for a resolver that does not answer.
+inline constexpr int kNameLookupTimeoutMs = 2000;
+
+// The candidate lines of an ICE description: none means nobody can ever reach its owner.
+size_t CountCandidates(const std::string& description);
+
 // Moves `state` on to `next` in one atomic step unless that would go back: the agent's signals
 // only advance the link (Gathering, Connecting, Connected, Failed), and Failed and Closed are
 // final for them. True when the state changed.
@@ -56,7 +63,7 @@ public:
     // the host's. False (and `state` Failed) when the agent cannot be made, the description
     // is refused or gathering cannot start.
     bool open(const std::string& remoteDescription);
-    // Adds a TURN relay (UDP and TCP to the server). Before `open` it joins the first gathering;
+    // Adds a TURN relay (UDP only). Before `open` it joins the first gathering;
     // on an open link the agent allocates on it at once and `relayGathered` tells when the
     // relayed candidate is in, so a fresh description can be handed out.
     void addRelay(const TurnServer& relay);
@@ -95,6 +102,7 @@ private:
         int relay;
         std::string host;
         _GCancellable* cancel;
+        bool timedOut;  // the resolver did not answer within kNameLookupTimeoutMs
     };
 
     bool applyRemoteDescription(const std::string& description);
@@ -126,7 +134,7 @@ private:
     StunServer stun;
     std::vector<TurnServer> relays;       // this opening's: the setting's, then addedRelays
     std::vector<TurnServer> addedRelays;  // frame loop only; kept for a re-open
-    int pendingLookups = 0;         // lookups the first gathering still waits for
+    int pendingLookups = 0;         // STUN lookups the first gathering still waits for (relays join later)
     bool gatheringStarted = false;  // later relays go to the agent at once
     std::atomic<bool> relaysReleased{false};
 

@@ -32,6 +32,9 @@ inline constexpr float kPollInterval = 1.0f;
 inline constexpr float kConnectTimeout = 20.0f;
 inline constexpr float kHandshakeTimeout = 10.0f;
 inline constexpr float kHelloInterval = 0.25f;
+// Longest wait between polls the lobby refused (it drops a game after 60 s without one).
+inline constexpr float kMaxPollBackoff = 8.0f;
+
 
 struct NetSession {
     std::unique_ptr<PeerLink> peerLink;  // from hosting or joining until the session closes
@@ -55,6 +58,18 @@ struct NetSession {
     // to reach the lobby (on a poll), and whether the poll in flight carries it.
     bool relayDescPending = false;
     bool relayDescInFlight = false;
+    // Seconds of netClock when the host takes the fresh relay credentials its polls bring (half
+    // their lifetime after it got the current ones); 0 for never.
+    float relayRenewAt = 0;
+    // Delay before the next poll after a refused one; 0 while polls succeed.
+    float pollBackoff = 0;
+    // The host's description as the guest applied it, and the guest's as the host applied it:
+    // a newer one (with a relayed candidate) is added to the link as it arrives.
+    std::string peerDesc;
+    // The guest's token from "join", and whether its description with the relayed candidate
+    // still has to reach the lobby ("guestdesc").
+    std::string guestToken;
+    bool guestDescPending = false;
 
     SyncState sync;  // host and guest synchronisation of a running match
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "persist/data_path.h"
 #include "persist/highscores.h"
 #include "persist/settings.h"
+#include "platform/raylib.h"
 
 namespace fs = std::filesystem;
 
@@ -30,8 +32,15 @@ bool IsTemporaryOf(const std::string& name, const std::string& base) {
 }  // namespace
 
 std::optional<std::string> ReadFileHead(const std::string& path, size_t limit, const char* cutAfter) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO for reading would wait for a writer forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        TraceLog(LOG_WARNING, "DATA: %s is not a regular file: skipped", path.c_str());
+        return std::nullopt;
+    }
     // One byte past the limit tells whether the file goes on.
     std::string text(limit + 1, '\0');
     size_t size = 0;

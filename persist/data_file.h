@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-// The first `limit` bytes of a file, or nothing when it cannot be opened. When the file is
+// The first `limit` bytes of a file, or nothing when it cannot be opened or is not a regular
+// file (a FIFO, a device, a folder: skipped with one warning in the log). When the file is
 // longer, the text is cut after the last character of `cutAfter` inside those bytes, so a
 // half-read entry at the edge is dropped rather than read as a shorter one.
 std::optional<std::string> ReadFileHead(const std::string& path, size_t limit, const char* cutAfter);

@@ -15,13 +15,23 @@
 #   pair=<host kind>-<guest kind> relay=<on|off> connected=<yes|no> path=<host|srflx|relay|none> rtt=<ms>
 # With the relay on every pair must connect; with it off (the lobby hands out no relay) the pairs
 # that need one (firewall, symmetric with anything but public) must fail, so the lab is known to
-# be real.
+# be real. The guest peeks as soon as the game is listed, before the host's relayed candidate
+# reaches the lobby: it must connect all the same.
 #
-#   scripts/nat_lab.sh [--short | --pair HOST-GUEST] [--game PATH] [--logs DIR]
+# The relay runs with the tree's configuration (lobby/deploy/turnserver.conf), which denies every
+# peer that is not a public address; the lab's own "public" addresses are carrier-grade NAT
+# space, so only they are let through. Before the matches, scripts/turn_probe.py, holding relay
+# credentials from the lobby, must fail to reach a metadata-like address (169.254.169.254), a
+# carrier-grade NAT address outside the lab (100.100.100.100), a private IPv6 address (fd00::1)
+# and multicast (224.0.0.1), each with an echo server behind it, and must not get a TCP relay;
+# an allowed address with an echo server shows the probe itself works.
+#
+#   scripts/nat_lab.sh [--short | --pair HOST-GUEST] [--relay on|off] [--game PATH] [--logs DIR]
 #       --short  symmetric-symmetric with and without the relay, and firewall-cone with it
 #       --game   lumivex binary (default: builds build/natlab/lumivex)
 #       --logs   keep the games' (with libnice's trace), the lobby's and the relay's logs in DIR
 #       --pair   only this pair, <host kind>-<guest kind>, with and without the relay
+#       --relay  only the runs with the relay on, or only those with it off
 #
 # Needs root, iproute2, nftables, coturn, php, curl and Xvfb; exits 77 when any is missing.
 set -euo pipefail
@@ -31,15 +41,19 @@ short=0
 game=""
 logs=""
 pair=""
+relays=(on off)
 while [ $# -gt 0 ]; do
     case "$1" in
     --short) short=1; shift ;;
     --game) game="$2"; shift 2 ;;
     --logs) logs="$2"; shift 2 ;;
     --pair) pair="$2"; shift 2 ;;
-    *) echo "usage: $0 [--short | --pair HOST-GUEST] [--game PATH] [--logs DIR]" >&2; exit 2 ;;
+    --relay) relays=("$2"); shift 2 ;;
+    *) echo "usage: $0 [--short | --pair HOST-GUEST] [--relay on|off] [--game PATH] [--logs DIR]" >&2; exit 2 ;;
     esac
 done
+
+case "${relays[*]}" in "on off" | on | off) ;; *) echo "nat_lab: --relay takes on or off" >&2; exit 2 ;; esac
 
 skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "the NAT lab needs root (network namespaces)"
@@ -124,10 +138,20 @@ in_ns "$ns_inet" ip link set void1 up
 in_ns "$ns_inet" ip addr add 192.0.2.1/30 dev void0
 in_ns "$ns_inet" ip neigh add 192.0.2.2 lladdr 02:00:00:00:00:02 dev void0 nud permanent
 in_ns "$ns_inet" ip route add default via 192.0.2.2
+# Addresses no relay client may reach, each with an echo server behind it, on a link of their own.
+in_ns "$ns_inet" ip link add inside0 type veth peer name inside1
+in_ns "$ns_inet" ip link set inside0 up
+in_ns "$ns_inet" ip link set inside1 up
+in_ns "$ns_inet" ip addr add 169.254.169.254/32 dev inside0
+in_ns "$ns_inet" ip addr add 100.100.100.100/32 dev inside0
+in_ns "$ns_inet" ip -6 addr add fd00::1/128 dev inside0 nodad
+in_ns "$ns_inet" ip -6 addr add fd64::1/128 dev lo nodad
 
 secret="$(head -c 24 /dev/urandom | base64 | tr -d '/+=')"
 in_ns "$ns_inet" bash "$root/scripts/relay.sh" start "$work/stun" --listen "$server" --port "$stun_port" --stun-only
-relay_options=(--secret "$secret" --ports 50000-50999)
+# The relay's own address (relay to relay), the routers' and the public machines' addresses.
+relay_options=(--secret "$secret" --ports 50000-50999 --listen6 fd64::1 --allow-peer "$server"
+    --allow-peer 100.64.1.0-100.64.2.255 --allow-peer 100.64.11.0-100.64.12.255)
 [ -n "$logs" ] && relay_options+=(--verbose)
 in_ns "$ns_inet" bash "$root/scripts/relay.sh" start "$work/turn" --listen "$server" --port "$turn_port" \
     "${relay_options[@]}"
@@ -154,6 +178,37 @@ for port in "$lobby_on" "$lobby_off"; do
         sleep 0.1
     done
 done
+
+# The relay's deny checks, with the credentials the lobby hands a host.
+in_ns "$ns_inet" python3 -c '
+import select, socket
+socks = []
+for family, address in ((socket.AF_INET, "169.254.169.254"), (socket.AF_INET, "100.100.100.100"),
+                        (socket.AF_INET6, "fd00::1"), (socket.AF_INET, "'"$server"'")):
+    s = socket.socket(family, socket.SOCK_DGRAM)
+    s.bind((address, 7))
+    socks.append(s)
+while True:
+    for s in select.select(socks, [], [])[0]:
+        data, peer = s.recvfrom(2048)
+        s.sendto(data, peer)
+' &
+pids+=($!)
+created="$(lobby_call -d action=create -d v=1 -d mode=coop -d name=PROBE -d 'desc=a%3Dcandidate%3A1' "$(lobby_url "$lobby_on")")"
+field() { sed -n "s/^$1=//p" <<<"$created" | python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.stdin.read().strip()))'; }
+probe="$(in_ns "$ns_inet" python3 "$root/scripts/turn_probe.py" "$server:$turn_port" "$(field turnuser)" \
+    "$(field turnpass)" --tcp "$server:7" 169.254.169.254:7 100.100.100.100:7 "[fd00::1]:7" 224.0.0.1:7 || true)"
+echo "$probe" | sed 's/^/relay probe: /'
+deny_failures=0
+grep -qx "peer=$server:7 permission=granted reply=yes" <<<"$probe" || deny_failures=$((deny_failures + 1))
+for peer in 169.254.169.254:7 100.100.100.100:7 "\[fd00::1\]:7" 224.0.0.1:7; do
+    grep -qx "peer=$peer permission=refused:403 reply=no" <<<"$probe" || deny_failures=$((deny_failures + 1))
+done
+grep -q '^tcp-relay=refused' <<<"$probe" || deny_failures=$((deny_failures + 1))
+lobby_call -d action=close -d "code=$(field code)" -d "token=$(field token)" "$(lobby_url "$lobby_on")" >/dev/null
+if [ "$deny_failures" -ne 0 ]; then
+    echo "nat_lab: FAIL relay deny checks: $deny_failures unexpected answer(s)" >&2
+fi
 
 # home <side 1|2> <kind>: the router and machine of one side, for one run.
 home() {
@@ -232,7 +287,7 @@ listed_code() {
 
 machine_ip() { if [ "$1" = public ]; then echo "100.64.1$2.2"; else echo "10.231.$2.2"; fi; }
 
-failures=0
+failures="$deny_failures"
 results=()
 # run <host kind> <guest kind> <on|off>
 run() {
@@ -261,14 +316,7 @@ run() {
         [ -n "$code" ] && break
         sleep 0.1
     done
-    # A host behind a relay hands its relayed candidate in with its first polls; a guest that
-    # peeks before that would not see it (players read the code off a screen: they never do).
-    if [ -n "$code" ] && [ "$relay" = on ]; then
-        for _ in $(seq 50); do
-            lobby_call -d action=peek -d "code=$code" -d v=1 "$url" | grep -q 'typ%20relay' && break
-            sleep 0.1
-        done
-    fi
+    # The guest peeks at once: the host's relayed candidate reaches it with its join.
     local line="" path=none rtt=0 connected=no
     if [ -n "$code" ]; then
         ip netns exec "$ns_g" "${common[@]}" LUMIVEX_ICE_ADDRS="$(machine_ip "$gk" 2)" \
@@ -330,14 +378,13 @@ if [ -n "$pair" ]; then
         echo "nat_lab: --pair takes two of: ${kinds[*]}" >&2
         exit 2
     }
-    run "${pair%-*}" "${pair#*-}" on
-    run "${pair%-*}" "${pair#*-}" off
+    for relay in "${relays[@]}"; do run "${pair%-*}" "${pair#*-}" "$relay"; done
 elif [ "$short" -eq 1 ]; then
     run symmetric symmetric on
     run symmetric symmetric off
     run firewall cone on
 else
-    for relay in on off; do
+    for relay in "${relays[@]}"; do
         for hk in "${kinds[@]}"; do
             for gk in "${kinds[@]}"; do run "$hk" "$gk" "$relay"; done
         done

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A local TURN relay (coturn) for playing and testing, on loopback unless told otherwise.
+# A local TURN relay (coturn) for playing and testing, on loopback unless told otherwise, with
+# the tree's configuration (lobby/deploy/turnserver.conf: UDP only, only public peers, quotas).
 #
 #   scripts/relay.sh [options]
 #       Runs turnserver in the foreground until stopped. Without --secret or --user it makes a
@@ -11,6 +12,9 @@
 #
 # Options:
 #   --listen IP        address to listen and relay on (default 127.0.0.1)
+#   --listen6 IP       an IPv6 address to listen and relay on as well
+#   --allow-peer A-B   let peers in this range through although the configuration denies them
+#                      (repeatable; the loopback relay lets 127.0.0.1 through for its tests)
 #   --port N           TURN/STUN port, UDP and TCP (default 3478)
 #   --secret S         REST-API shared secret (coturn's use-auth-secret), as the lobby's turn_secret
 #   --user NAME:PASS   a static user instead (the game's turn setting: NAME:PASS@IP:PORT)
@@ -51,6 +55,8 @@ if [ "$mode" = stop ]; then
 fi
 
 listen=127.0.0.1
+listen6=""
+allow=()
 port=3478
 secret=""
 user=""
@@ -60,6 +66,8 @@ verbose=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --listen) listen="$2"; shift 2 ;;
+    --listen6) listen6="$2"; shift 2 ;;
+    --allow-peer) allow+=(--allowed-peer-ip="$2"); shift 2 ;;
     --port) port="$2"; shift 2 ;;
     --secret) secret="$2"; shift 2 ;;
     --user) user="$2"; shift 2 ;;
@@ -78,14 +86,21 @@ mkdir -p "$dir"
 chmod 700 "$dir"
 
 args=(--listening-ip="$listen" --listening-port="$port" --relay-ip="$listen"
-    --min-port="${ports%-*}" --max-port="${ports#*-}" --realm=lumivex
-    --no-tls --no-dtls --no-cli --fingerprint --pidfile="$dir/turnserver.pid" --userdb="$dir/turndb"
-    --log-file="$dir/turnserver.log" --simple-log --no-stdout-log)
-case "$listen" in 127.*) args+=(--allow-loopback-peers) ;; esac
-config=(-n)
+    --min-port="${ports%-*}" --max-port="${ports#*-}"
+    --pidfile="$dir/turnserver.pid" --userdb="$dir/turndb"
+    --log-file="$dir/turnserver.log" --no-stdout-log "${allow[@]}")
+[ -n "$listen6" ] && args+=(--listening-ip="$listen6" --relay-ip="$listen6")
+case "$listen" in 127.*) args+=(--allow-loopback-peers --allowed-peer-ip=127.0.0.1) ;; esac
+# The tree's configuration, with this run's credentials; the secret goes through this file, not
+# the command line other users can read.
+umask 077
+conf="$dir/turnserver.conf"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ "$stun_only" -eq 1 ]; then
+    grep -v '^use-auth-secret' "$root/lobby/deploy/turnserver.conf" >"$conf"
     args+=(--stun-only)
 elif [ -n "$user" ]; then
+    grep -v '^use-auth-secret' "$root/lobby/deploy/turnserver.conf" >"$conf"
     args+=(--lt-cred-mech --user="$user")
 else
     if [ -z "$secret" ]; then
@@ -93,12 +108,9 @@ else
         echo "relay: throwaway secret for this run; start the lobby with" >&2
         echo "  LUMIVEX_LOBBY_TURN_SERVER=$listen:$port LUMIVEX_LOBBY_TURN_SECRET=$secret" >&2
     fi
-    # The secret goes through a file, not the command line other users can read.
-    umask 077
-    printf 'use-auth-secret\nstatic-auth-secret=%s\n' "$secret" >"$dir/secret.conf"
-    config=(-c "$dir/secret.conf")
+    { cat "$root/lobby/deploy/turnserver.conf"; printf 'static-auth-secret=%s\n' "$secret"; } >"$conf"
 fi
-args=("${config[@]}" "${args[@]}" "${verbose[@]}")
+args=(-c "$conf" "${args[@]}" "${verbose[@]}")
 
 if [ "$mode" = foreground ]; then
     echo "relay: turn:$listen:$port" >&2

@@ -28,6 +28,12 @@ final class LobbyConfig
     /** "create" requests. */
     public int $createLimit = 30;
     public int $createWindowSeconds = 600;
+    /**
+     * A host's polls of its own game (with its token) count per game, not per client: players
+     * behind one address must not lose their games to a neighbour's requests.
+     */
+    public int $pollLimit = 40;
+    public int $pollWindowSeconds = 10;
     /** Games open at once that one client hosts. */
     public int $gamesPerClient = 4;
     /** Largest request body accepted. */
@@ -38,8 +44,19 @@ final class LobbyConfig
     public string $turnServer = '';
     /** Shared with the relay (coturn's static-auth-secret); never sent or logged. */
     public string $turnSecret = '';
-    /** Lifetime of the relay credentials handed out. */
-    public int $turnSeconds = 10800;
+    /**
+     * Lifetime of the relay credentials handed out with "create", "join" and the host's polls.
+     * The relay checks them on every allocation refresh (at most every 10 minutes), so they must
+     * last a whole match: a host waiting longer gets fresh ones on its polls.
+     */
+    public int $turnSeconds = 7200;
+    /**
+     * Proxies (addresses or CIDRs, comma-separated) whose forwarding header names the client.
+     * Empty: REMOTE_ADDR is the client and no header is believed.
+     */
+    public string $trustedProxies = '';
+    /** The header a trusted proxy puts the client's address in. */
+    public string $proxyHeader = 'X-Forwarded-For';
 
     private const KEYS = [
         'dsn' => 'string', 'db_user' => 'string', 'db_password' => 'string',
@@ -47,8 +64,10 @@ final class LobbyConfig
         'request_limit' => 'int', 'request_window_seconds' => 'int', 'peek_limit' => 'int',
         'peek_window_seconds' => 'int', 'join_limit' => 'int', 'join_window_seconds' => 'int',
         'create_limit' => 'int', 'create_window_seconds' => 'int', 'games_per_client' => 'int',
+        'poll_limit' => 'int', 'poll_window_seconds' => 'int',
         'max_request_bytes' => 'int', 'list_limit' => 'int',
         'turn_server' => 'string', 'turn_secret' => 'string', 'turn_seconds' => 'int',
+        'trusted_proxies' => 'string', 'proxy_header' => 'string',
     ];
 
     public function __construct()

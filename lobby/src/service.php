@@ -1,5 +1,5 @@
 <?php
-// The lobby's actions: create, poll, peek, join, close, list. Every answer is 200 with ok=1, or
+// The lobby's actions: create, poll, peek, join, guestdesc, close, list. Every answer is 200 with ok=1, or
 // 200 with ok=0 and an error code the game shows; only a fault of the service itself is a 500.
 declare(strict_types=1);
 
@@ -16,6 +16,8 @@ const LOBBY_DESC_MAX = 4095;
 // No 0/O or 1/I: codes are read off a screen and typed.
 const LOBBY_CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
 const LOBBY_CODE_LENGTH = 5;
+// Stale rows each request removes: more than any request adds, so they never pile up.
+const LOBBY_PURGE_BATCH = 50;
 
 /** A refusal the game shows; its message is the error code. */
 final class LobbyRefusal extends Exception
@@ -115,8 +117,8 @@ function lobby_new_code(): string
     return $code;
 }
 
-/** The host's own game, checked against its token in constant time. */
-function lobby_owned_game(LobbyStore $store, LobbyRequest $request, int $since): array
+/** The host's own game (or with $column 'guest_token_hash' the guest's), checked against its token in constant time. */
+function lobby_owned_game(LobbyStore $store, LobbyRequest $request, int $since, string $column = 'token_hash'): array
 {
     $code = $request->code();
     $token = $request->field('token') ?? '';
@@ -124,10 +126,20 @@ function lobby_owned_game(LobbyStore $store, LobbyRequest $request, int $since):
     if ($game === null) {
         throw new LobbyRefusal('notfound');
     }
-    if (!hash_equals($game['token_hash'], lobby_token_hash($token))) {
+    if ($game[$column] === '' || !hash_equals($game[$column], lobby_token_hash($token))) {
         throw new LobbyRefusal('forbidden');
     }
     return $game;
+}
+
+/** The game a "poll" asks about when the request carries its host's token; null otherwise. */
+function lobby_polled_game(LobbyStore $store, LobbyRequest $request, int $since): ?array
+{
+    try {
+        return lobby_owned_game($store, $request, $since);
+    } catch (LobbyRefusal) {
+        return null;
+    }
 }
 
 // Names go into comma-separated room lines; a comma of their own would shift the items.
@@ -141,7 +153,14 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
 {
     $since = $now - $config->idleSeconds;
     $action = $request->field('action') ?? '';
-    lobby_check_limits($config, $store, $action, $request->client, $now);
+    $store->purge($since, $now - lobby_longest_window($config), LOBBY_PURGE_BATCH);
+    // A host's polls of its own game have a budget of their own; any other poll counts as usual.
+    $polled = $action === 'poll' ? lobby_polled_game($store, $request, $since) : null;
+    if ($polled !== null) {
+        lobby_check_poll_limit($config, $store, $polled['code'], $now);
+    } else {
+        lobby_check_limits($config, $store, $action, $request->client, $now);
+    }
     switch ($action) {
         case 'create':
             $request->requireVersion();
@@ -154,7 +173,6 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             $listed = $request->field('public') === '1';
             // Counting and inserting are one step: concurrent creates cannot overshoot the limits.
             $store->lockGames();
-            $store->expire($since, $now - lobby_longest_window($config));
             if ($store->countLive($since) >= $config->maxOpenGames) {
                 throw new LobbyRefusal('busy');
             }
@@ -165,22 +183,26 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             for ($attempt = 0; $attempt < 20; $attempt++) {
                 $code = lobby_new_code();
                 if ($store->insert($code, lobby_token_hash($token), $mode, $name, $desc, $listed, $request->client, $now)) {
-                    return lobby_ok(['code' => $code, 'token' => $token] + lobby_turn_fields($config, $now));
+                    return lobby_ok(['code' => $code, 'token' => $token] + lobby_turn_fields($config, $now, $code, 'h'));
                 }
             }
             throw new LobbyRefusal('busy');
 
         case 'poll':
-            $game = lobby_owned_game($store, $request, $since);
+            $game = $polled ?? lobby_owned_game($store, $request, $since);
             $store->touch($game['code'], $now);
             // A host that got a relay after its first gathering hands in the description with it.
             if ($request->field('desc') !== null && (int)$game['joined'] === 0) {
                 $store->replaceHostDesc($game['code'], $request->desc());
             }
+            // Fresh relay credentials on every poll: a host that waits longer than they last
+            // takes new ones before the old ones run out.
+            $relay = lobby_turn_fields($config, $now, $game['code'], 'h');
             if ((int)$game['joined'] === 1) {
-                return lobby_ok(['state' => 'joined', 'guestname' => $game['guest_name'], 'guest' => $game['guest_desc']]);
+                return lobby_ok(['state' => 'joined', 'guestname' => $game['guest_name'], 'guest' => $game['guest_desc']]
+                    + $relay);
             }
-            return lobby_ok(['state' => 'waiting']);
+            return lobby_ok(['state' => 'waiting'] + $relay);
 
         case 'peek':
             $request->requireVersion();
@@ -192,18 +214,29 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             if ((int)$game['joined'] === 1) {
                 throw new LobbyRefusal('full');
             }
-            return lobby_ok(['mode' => $game['mode'], 'name' => $game['host_name'], 'desc' => $game['host_desc']]
-                + lobby_turn_fields($config, $now));
+            // No relay credentials here: anyone may peek, only a player who joins gets them.
+            return lobby_ok(['mode' => $game['mode'], 'name' => $game['host_name'], 'desc' => $game['host_desc']]);
 
         case 'join':
             $request->requireVersion();
             $code = $request->code();
             $name = $request->name();
             $desc = $request->desc();
-            if ($store->join($code, $name, $desc, $now, $since)) {
-                return lobby_ok();
+            $token = bin2hex(random_bytes(16));
+            if ($store->join($code, $name, $desc, lobby_token_hash($token), $now, $since)) {
+                // The host's description as it is now: the one peeked at may predate its relay.
+                $game = $store->find($code, $since);
+                return lobby_ok(['desc' => (string)($game['host_desc'] ?? ''), 'token' => $token]
+                    + lobby_turn_fields($config, $now, $code, 'g'));
             }
             throw new LobbyRefusal($store->find($code, $since) === null ? 'notfound' : 'full');
+
+        case 'guestdesc':
+            // The joined guest's description with the relayed candidate it could only gather
+            // once "join" handed it the relay; the host picks it up on its next poll.
+            $game = lobby_owned_game($store, $request, $since, 'guest_token_hash');
+            $store->replaceGuestDesc($game['code'], $request->desc());
+            return lobby_ok();
 
         case 'close':
             $game = lobby_owned_game($store, $request, $since);
@@ -286,7 +319,7 @@ function lobby_main(): void
             lobby_send(lobby_fail('toolarge'));
             return;
         }
-        $client = lobby_client_key((string)($_SERVER['REMOTE_ADDR'] ?? ''));
+        $client = lobby_client_key(lobby_remote_address($config, $_SERVER));
         lobby_send(lobby_serve($config, new LobbyRequest($form, $client), time()));
     } catch (Throwable $fault) {
         // The class and message say what broke; request fields (tokens) never reach the log.

@@ -6,7 +6,7 @@ declare(strict_types=1);
 final class LobbyStore
 {
     /** Raised with each change of the tables below; older databases are brought up to it. */
-    private const SCHEMA_VERSION = 2;
+    private const SCHEMA_VERSION = 3;
     private const TABLES = [
         'CREATE TABLE IF NOT EXISTS lobby_meta (
             name VARCHAR(32) PRIMARY KEY,
@@ -35,6 +35,10 @@ final class LobbyStore
     // Added in version 2: the hashed client that hosts the game, for the per-client game limit.
     private const HOST_COLUMN = 'host_key VARCHAR(64) NOT NULL DEFAULT \'\'';
     private const HOST_INDEX = 'CREATE INDEX IF NOT EXISTS lobby_games_host ON lobby_games (host_key)';
+    // Added in version 3: the joined guest's token (for handing in its relayed description) and
+    // the index that lets stale rate windows go a few at a time.
+    private const GUEST_COLUMN = 'guest_token_hash VARCHAR(64) NOT NULL DEFAULT \'\'';
+    private const RATE_INDEX = 'CREATE INDEX IF NOT EXISTS lobby_rate_start ON lobby_rate (window_start)';
     /** Key of the PostgreSQL advisory lock that serialises schema changes and game creation. */
     private const PG_LOCK = 7706010;
     /** How long a first request waits for another worker that is setting up SQLite. */
@@ -166,17 +170,24 @@ final class LobbyStore
         foreach (self::TABLES as $sql) {
             $this->db->exec($sql);
         }
-        if ($this->sqlite) {
-            $columns = array_column($this->db->query('PRAGMA table_info(lobby_games)')->fetchAll(), 'name');
-            if (!in_array('host_key', $columns, true)) {
-                $this->db->exec('ALTER TABLE lobby_games ADD COLUMN ' . self::HOST_COLUMN);
-            }
-        } else {
-            $this->db->exec('ALTER TABLE lobby_games ADD COLUMN IF NOT EXISTS ' . self::HOST_COLUMN);
-        }
+        $this->addColumn('host_key', self::HOST_COLUMN);
+        $this->addColumn('guest_token_hash', self::GUEST_COLUMN);
         $this->db->exec(self::HOST_INDEX);
+        $this->db->exec(self::RATE_INDEX);
         $this->db->prepare('DELETE FROM lobby_meta WHERE name = \'schema\'')->execute();
         $this->db->prepare('INSERT INTO lobby_meta (name, value) VALUES (\'schema\', ?)')->execute([self::SCHEMA_VERSION]);
+    }
+
+    private function addColumn(string $name, string $definition): void
+    {
+        if ($this->sqlite) {
+            $columns = array_column($this->db->query('PRAGMA table_info(lobby_games)')->fetchAll(), 'name');
+            if (!in_array($name, $columns, true)) {
+                $this->db->exec('ALTER TABLE lobby_games ADD COLUMN ' . $definition);
+            }
+        } else {
+            $this->db->exec('ALTER TABLE lobby_games ADD COLUMN IF NOT EXISTS ' . $definition);
+        }
     }
 
     private function isBusy(PDOException $fault): bool
@@ -245,11 +256,28 @@ final class LobbyStore
         }
     }
 
-    /** Removes games idle since before $since and rate windows that ended before $rateSince. */
-    public function expire(int $since, int $rateSince): void
+    /**
+     * Removes at most $batch games idle since before $since and as many rate windows that ended
+     * before $rateSince. Every request calls it, so stale rows go as fast as they come and no
+     * request ever waits on a large purge; live counts never depend on it (they check seen_at).
+     */
+    public function purge(int $since, int $rateSince, int $batch): void
     {
-        $this->db->prepare('DELETE FROM lobby_games WHERE seen_at < ?')->execute([$since]);
-        $this->db->prepare('DELETE FROM lobby_rate WHERE window_start < ?')->execute([$rateSince]);
+        // On PostgreSQL concurrent requests take different rows: each would otherwise wait for
+        // the row locks of the same first batch. SQLite runs one writer at a time anyway.
+        $pick = $this->sqlite ? '' : ' FOR UPDATE SKIP LOCKED';
+        $queries = [
+            'DELETE FROM lobby_games WHERE code IN
+                (SELECT code FROM lobby_games WHERE seen_at < ? LIMIT ?' . $pick . ')' => $since,
+            'DELETE FROM lobby_rate WHERE bucket IN
+                (SELECT bucket FROM lobby_rate WHERE window_start < ? LIMIT ?' . $pick . ')' => $rateSince,
+        ];
+        foreach ($queries as $sql => $before) {
+            $statement = $this->db->prepare($sql);
+            $statement->bindValue(1, $before, PDO::PARAM_INT);
+            $statement->bindValue(2, $batch, PDO::PARAM_INT);
+            $statement->execute();
+        }
     }
 
     /** Live games, all of them or those one client hosts. */
@@ -300,14 +328,21 @@ final class LobbyStore
     }
 
     /** Stores the guest when the game is live and nobody joined yet; exactly one racer wins. */
-    public function join(string $code, string $name, string $desc, int $now, int $since): bool
+    public function join(string $code, string $name, string $desc, string $tokenHash, int $now, int $since): bool
     {
         $statement = $this->db->prepare(
-            'UPDATE lobby_games SET joined = 1, guest_name = ?, guest_desc = ?, seen_at = ?
+            'UPDATE lobby_games SET joined = 1, guest_name = ?, guest_desc = ?, guest_token_hash = ?, seen_at = ?
              WHERE code = ? AND joined = 0 AND seen_at >= ?'
         );
-        $statement->execute([$name, $desc, $now, $code, $since]);
+        $statement->execute([$name, $desc, $tokenHash, $now, $code, $since]);
         return $statement->rowCount() === 1;
+    }
+
+    /** The joined guest's newer description (with its relayed candidate). */
+    public function replaceGuestDesc(string $code, string $desc): void
+    {
+        $this->db->prepare('UPDATE lobby_games SET guest_desc = ? WHERE code = ? AND joined = 1')
+            ->execute([$desc, $code]);
     }
 
     /** The host's new description, while nobody has joined. */

@@ -48,4 +48,21 @@ TEST(LinkState, RacingSignalsEndAtTheLatestState) {
     }
 }
 
+// Only whole "a=candidate:" lines count: a description without one can never be reached.
+TEST(LinkDescription, CountsCandidateLines) {
+    const struct {
+        const char* text;
+        size_t want;
+    } cases[] = {
+        {"", 0},
+        {"a=ice-ufrag:x\r\na=ice-pwd:y\r\n", 0},
+        {"a=candidate:1 1 UDP 1 127.0.0.1 5000 typ host\r\n", 1},
+        {"m=application 0 ICE/SDP\r\na=candidate:1 1 UDP 1 10.0.0.1 1 typ host\r\na=candidate:2 1 UDP 1 "
+         "100.64.0.1 2 typ relay\r\n",
+         2},
+        {"a=x a=candidate:1\r\nxa=candidate:2\r\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CountCandidates(c.text), c.want) << c.text;
+}
+
 }  // namespace

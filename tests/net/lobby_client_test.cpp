@@ -136,6 +136,7 @@ TEST(LobbyProtocol, RequestBodiesInWireOrder) {
         {LobbyPollFields("K7QX2", "t0k"), "action=poll&code=K7QX2&token=t0k"},
         {LobbyPeekFields("k7qx2"), "action=peek&code=K7QX2&v=1"},
         {LobbyJoinFields("K7QX2", "NOVA", "d"), "action=join&code=K7QX2&v=1&name=NOVA&desc=d"},
+        {LobbyGuestDescFields("K7QX2", "g0k", "d"), "action=guestdesc&code=K7QX2&token=g0k&desc=d"},
         {LobbyCloseFields("K7QX2", "t0k"), "action=close&code=K7QX2&token=t0k"},
         {LobbyListFields(), "action=list&v=1"},
     };
@@ -145,30 +146,34 @@ TEST(LobbyProtocol, RequestBodiesInWireOrder) {
 TEST(LobbyProtocol, ErrorTextsTable) {
     struct Case {
         std::string code;
-        bool host;
+        LobbyAction action;
         std::string title, detail;
     } cases[] = {
-        {"network", false, "LOBBY UNREACHABLE", "CHECK YOUR INTERNET CONNECTION"},
-        {"version", false, "DIFFERENT VERSION", "BOTH PLAYERS NEED THE SAME VERSION OF LUMIVEX"},
-        {"notfound", false, "GAME NOT FOUND", "CHECK THE CODE: THE GAME MAY HAVE STARTED OR CLOSED"},
-        {"full", false, "GAME ALREADY FULL", "SOMEONE ELSE JOINED FIRST"},
-        {"busy", true, "TOO MANY GAMES", "WAIT A MINUTE AND TRY AGAIN"},
+        {"network", LobbyAction::Join, "LOBBY UNREACHABLE", "CHECK YOUR INTERNET CONNECTION"},
+        {"version", LobbyAction::Join, "DIFFERENT VERSION", "BOTH PLAYERS NEED THE SAME VERSION OF LUMIVEX"},
+        {"notfound", LobbyAction::Join, "GAME NOT FOUND", "CHECK THE CODE: THE GAME MAY HAVE STARTED OR CLOSED"},
+        {"full", LobbyAction::Join, "GAME ALREADY FULL", "SOMEONE ELSE JOINED FIRST"},
+        {"busy", LobbyAction::Create, "TOO MANY GAMES", "WAIT A MINUTE AND TRY AGAIN"},
         // A host's game that the lobby dropped is not a mistyped code.
-        {"notfound", true, "GAME CLOSED BY THE LOBBY", "IT WAS OUT OF TOUCH TOO LONG: HOST A NEW GAME"},
+        {"notfound", LobbyAction::Poll, "GAME CLOSED BY THE LOBBY", "IT WAS OUT OF TOUCH TOO LONG: HOST A NEW GAME"},
         // Known codes in words, the code kept in brackets.
-        {"badname", true, "NAME NOT ACCEPTED", "THE NAME IS TOO LONG FOR ONLINE PLAY (BADNAME)"},
-        {"ratelimit", true, "TOO MANY GAMES", "TOO MANY GAMES OPENED FROM HERE: WAIT A MINUTE (RATELIMIT)"},
-        {"http500", false, "LOBBY ERROR", "THE LOBBY HAS A PROBLEM: TRY AGAIN LATER (HTTP500)"},
-        {"http404", false, "LOBBY ERROR", "NO LOBBY AT THIS ADDRESS: CHECK THE LOBBY ADDRESS (HTTP404)"},
-        {"badreply", false, "LOBBY ERROR", "THE ADDRESS DOES NOT ANSWER LIKE A LOBBY (BADREPLY)"},
+        {"badname", LobbyAction::Create, "NAME NOT ACCEPTED", "THE NAME IS TOO LONG FOR ONLINE PLAY (BADNAME)"},
+        {"ratelimit", LobbyAction::Create, "TOO MANY GAMES", "TOO MANY GAMES OPENED FROM HERE: WAIT A MINUTE (RATELIMIT)"},
+        // A refused look-up or join names what was refused: it opened no game.
+        {"ratelimit", LobbyAction::Peek, "TOO MANY TRIES", "TOO MANY CODES TRIED FROM HERE: WAIT A MINUTE (RATELIMIT)"},
+        {"ratelimit", LobbyAction::Join, "TOO MANY TRIES", "TOO MANY JOINS FROM HERE: WAIT A MINUTE (RATELIMIT)"},
+        {"ratelimit", LobbyAction::Poll, "LOBBY BUSY", "THE LOBBY REFUSED THE POLLS OF THIS GAME: HOST AGAIN (RATELIMIT)"},
+        {"http500", LobbyAction::Join, "LOBBY ERROR", "THE LOBBY HAS A PROBLEM: TRY AGAIN LATER (HTTP500)"},
+        {"http404", LobbyAction::Join, "LOBBY ERROR", "NO LOBBY AT THIS ADDRESS: CHECK THE LOBBY ADDRESS (HTTP404)"},
+        {"badreply", LobbyAction::Join, "LOBBY ERROR", "THE ADDRESS DOES NOT ANSWER LIKE A LOBBY (BADREPLY)"},
         // Unknown codes, and near misses of known ones, are shown as they came.
-        {"expired", false, "LOBBY ERROR", "LOBBY SAID: EXPIRED"},
-        {"http5000", false, "LOBBY ERROR", "LOBBY SAID: HTTP5000"},
-        {"Full", false, "LOBBY ERROR", "LOBBY SAID: FULL"},
-        {"", false, "LOBBY ERROR", "LOBBY SAID: "},
+        {"expired", LobbyAction::Join, "LOBBY ERROR", "LOBBY SAID: EXPIRED"},
+        {"http5000", LobbyAction::Join, "LOBBY ERROR", "LOBBY SAID: HTTP5000"},
+        {"Full", LobbyAction::Join, "LOBBY ERROR", "LOBBY SAID: FULL"},
+        {"", LobbyAction::Join, "LOBBY ERROR", "LOBBY SAID: "},
     };
     for (const Case& c : cases) {
-        LobbyErrorText text = DescribeLobbyError(c.code, c.host);
+        LobbyErrorText text = DescribeLobbyError(c.code, c.action);
         EXPECT_EQ(text.title, c.title) << c.code;
         EXPECT_EQ(text.detail, c.detail) << c.code;
     }
@@ -179,8 +184,8 @@ TEST(LobbyProtocol, EveryErrorTextFitsTheMessagePage) {
     const char* codes[] = {"network", "version",  "notfound", "full",     "busy",      "badname", "baddesc", "badmode",
                            "ratelimit", "forbidden", "badaction", "toolarge", "badreply", "http404", "http503"};
     for (const char* code : codes) {
-        for (bool host : {false, true}) {
-            LobbyErrorText text = DescribeLobbyError(code, host);
+        for (LobbyAction action : {LobbyAction::Create, LobbyAction::Poll, LobbyAction::Peek, LobbyAction::Join}) {
+            LobbyErrorText text = DescribeLobbyError(code, action);
             EXPECT_LT(MeasureStrokeText(text.detail.c_str(), 15, 1), 1240) << code;
             EXPECT_LT(MeasureStrokeText(text.title.c_str(), 34, 1.15f), 1240) << code;
         }

@@ -39,18 +39,33 @@ public:
             env["LUMIVEX_LOBBY_DSN"] = postgres->createDatabase();
             if (env["LUMIVEX_LOBBY_DSN"].rfind("pgsql:", 0) != 0) return false;
         }
-        return lobby.start(env, workers);
+        if (!lobby.start(env, workers)) return false;
+        dsn = postgres ? env["LUMIVEX_LOBBY_DSN"] : "sqlite:" + lobby.directory() + "/lobby.sqlite";
+        return true;
+    }
+
+    // One SQL statement on the lobby's database (PHP's PDO, as the service uses): a SELECT's
+    // first value, nothing for any other statement.
+    std::string sql(const std::string& statement) {
+        std::string php = "$db = new PDO(getenv('DSN')); $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);"
+                          "$sql = getenv('SQL'); if (stripos($sql, 'SELECT') === 0) echo $db->query($sql)->fetchColumn();"
+                          "else $db->exec($sql);";
+        std::string out;
+        lobbytest::RunCommand("DSN=" + lobbytest::ShellQuote(dsn) + " SQL=" + lobbytest::ShellQuote(statement) +
+                                  " php -r " + lobbytest::ShellQuote(php) + " 2>&1",
+                              out);
+        return out;
     }
 
     LobbyReply call(const LobbyFields& fields) { return LobbyRequest(lobby.url(), fields); }
 
     // The same request from another client: another loopback address.
-    LobbyReply callFrom(const std::string& address, const LobbyFields& fields) {
+    LobbyReply callFrom(const std::string& address, const LobbyFields& fields, const std::string& headers = "") {
         std::string body = FormBody(fields);
         auto [status, reply] = lobbytest::SplitHttpAnswer(lobbytest::RawHttp(
             lobby.port(),
             lobbytest::RawPost(body, "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                         std::to_string(body.size()) + "\r\n"),
+                                         std::to_string(body.size()) + "\r\n" + headers),
             address));
         return ParseLobbyReply(status, reply);
     }
@@ -80,6 +95,7 @@ public:
 
     lobbytest::LocalPostgres* postgres;
     lobbytest::LocalLobby lobby{LUMIVEX_SOURCE_DIR};
+    std::string dsn;
 };
 
 using Hosted = LobbyHarness::Hosted;
@@ -351,7 +367,7 @@ void PerClientLimitsAreReachedAndRecovered(LobbyHarness& h) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < c.allowed; ++i) EXPECT_NE(h.callFrom(c.abuser, c.fields).error, "ratelimit") << i;
         EXPECT_EQ(h.callFrom(c.abuser, c.fields).error, "ratelimit");
-        EXPECT_EQ(h.callFrom(c.abuser, LobbyPollFields(game.code, game.token)).error == "ratelimit", c.everyAction);
+        EXPECT_EQ(h.callFrom(c.abuser, LobbyCloseFields(game.code, "x")).error == "ratelimit", c.everyAction);
         EXPECT_NE(h.callFrom(c.other, c.fields).error, "ratelimit");
     }
     EXPECT_TRUE(h.call(LobbyPollFields(game.code, game.token)).ok) << "the host's own address is another client";
@@ -484,6 +500,93 @@ void UnusualBodiesGetErrorCodesAndLeaveNoTrace(LobbyHarness& h) {
         EXPECT_EQ(log.find(noise), std::string::npos) << noise << " in the log:\n" << log;
 }
 
+// A host shares its address with a neighbour who uses up the address's request budget: the
+// host's polls of its own game are budgeted per game and go on, while polls without the token
+// still count against the address.
+void HostKeepsPollingBesideABusyNeighbour(LobbyHarness& h) {
+    ASSERT_TRUE(h.startLobby({{"REQUEST_LIMIT", "5"}, {"REQUEST_WINDOW_SECONDS", "60"},
+                              {"POLL_LIMIT", "12"}, {"POLL_WINDOW_SECONDS", "60"}}));
+    const std::string home = "127.0.0.30";
+    LobbyReply created = h.callFrom(home, LobbyCreateFields("coop", "ACE", kHostDesc));
+    ASSERT_TRUE(created.ok) << created.error;
+    const std::string code = created.fields["code"], token = created.fields["token"];
+    int refused = 0;
+    for (int i = 0; i < 10; ++i) refused += h.callFrom(home, LobbyListFields()).error == "ratelimit";
+    EXPECT_GE(refused, 5) << "the neighbour is limited";
+    for (int i = 0; i < 12; ++i) {
+        LobbyReply poll = h.callFrom(home, LobbyPollFields(code, token));
+        EXPECT_TRUE(poll.ok) << i << " " << poll.error;
+    }
+    EXPECT_EQ(h.callFrom(home, LobbyPollFields(code, token)).error, "ratelimit") << "a game's polls have a budget too";
+    EXPECT_EQ(h.callFrom(home, LobbyPollFields(code, "wrong")).error, "ratelimit")
+        << "a poll without the token counts against the address";
+    EXPECT_TRUE(h.callFrom("127.0.0.31", LobbyPeekFields(code)).ok) << "the game is still open";
+}
+
+// The guest that peeked before the host's relayed candidate arrived gets the host's current
+// description with its join, and a token to hand in its own newer one, which the host's
+// next poll brings.
+void JoinCarriesTheCurrentDescriptions(LobbyHarness& h) {
+    ASSERT_TRUE(h.startLobby());
+    Hosted game = h.host();
+    ASSERT_EQ(h.call(LobbyPeekFields(game.code)).fields["desc"], kHostDesc);
+    const std::string hostRelayed = kHostDesc + "a=candidate:2 1 UDP 2 198.51.100.7 50002 typ relay\r\n";
+    ASSERT_TRUE(h.call(LobbyPollFields(game.code, game.token, hostRelayed)).ok);
+    LobbyReply joined = h.call(LobbyJoinFields(game.code, "NOVA", kGuestDesc));
+    ASSERT_TRUE(joined.ok) << joined.error;
+    EXPECT_EQ(joined.fields["desc"], hostRelayed);
+    const std::string guestToken = joined.fields["token"];
+    ASSERT_GE(guestToken.size(), 32u);
+    EXPECT_EQ(h.call(LobbyPollFields(game.code, game.token)).fields["guest"], kGuestDesc);
+
+    const std::string guestRelayed = kGuestDesc + "a=candidate:2 1 UDP 2 198.51.100.8 50003 typ relay\r\n";
+    EXPECT_EQ(h.call(LobbyGuestDescFields(game.code, game.token, guestRelayed)).error, "forbidden")
+        << "the host's token is not the guest's";
+    EXPECT_EQ(h.call(LobbyGuestDescFields(game.code, guestToken, "\x01")).error, "baddesc");
+    ASSERT_TRUE(h.call(LobbyGuestDescFields(game.code, guestToken, guestRelayed)).ok);
+    EXPECT_EQ(h.call(LobbyPollFields(game.code, game.token)).fields["guest"], guestRelayed);
+
+    Hosted open = h.host();
+    EXPECT_EQ(h.call(LobbyGuestDescFields(open.code, "", guestRelayed)).error, "forbidden")
+        << "nobody joined: no guest token matches, not even an empty one";
+}
+
+// Behind a trusted proxy the forwarding header names the client; from anyone else it is ignored.
+void TrustedProxyNamesTheClient(LobbyHarness& h) {
+    ASSERT_TRUE(h.startLobby({{"REQUEST_LIMIT", "2"}, {"REQUEST_WINDOW_SECONDS", "60"},
+                              {"TRUSTED_PROXIES", "127.0.0.40, 10.9.0.0/16"}}));
+    auto from = [&](const std::string& address, const std::string& forwarded) {
+        return h.callFrom(address, LobbyListFields(), "X-Forwarded-For: " + forwarded + "\r\n").error;
+    };
+    // Two players behind the proxy, each with its own budget; a proxy chain is read from the right.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(from("127.0.0.40", "198.51.100.1"), "");
+        EXPECT_EQ(from("127.0.0.40", "203.0.113.9, 198.51.100.2, 10.9.1.1"), "");
+    }
+    EXPECT_EQ(from("127.0.0.40", "198.51.100.1"), "ratelimit");
+    EXPECT_EQ(from("127.0.0.40", "198.51.100.2"), "ratelimit");
+    EXPECT_EQ(from("127.0.0.40", "198.51.100.3"), "");
+    // An untrusted sender's header changes nothing: it stays one client.
+    EXPECT_EQ(from("127.0.0.41", "198.51.100.4"), "");
+    EXPECT_EQ(from("127.0.0.41", "198.51.100.5"), "");
+    EXPECT_EQ(from("127.0.0.41", "198.51.100.6"), "ratelimit");
+}
+
+// Stale rate windows and abandoned games go a bounded batch per request: no request waits on a
+// purge of everything, and none is left behind for long.
+void StaleRowsGoInSmallBatches(LobbyHarness& h) {
+    ASSERT_TRUE(h.startLobby());
+    ASSERT_TRUE(h.call(LobbyListFields()).ok);
+    h.sql("INSERT INTO lobby_rate (bucket, window_start, hits) "
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+          "SELECT 'stale' || i, 5, 1 FROM n");
+    ASSERT_EQ(h.sql("SELECT COUNT(*) FROM lobby_rate WHERE window_start = 5"), "1000");
+    ASSERT_TRUE(h.call(LobbyListFields()).ok);
+    EXPECT_EQ(h.sql("SELECT COUNT(*) FROM lobby_rate WHERE window_start = 5"), "950");
+    for (int i = 0; i < 19; ++i) ASSERT_TRUE(h.call(LobbyListFields()).ok);
+    EXPECT_EQ(h.sql("SELECT COUNT(*) FROM lobby_rate WHERE window_start = 5"), "0");
+}
+
 struct Scenario {
     const char* name;
     void (*run)(LobbyHarness&);
@@ -504,6 +607,10 @@ const Scenario kScenarios[] = {
     {"ConcurrentCreatesStopAtTheLimit", ConcurrentCreatesStopAtTheLimit},
     {"FirstRequestsOfANewDatabaseArriveTogether", FirstRequestsOfANewDatabaseArriveTogether},
     {"UnusualBodiesGetErrorCodesAndLeaveNoTrace", UnusualBodiesGetErrorCodesAndLeaveNoTrace},
+    {"HostKeepsPollingBesideABusyNeighbour", HostKeepsPollingBesideABusyNeighbour},
+    {"JoinCarriesTheCurrentDescriptions", JoinCarriesTheCurrentDescriptions},
+    {"TrustedProxyNamesTheClient", TrustedProxyNamesTheClient},
+    {"StaleRowsGoInSmallBatches", StaleRowsGoInSmallBatches},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }

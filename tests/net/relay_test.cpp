@@ -79,7 +79,7 @@ TurnServer LobbyCredentials(const LocalRelay& relay, long now) {
     std::string php = "require " + std::string("'") + LUMIVEX_SOURCE_DIR +
                       "/lobby/src/turn.php'; $c = new LobbyConfig(); $c->turnServer = '" + relay.address() +
                       "'; $c->turnSecret = '" + kSecret + "'; $f = lobby_turn_fields($c, " + std::to_string(now) +
-                      "); echo $f['turn'], \"\\n\", $f['turnuser'], \"\\n\", $f['turnpass'];";
+                      ", 'K7QX2', 'h'); echo $f['turn'], \"\\n\", $f['turnuser'], \"\\n\", $f['turnpass'];";
     std::string out;
     EXPECT_EQ(RunCommand("php -r " + ShellQuote(php), out), 0) << out;
     std::istringstream lines(out);
@@ -131,7 +131,9 @@ std::string Field(const LobbyReply& reply, const char* key) {
     return it == reply.fields.end() ? "(none)" : it->second;
 }
 
-TEST(Relay, LobbyHandsOutFreshCredentialsOnlyWhenConfigured) {
+// Relay credentials go to the players of a match only: the host with "create" and its polls,
+// the guest with a successful "join"; never with "peek", which anyone may send.
+TEST(Relay, LobbyHandsOutCredentialsOnlyForAMatch) {
     if (!lobbytest::PhpAvailable()) GTEST_SKIP() << "php is not installed";
     {
         lobbytest::LocalLobby lobby(LUMIVEX_SOURCE_DIR);
@@ -155,17 +157,25 @@ TEST(Relay, LobbyHandsOutFreshCredentialsOnlyWhenConfigured) {
     const std::string code = created.fields["code"], token = created.fields["token"];
     LobbyReply peek = LobbyRequest(lobby.url(), LobbyPeekFields(code));
     ASSERT_TRUE(peek.ok) << peek.error;
-    for (const LobbyReply* reply : {&created, &peek}) {
-        EXPECT_EQ(Field(*reply, "turn"), "relay.example.org:3478");
-        const std::string user = Field(*reply, "turnuser");
+    for (const char* key : {"turn", "turnuser", "turnpass", "turnttl"}) EXPECT_EQ(peek.fields.count(key), 0u) << key;
+    LobbyReply poll = LobbyRequest(lobby.url(), LobbyPollFields(code, token));
+    ASSERT_TRUE(poll.ok) << poll.error;
+    struct Issued {
+        const LobbyReply* reply;
+        std::string slot;
+    } issued[] = {{&created, code + "-h"}, {&poll, code + "-h"}};
+    for (const Issued& c : issued) {
+        const LobbyReply& reply = *c.reply;
+        EXPECT_EQ(Field(reply, "turn"), "relay.example.org:3478");
+        const std::string user = Field(reply, "turnuser");
         long expiry = std::strtol(user.c_str(), nullptr, 10);
         EXPECT_GE(expiry, before + 7200) << user;
         EXPECT_LE(expiry, before + 7200 + 30) << user;
-        EXPECT_NE(user.find(':'), std::string::npos) << "expiry and a random part: " << user;
-        EXPECT_EQ(Field(*reply, "turnpass").size(), 28u) << "base64 of an HMAC-SHA1";
-        for (const auto& [key, value] : reply->fields) EXPECT_EQ(value.find(kSecret), std::string::npos) << key;
+        EXPECT_EQ(user.substr(user.find(':') + 1), c.slot) << "bound to the game and the slot: " << user;
+        EXPECT_EQ(Field(reply, "turnttl"), "7200");
+        EXPECT_EQ(Field(reply, "turnpass").size(), 28u) << "base64 of an HMAC-SHA1";
+        for (const auto& [key, value] : reply.fields) EXPECT_EQ(value.find(kSecret), std::string::npos) << key;
     }
-    EXPECT_NE(Field(created, "turnuser"), Field(peek, "turnuser")) << "every reply gets its own";
 
     // The host hands in its description with the relayed candidate; a guest peeking later gets it.
     const std::string withRelay = kHostDesc + "a=candidate:2 1 UDP 2 100.64.0.2 50002 typ relay\r\n";
@@ -174,6 +184,12 @@ TEST(Relay, LobbyHandsOutFreshCredentialsOnlyWhenConfigured) {
     EXPECT_EQ(LobbyRequest(lobby.url(), LobbyPollFields(code, token, "\x01")).error, "baddesc");
     EXPECT_EQ(LobbyRequest(lobby.url(), LobbyPollFields(code, "wrong", kHostDesc)).error, "forbidden");
     EXPECT_EQ(Field(LobbyRequest(lobby.url(), LobbyPeekFields(code)), "desc"), withRelay);
+
+    LobbyReply joined = LobbyRequest(lobby.url(), LobbyJoinFields(code, "NOVA", kHostDesc));
+    ASSERT_TRUE(joined.ok) << joined.error;
+    EXPECT_EQ(Field(joined, "turnuser").substr(Field(joined, "turnuser").find(':') + 1), code + "-g");
+    EXPECT_EQ(Field(LobbyRequest(lobby.url(), LobbyJoinFields(code, "LATE", kHostDesc)), "turnuser"), "(none)")
+        << "a refused join gets no relay";
 
     std::ifstream log(lobby.logPath());
     std::stringstream text;

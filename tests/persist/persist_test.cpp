@@ -2,11 +2,14 @@
 // crash-safe replacement of a file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -483,3 +486,31 @@ TEST_F(DataFolder, HugeFilesAreReadOnlyAsFarAsTheFormatsUse) {
     }
     EXPECT_FALSE(ReadFileHead((root / "missing.txt").string(), 10, "\n").has_value());
 }
+
+namespace {
+
+// A FIFO, a folder or a device where a data file should be is skipped: the game starts with
+// the defaults instead of waiting forever for a writer or reading a device's endless bytes.
+TEST_F(DataFolder, FilesThatAreNotRegularAreSkipped) {
+    fs::create_directories(folder());
+    ASSERT_EQ(mkfifo((folder() / "settings.txt").c_str(), 0600), 0);
+    fs::create_directory(folder() / kSoloScoresFile);
+    fs::create_symlink("/dev/zero", folder() / kCoopScoresFile);
+
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto game = std::make_shared<Game>();
+    // On a thread of its own: a load that blocks must fail the test, not hang it.
+    std::thread([game, done] {
+        LoadHighScoreTables(game->scores);
+        LoadSettings(*game);
+        done->store(true);
+    }).detach();
+    for (int i = 0; i < 500 && !done->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(done->load()) << "loading blocked on a file that is not a regular file";
+    EXPECT_TRUE(game->scores.solo.empty());
+    EXPECT_TRUE(game->scores.coop.empty());
+    EXPECT_FALSE(game->menu.playerName.empty());
+    EXPECT_FALSE(ReadFileHead((folder() / "settings.txt").string(), 10, "\n").has_value());
+}
+
+}  // namespace

@@ -2,7 +2,6 @@
 // online tick, the screen flow with the world simulation, rendering, and the
 // automated run's bookkeeping, in that order.
 #include <algorithm>
-#include <cmath>
 
 #include "app/frame.h"
 #include "fx/emitters.h"
@@ -13,7 +12,6 @@
 namespace {
 
 constexpr float kMaxFrameTime = 1.0f / 15.0f;
-constexpr float kSlowMoScale = 0.28f;
 
 void ReadInputs(Game& game, const DeviceState& devices, PlayerInput inputs[2]) {
     for (int slot = 0; slot < 2; ++slot) {
@@ -45,7 +43,21 @@ void EffectSteps(Game& game, float worldDt) {
     ParticleStep(PresentationOf(game), worldDt);
 }
 
-void PlayingScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, PlayerInput inputs[2]) {
+void WatchingScreen(Game& game, float dt, const MenuKeys& keys) {
+    if (keys.back || LeaveKeyPressed()) {
+        game.ReturnToMenu("", "");
+        return;
+    }
+    PlaybackFrame(game, dt, keys);
+    const ReplayPlayback& playback = game.playback;
+    EffectSteps(game, playback.paused ? 0.0f : dt * static_cast<float>(playback.speed) * game.match.time.scale);
+}
+
+void PlayingScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput inputs[2]) {
+    if (game.playback.active) {
+        WatchingScreen(game, dt, keys);
+        return;
+    }
     bool pauseChanged = false;
     if (game.paused) {
         if (keys.pause || keys.confirm) {
@@ -71,18 +83,23 @@ void PlayingScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, Pl
         game.GuestStep(dt, inputs[game.localSlot], keys);
         return;
     }
-    game.Update(worldDt, inputs);
-    EffectSteps(game, worldDt);
+    game.PlayFrame(dt, inputs);
+    EffectSteps(game, game.match.worldDt);
     if (game.netRole == NetRole::Host) game.HostSendStep(dt);
 }
 
-void GameOverScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, const PlayerInput inputs[2]) {
+void GameOverScreen(Game& game, float dt, const MenuKeys& keys, const PlayerInput inputs[2]) {
     game.gameOverTimer -= dt;
     if (game.netRole == NetRole::Guest) {
         if (keys.back) game.LeaveOnlineMatch();
         if (game.netRole == NetRole::Guest) {
             // The guest never restarts by itself; the host's restart arrives in its snapshots.
             game.GuestStep(dt, inputs[game.localSlot], keys);
+            return;
+        }
+    } else if (game.playback.active) {
+        if (game.gameOverTimer <= 0 && (keys.confirm || keys.back)) {
+            game.ReturnToMenu("", "");
             return;
         }
     } else if (game.gameOverTimer <= 0) {
@@ -93,6 +110,8 @@ void GameOverScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, c
         }
     }
     if (game.netRole == NetRole::Guest) return;
+    // The match is over: its slow motion runs out for the effects alone.
+    const float worldDt = AdvanceTimeScale(game.match.time, dt, game.netRole != NetRole::None);
     EffectSteps(game, worldDt);
     updateFloatingTexts(game.floatingTexts, worldDt);
     if (game.netRole == NetRole::Host) game.HostSendStep(dt);
@@ -100,11 +119,11 @@ void GameOverScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, c
 
 }  // namespace
 
-void RunMatchScreen(Game& game, float dt, float worldDt, const MenuKeys& keys, PlayerInput inputs[2]) {
+void RunMatchScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput inputs[2]) {
     if (game.screen == Screen::Playing) {
-        PlayingScreen(game, dt, worldDt, keys, inputs);
+        PlayingScreen(game, dt, keys, inputs);
     } else if (game.screen == Screen::GameOver) {
-        GameOverScreen(game, dt, worldDt, keys, inputs);
+        GameOverScreen(game, dt, keys, inputs);
     }
 }
 
@@ -113,35 +132,13 @@ float ClampFrameTime(float dt) {
     return std::min(dt, kMaxFrameTime);
 }
 
-float AdvanceFeedback(Game& game, float dt) {
+void AdvanceFeedback(Game& game, float dt) {
     Feedback& fx = game.fx;
     fx.shake = std::max(0.0f, fx.shake - 1.7f * dt);
     fx.flash = std::max(0.0f, fx.flash - 3.0f * dt);
     for (float& m : fx.multiplierFlash) m = std::max(0.0f, m - 2.5f * dt);
     // Three numbers every frame, shaking or not, so the effects' sequence does not depend on the shake.
     for (float& n : fx.shakeNoise) n = game.particles.rng.uniform();
-
-    if (fx.slowMo > 0) {
-        fx.slowMo -= dt;
-        game.timeScale = kSlowMoScale;
-    } else {
-        game.timeScale += (1.0f - game.timeScale) * (1.0f - std::exp(-5.0f * dt));
-    }
-    float worldDt;
-    if (fx.hitStop > 0) {
-        fx.hitStop -= dt;
-        worldDt = 0;
-    } else {
-        worldDt = game.timeScale * dt;
-    }
-    if (game.netRole != NetRole::None) {
-        // Online both screens must run on the same clock: no hit-stop, no slow motion.
-        worldDt = dt;
-        fx.hitStop = 0;
-        fx.slowMo = 0;
-        game.timeScale = 1;
-    }
-    return worldDt;
 }
 
 void Game::Frame() {
@@ -157,18 +154,18 @@ void Game::Frame() {
     if (keys.musicToggle) ToggleMusicSetting(*this);
     if (IsKeyPressed(KEY_F3)) ToggleFpsOverlay(*this);
 
-    const float worldDt = AdvanceFeedback(*this, dt);
+    AdvanceFeedback(*this, dt);
     net.realClock += std::max(0.0f, GetFrameTime());
     NetTick(dt);
 
     if (screen == Screen::Menu) {
         RunMenu(*this, dt, keys);
-        ParticleStep(PresentationOf(*this), worldDt);
+        ParticleStep(PresentationOf(*this), dt);
     } else {
         easeGridHue(grid, match.world.plan.hue, dt);
         PlayerInput inputs[2];
         ReadInputs(*this, devices, inputs);
-        RunMatchScreen(*this, dt, worldDt, keys, inputs);
+        RunMatchScreen(*this, dt, keys, inputs);
     }
 
     WatchFrameBudget(*this, GetFrameTime());

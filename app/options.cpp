@@ -3,6 +3,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cfloat>
 #include <cmath>
@@ -62,6 +63,16 @@ GameOptions ParseCommandLine(int argc, const char* const* argv) {
                 o.join = v;
             } else if (std::strcmp(a, "--name") == 0) {
                 o.name = v;
+            } else if (std::strcmp(a, "--seed") == 0) {
+                // 16 hex digits, as a leaderboard ticket gives the seed; anything else is ignored.
+                uint64_t seed = 0;
+                const char* end = v + std::strlen(v);
+                auto [at, error] = std::from_chars(v, end, seed, 16);
+                if (error == std::errc() && at == end && end - v == 16) o.seed = seed;
+            } else if (std::strcmp(a, "--record") == 0) {
+                o.recordPath = v;
+            } else if (std::strcmp(a, "--replay") == 0) {
+                o.replayPath = v;
             } else if (std::strcmp(a, "--quality") == 0) {
                 EffectsQuality q;
                 if (ParseEffectsQuality(v, q)) o.quality = q;  // an unknown value changes nothing

@@ -24,6 +24,9 @@ struct GameOptions {
     std::string name;                  // overrides the player name when not empty
     std::optional<EffectsQuality> quality;  // overrides the stored effects quality for this run
     bool printVersion = false;         // print the version line and end, without a window
+    std::string recordPath;            // automated run: write the first match's replay here
+    std::optional<uint64_t> seed;      // automated run: the first match's seed (a leaderboard ticket's)
+    std::string replayPath;            // play this replay file back instead of the title menu
 };
 
 // Reads argv[1..argc-1]. Never prints and never fails: unknown arguments are

@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "game/game.h"
+#include "game/replay_recording.h"
 #include "core/rng.h"
 #include "persist/data_file.h"
 #include "render/canvas.h"
@@ -75,12 +76,16 @@ void Game::Init(const GameOptions& opts) {
     match.world.players[0].pos = kArenaCentre;
     HideCursor();
 
+    if (!options.replayPath.empty()) {
+        std::string error;
+        if (!StartPlaybackFile(*this, options.replayPath, error)) ReturnToMenu("REPLAY NOT PLAYABLE", error);
+    }
     if (!options.autotest) return;
     autotest.capture = LoadRenderTexture(kCanvasWidth, kCanvasHeight);
     if (!options.host.empty()) {
         HostOnlineGame(options.host == "versus" ? GameMode::Versus : GameMode::Coop);
     } else if (options.join.empty()) {
-        StartGame(options.mode, NetRole::None);
+        if (!playback.active) StartGame(options.mode, NetRole::None, options.seed ? *options.seed : seeds.next());
     } else if (options.join == "list") {
         menu.page = kPageOnline;
     } else {
@@ -91,6 +96,8 @@ void Game::Init(const GameOptions& opts) {
 void Game::Shutdown() {
     // Changes made with the global keys (M, F11, F3) since the last write.
     SaveChangedSettings(*this);
+    // A match still running (an automated run's end) is written before the program goes.
+    SaveRecording(*this, true);
     CloseOnlineSession(true);
     if (options.autotest) UnloadRenderTexture(autotest.capture);
     shutdownAudio(audio);

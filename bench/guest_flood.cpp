@@ -111,7 +111,7 @@ Result Attack(const std::string& name, const FrameMaker& make) {
         game.net.realClock += kDt;
         NetLinkWork(game, kDt);
         PlayerInput inputs[2] = {};
-        RunMatchScreen(game, kDt, kDt, MenuKeys{}, inputs);
+        RunMatchScreen(game, kDt, MenuKeys{}, inputs);
         result.ms.push_back(ThreadMs() - start);
         inbox.clear();
     }

@@ -67,7 +67,7 @@ inline void StepFrame(Game& game, float dt) {
     NetLinkWork(game, dt);
     if (game.net.netState == NetState::Idle) return;
     PlayerInput inputs[2] = {};
-    RunMatchScreen(game, dt, dt, MenuKeys{}, inputs);
+    RunMatchScreen(game, dt, MenuKeys{}, inputs);
 }
 
 // The busiest honest frame of a guest, CPU seconds: a host sending a full level (300 enemies,

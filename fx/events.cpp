@@ -22,7 +22,6 @@ int SlotOf(const GameEvent& e) { return e.type == 1 ? 1 : 0; }
 
 void AddShake(const Presentation& fx, float amount) { fx.feedback.shake = std::clamp(fx.feedback.shake + amount, 0.0f, 1.0f); }
 void FlashAtLeast(const Presentation& fx, float amount) { fx.feedback.flash = std::max(fx.feedback.flash, amount); }
-bool Offline(const Presentation& fx) { return fx.netRole == NetRole::None; }
 
 // The sparks that `add` makes light a large area together, so the flash setting dims them.
 template <class Add>
@@ -106,7 +105,6 @@ void EnemyDestroyedFx(const Presentation& fx, const GameEvent& e) {
         gridImpulse(fx.grid, e.pos, 1800, 650);
         AddShake(fx, 0.65f);
         FlashAtLeast(fx, 0.35f);
-        if (Offline(fx)) fx.feedback.hitStop = 0.06f;
         playSound(fx.audio, SndBigExplosion, 0.9f, 1.0f);
         return;
     }
@@ -126,10 +124,6 @@ void PlayerDestroyedFx(const Presentation& fx, const GameEvent& e) {
     gridImpulse(fx.grid, e.pos, 2300, 720);
     fx.feedback.flash = 0.75f;
     AddShake(fx, 1.0f);
-    if (Offline(fx) && fx.mode != GameMode::Versus) {
-        fx.feedback.hitStop = 0.14f;
-        fx.feedback.slowMo = 0.9f;
-    }
     playSound(fx.audio, SndPlayerDeath, 0.9f, 1.0f);
 }
 
@@ -158,7 +152,6 @@ void BombFx(const Presentation& fx, const GameEvent& e) {
         AddShake(fx, 0.9f);
         FlashAtLeast(fx, 0.9f);
     }
-    if (Offline(fx)) fx.feedback.hitStop = 0.1f;
     playSound(fx.audio, SndBomb, 1.0f, 1.0f);
     addFloatingText(fx.floatingTexts, "BOMB!", {e.pos.x, e.pos.y - 40}, 30, pc, 1.0f);
 }
@@ -261,7 +254,6 @@ void BossDestroyedFx(const Presentation& fx, const GameEvent& e) {
     gridImpulse(fx.grid, e.pos, 3600, 1300);
     fx.feedback.shake = 1.0f;
     fx.feedback.flash = 1.0f;
-    if (Offline(fx)) fx.feedback.slowMo = 1.1f;
     playSound(fx.audio, SndBossDeath, 1.0f, 1.0f);
     playSound(fx.audio, SndBigExplosion, 0.8f, 0.7f);
 }

@@ -30,8 +30,6 @@ struct FloatingText {
 struct Feedback {
     float shake = 0;               // 0..1, camera jitter and chromatic aberration
     float flash = 0;               // 0..1, full-screen flash
-    float hitStop = 0;             // seconds the world stands still
-    float slowMo = 0;              // seconds of slow motion left
     float multiplierFlash[2] = {};  // per-slot HUD highlight, 0..1
     float shakeNoise[3] = {};        // this frame's camera jitter draws, each in [0, 1]
     float thrusterEmission[2] = {};  // per-slot thruster particles owed; one is emitted per whole unit

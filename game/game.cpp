@@ -6,33 +6,47 @@
 #include <algorithm>
 
 #include "core/palette.h"
+#include "game/replay_recording.h"
 
 namespace {
 
 constexpr float kGameOverInputDelay = 1.2f;
+
+// The presentation of a step's events and the end of the match.
+void AfterStep(Game& game, float worldDt) {
+    game.presentedEvents = 0;
+    game.PresentMatchEvents();
+    updateFloatingTexts(game.floatingTexts, worldDt);
+    if (game.match.over && game.screen == Screen::Playing) game.EndGame();
+}
 
 }  // namespace
 
 void Game::StartGame(GameMode newMode, NetRole role) { StartGame(newMode, role, seeds.next()); }
 
 void Game::StartGame(GameMode newMode, NetRole role, uint64_t matchSeed) {
-    mode = newMode;
-    netRole = role;
-    localSlot = role == NetRole::Guest ? 1 : 0;
-    paused = false;
-
     MatchConfig config;
-    config.mode = mode;
+    config.mode = newMode;
     config.role = role;
-    config.slot = localSlot;
+    config.slot = role == NetRole::Guest ? 1 : 0;
     config.startStage = options.stage;
     config.godMode = options.god;
-    if (netRole != NetRole::None) {
-        config.names[localSlot] = menu.playerName;
-        config.names[1 - localSlot] = net.peerName;
-    } else if (mode == GameMode::Solo) {
+    if (role != NetRole::None) {
+        config.names[config.slot] = menu.playerName;
+        config.names[1 - config.slot] = net.peerName;
+    } else if (newMode == GameMode::Solo) {
         config.names[0] = menu.playerName;
     }
+    playback.active = false;
+    StartMatchFrom(config, matchSeed);
+    BeginRecording(*this, matchSeed);
+}
+
+void Game::StartMatchFrom(const MatchConfig& config, uint64_t matchSeed) {
+    mode = config.mode;
+    netRole = config.role;
+    localSlot = config.slot;
+    paused = false;
     StartMatch(match, config, matchSeed);
     presentedEvents = 0;
 
@@ -59,10 +73,18 @@ void Game::StartGame(GameMode newMode, NetRole role, uint64_t matchSeed) {
 
 void Game::Update(float worldDt, const PlayerInput inputs[2]) {
     StepMatch(match, worldDt, inputs);
-    presentedEvents = 0;
-    PresentMatchEvents();
-    updateFloatingTexts(floatingTexts, worldDt);
-    if (match.over && screen == Screen::Playing) EndGame();
+    AfterStep(*this, worldDt);
+}
+
+void Game::WatchFrame(float dt, const PlayerInput inputs[2]) {
+    StepMatchFrame(match, dt, inputs);
+    AfterStep(*this, match.worldDt);
+}
+
+void Game::PlayFrame(float dt, const PlayerInput inputs[2]) {
+    StepMatchFrame(match, dt, inputs);
+    RecordFrame(*this, dt, inputs);
+    AfterStep(*this, match.worldDt);
 }
 
 void Game::PresentMatchEvents() {
@@ -80,8 +102,14 @@ void Game::PresentMatchEvents() {
 void Game::EndGame() {
     screen = Screen::GameOver;
     gameOverTimer = kGameOverInputDelay;
+    // A watched run is nobody's new score.
+    if (playback.active) {
+        newRecord = false;
+        return;
+    }
     if (mode == GameMode::Versus) {
         newRecord = false;
+        SaveRecording(*this, false);
         return;
     }
     const int32_t total = TotalScore();
@@ -94,9 +122,12 @@ void Game::EndGame() {
         if (table.size() > kHighScoreSlots) table.resize(kHighScoreSlots);
     }
     SaveHighScores(*this);  // skipped in an automated run
+    SaveRecording(*this, false);
 }
 
 void Game::ReturnToMenu(const std::string& title, const std::string& text) {
+    SaveRecording(*this, false);  // a match left before its end is kept among the recent ones
+    playback.active = false;
     screen = Screen::Menu;
     mode = GameMode::Solo;
     netRole = NetRole::None;

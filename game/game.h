@@ -25,6 +25,8 @@
 #include "render/postfx.h"
 #include "ui/menu.h"
 #include "match/match.h"
+#include "replay/replay.h"
+#include "game/replay_playback.h"
 
 
 struct Game {
@@ -37,9 +39,16 @@ struct Game {
     // A new match seeded from `seeds`, or from the given match seed.
     void StartGame(GameMode newMode, NetRole role);
     void StartGame(GameMode newMode, NetRole role, uint64_t matchSeed);
-    // One world step and the presentation of its events; not called on a guest.
+    // One world step of worldDt and the presentation of its events; not called on a guest.
     // inputs[slot] for both slots.
     void Update(float worldDt, const PlayerInput inputs[2]);
+    // One frame of real time dt: the match's frame (its own hit-stop and slow motion), its
+    // recording and the presentation of its events.
+    void PlayFrame(float dt, const PlayerInput inputs[2]);
+    // A match started from a config, as a replay's was (no recording of its own).
+    void StartMatchFrom(const MatchConfig& config, uint64_t matchSeed);
+    // One recorded frame of a watched replay: the match's frame and its presentation.
+    void WatchFrame(float dt, const PlayerInput inputs[2]);
     // Presents the match's events not yet presented here and queues them for an online guest.
     // They stay in match.world.events until the next step.
     void PresentMatchEvents();
@@ -89,10 +98,14 @@ struct Game {
     Rng seeds;
 
     HighScores scores;
+    // The recording of the running match (see game/replay_recording.h).
+    Replay replay;
+    bool recording = false;
+    bool recordWritten = false;  // an automated run writes its first match to --record only
+    ReplayPlayback playback;  // a replay being watched (game/replay_playback.h)
 
     // Frame state.
     float clock = 0;      // seconds since start, real frame time; drives all animation
-    float timeScale = 1;  // 0.28 during slow motion
     Vector2 mouse{};      // canvas coordinates
     bool mouseAimLatch = true;
     MenuKeyRepeat menuRepeat;

@@ -31,6 +31,15 @@ void StartMatch(Match& match, const MatchConfig& config, uint64_t seed) {
     world.events.clear();
     match.over = false;
     match.refusedBombs = 0;
+    match.time = TimeScale{};
+    match.worldDt = 0;
+    // Offline a match follows from its config, seed and inputs alone, so its replay plays again;
+    // online the ids run on across restarts, so a late snapshot of the last match never names
+    // one of this match's enemies or shots.
+    if (config.role == NetRole::None) {
+        match.nextShotId = 1;
+        world.state.nextEnemyId = 1;
+    }
 
     const bool two = config.mode != GameMode::Solo;
     const Vector2 pos0 = two ? Vector2{486.4f, 360.0f} : kArenaCentre;
@@ -108,6 +117,13 @@ void StepMatch(Match& match, float dt, const PlayerInput inputs[2]) {
             RoundOver(match, 0);
         }
     }
+}
+
+void StepMatchFrame(Match& match, float dt, const PlayerInput inputs[2]) {
+    const bool online = match.config.role != NetRole::None;
+    match.worldDt = AdvanceTimeScale(match.time, dt, online);
+    StepMatch(match, match.worldDt, inputs);
+    StartTimeEffects(match.time, match.world.events, match.config.mode, online);
 }
 
 void levelCleared(Match& match) {

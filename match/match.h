@@ -9,6 +9,7 @@
 
 #include "core/modes.h"
 #include "core/player_input.h"
+#include "match/time_scale.h"
 #include "world/world.h"
 
 // What a match is started with.
@@ -28,6 +29,8 @@ struct Match {
     float lastStandTimer = 0;  // seconds since no ship was left in the match
     bool over = false;          // the match has ended: the last ship is out or versus is decided
     uint8_t refusedBombs = 0;   // bit per slot: a bomb asked for this step found none to use
+    TimeScale time;             // hit-stop and slow motion, from this match's events
+    float worldDt = 0;          // the world time of the last StepMatchFrame, for the effects
 };
 
 // Resets the match and seeds its generator; on a host or offline the first level begins.
@@ -36,6 +39,10 @@ void StartMatch(Match& match, const MatchConfig& config, uint64_t seed);
 // timers (its movement and fire arrive from the guest). Clears the previous step's events
 // first: they stay readable until then.
 void StepMatch(Match& match, float dt, const PlayerInput inputs[2]);
+// One frame of real time dt (seconds, after the frame clamp): the world time step follows from
+// hit-stop and slow motion, which the step's events start. Recording, watching and verifying a
+// replay step the match this way, so the frame time is all a replay stores.
+void StepMatchFrame(Match& match, float dt, const PlayerInput inputs[2]);
 // The level bonus, phase Cleared, bullets removed, players who were out return.
 void levelCleared(Match& match);
 // Versus: the round's winner (0, 1, or 2 for a draw) takes the round; three rounds win.

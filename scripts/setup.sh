@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build ccache
-  libsdl2-dev libepoxy-dev libpng-dev libnice-dev libglib2.0-dev libcurl4-openssl-dev
+  libsdl2-dev libepoxy-dev libpng-dev zlib1g-dev libnice-dev libglib2.0-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   php-cli php-sqlite3 php-pgsql php-fpm nginx postgresql coturn nftables iproute2
   desktop-file-utils appstream logrotate dpkg-dev file man-db openssl curl

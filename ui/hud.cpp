@@ -191,6 +191,13 @@ void DrawHud(const Game& game) {
 
     if (game.match.world.boss.active && !(game.match.world.boss.deathTimer > 0)) DrawBossBar(game);
 
+    if (game.playback.active) {
+        const ReplayPlayback& playback = game.playback;
+        Text(playback.paused ? std::string("REPLAY  PAUSED") : "REPLAY  " + std::to_string(playback.speed) + "X", 640,
+             684, 16, kCyan, 0.5f);
+        Text("1-4 SPEED   N NEXT LEVEL   SPACE PAUSE", 640, 704, 9, kMuted, 0.5f);
+    }
+
     if (game.netRole != NetRole::None) {
         Color c = Rgb(game.net.sinceHeard > 1.0f ? kAlarmRed : kMuted, 204);
         Text(TextFormat("ONLINE  PING %d MS", static_cast<int>(game.net.smoothedRtt * 1000)), 26, 694, 10, c, 0);

@@ -79,36 +79,59 @@ final class LobbyConfig
     public static function load(): LobbyConfig
     {
         $config = new LobbyConfig();
-        $file = getenv('LUMIVEX_LOBBY_CONFIG');
-        if ($file === false || $file === '') {
-            $file = dirname(__DIR__) . '/lobby.ini';
-        }
-        $values = [];
-        if (is_file($file) && is_readable($file)) {
-            $parsed = parse_ini_file($file, false, INI_SCANNER_RAW);
-            if (is_array($parsed)) {
-                $values = $parsed;
-            }
-        }
-        foreach (array_keys(self::KEYS) as $key) {
-            $env = getenv('LUMIVEX_LOBBY_' . strtoupper($key));
-            if ($env !== false && $env !== '') {
-                $values[$key] = $env;
-            }
-        }
-        foreach (self::KEYS as $key => $type) {
-            if (!array_key_exists($key, $values) || !is_string($values[$key])) {
-                continue;
-            }
-            $property = lcfirst(str_replace('_', '', ucwords($key, '_')));
-            if ($type === 'int') {
-                if (preg_match('/^\d{1,9}$/', $values[$key]) === 1) {
-                    $config->$property = (int)$values[$key];
-                }
-            } else {
-                $config->$property = $values[$key];
-            }
-        }
+        lobby_apply_settings($config, self::KEYS, lobby_setting_values(array_keys(self::KEYS)));
         return $config;
+    }
+}
+
+/**
+ * The raw values of these keys: the settings file (LUMIVEX_LOBBY_CONFIG, else lobby/lobby.ini
+ * when it exists), each overridden by its LUMIVEX_LOBBY_<KEY> environment variable.
+ *
+ * @param list<string> $keys
+ * @return array<string, mixed>
+ */
+function lobby_setting_values(array $keys): array
+{
+    $file = getenv('LUMIVEX_LOBBY_CONFIG');
+    if ($file === false || $file === '') {
+        $file = dirname(__DIR__) . '/lobby.ini';
+    }
+    $values = [];
+    if (is_file($file) && is_readable($file)) {
+        $parsed = parse_ini_file($file, false, INI_SCANNER_RAW);
+        if (is_array($parsed)) {
+            $values = $parsed;
+        }
+    }
+    foreach ($keys as $key) {
+        $env = getenv('LUMIVEX_LOBBY_' . strtoupper($key));
+        if ($env !== false && $env !== '') {
+            $values[$key] = $env;
+        }
+    }
+    return $values;
+}
+
+/**
+ * Sets each property named after a key (some_key -> someKey) from $values; integers that are
+ * not plain decimal numbers of at most 9 digits keep the default.
+ *
+ * @param array<string, string> $keys key => 'int' or 'string'
+ */
+function lobby_apply_settings(object $target, array $keys, array $values): void
+{
+    foreach ($keys as $key => $type) {
+        if (!array_key_exists($key, $values) || !is_string($values[$key])) {
+            continue;
+        }
+        $property = lcfirst(str_replace('_', '', ucwords($key, '_')));
+        if ($type === 'int') {
+            if (preg_match('/^\d{1,9}$/', $values[$key]) === 1) {
+                $target->$property = (int)$values[$key];
+            }
+        } else {
+            $target->$property = $values[$key];
+        }
     }
 }

@@ -4,6 +4,7 @@
 declare(strict_types=1);
 
 require_once __DIR__ . '/config.php';
+require_once __DIR__ . '/leaderboard.php';
 require_once __DIR__ . '/limits.php';
 require_once __DIR__ . '/reply.php';
 require_once __DIR__ . '/store.php';
@@ -251,6 +252,9 @@ function lobby_handle(LobbyConfig $config, LobbyStore $store, LobbyRequest $requ
             return lobby_ok([], $rooms);
 
         default:
+            if (in_array($action, LEADERBOARD_ACTIONS, true)) {
+                return leaderboard_handle($store, $request, $now);
+            }
             throw new LobbyRefusal('badaction');
     }
 }
@@ -308,13 +312,15 @@ function lobby_main(): void
     }
     try {
         $config = LobbyConfig::load();
-        $body = lobby_read_body($config->maxRequestBytes);
-        if ($body === null) {
+        // A submission carries a replay: only it may be larger than other requests.
+        $body = lobby_read_body(max($config->maxRequestBytes, LeaderboardConfig::load()->submitBodyBytes()));
+        $form = $body === null ? [] : lobby_parse_form($body);
+        if ($body === null || (strlen($body) > $config->maxRequestBytes && ($form['action'] ?? '') !== 'submit')) {
             lobby_send(lobby_fail('toolarge'));
             return;
         }
         $client = lobby_client_key(lobby_remote_address($config, $_SERVER));
-        lobby_send(lobby_serve($config, new LobbyRequest(lobby_parse_form($body), $client), time()));
+        lobby_send(lobby_serve($config, new LobbyRequest($form, $client), time()));
     } catch (Throwable $fault) {
         // The class and message say what broke; request fields (tokens) never reach the log.
         error_log('lobby: ' . get_class($fault) . ': ' . $fault->getMessage());

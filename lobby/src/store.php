@@ -223,6 +223,17 @@ final class LobbyStore
         }
     }
 
+    /** The connection and its kind, for the leaderboard's own tables (leaderboard_store.php). */
+    public function pdo(): PDO
+    {
+        return $this->db;
+    }
+
+    public function isSqlite(): bool
+    {
+        return $this->sqlite;
+    }
+
     /** False when the connection broke (the database restarted, the network dropped it). */
     public function alive(): bool
     {

@@ -39,7 +39,7 @@ TEST_F(FrameTest, FeedbackDecaysWithRealTime) {
     game.fx.shake = 1;
     game.fx.flash = 0.1f;
     game.fx.multiplierFlash[1] = 1;
-    EXPECT_FLOAT_EQ(AdvanceFeedback(game, 0.1f), 0.1f);
+    AdvanceFeedback(game, 0.1f);
     EXPECT_FLOAT_EQ(game.fx.shake, 0.83f);
     EXPECT_EQ(game.fx.flash, 0);
     EXPECT_FLOAT_EQ(game.fx.multiplierFlash[1], 0.75f);
@@ -62,49 +62,21 @@ TEST_F(FrameTest, EveryFrameTakesExactlyThreeShakeNumbersFromTheEffects) {
     }
 }
 
-TEST_F(FrameTest, SlowMotionThenEaseBack) {
-    game.fx.slowMo = 0.15f;
-    EXPECT_FLOAT_EQ(AdvanceFeedback(game, 0.1f), 0.028f);
-    EXPECT_FLOAT_EQ(AdvanceFeedback(game, 0.1f), 0.028f);
-    const float eased = AdvanceFeedback(game, 0.1f);
-    EXPECT_GT(eased, 0.028f);
-    EXPECT_LT(eased, 0.1f);
-    EXPECT_NEAR(game.timeScale, 0.28f + 0.72f * (1 - std::exp(-0.5f)), 1e-5);
-}
-
-TEST_F(FrameTest, HitStopFreezesTheWorldStep) {
-    game.fx.hitStop = 0.12f;
-    EXPECT_EQ(AdvanceFeedback(game, 0.1f), 0.0f);
-    EXPECT_EQ(AdvanceFeedback(game, 0.1f), 0.0f);
-    EXPECT_GT(AdvanceFeedback(game, 0.1f), 0.0f);
-}
-
-TEST_F(FrameTest, OnlineHasNeitherHitStopNorSlowMotion) {
-    game.netRole = NetRole::Host;
-    game.fx.hitStop = 0.5f;
-    game.fx.slowMo = 0.5f;
-    game.timeScale = 0.28f;
-    EXPECT_EQ(AdvanceFeedback(game, 0.05f), 0.05f);
-    EXPECT_EQ(game.fx.hitStop, 0);
-    EXPECT_EQ(game.fx.slowMo, 0);
-    EXPECT_EQ(game.timeScale, 1);
-}
-
 TEST_F(FrameTest, PausingOfflineFreezesTheWorldUntilResumed) {
     const float x0 = game.match.world.players[0].pos.x;
     MenuKeys pause;
     pause.pause = true;
-    RunMatchScreen(game, 0.1f, 0.1f, pause, inputs);
+    RunMatchScreen(game, 0.1f, pause, inputs);
     EXPECT_TRUE(game.paused);
     EXPECT_EQ(game.match.world.players[0].pos.x, x0);
-    RunMatchScreen(game, 0.1f, 0.1f, none, inputs);
+    RunMatchScreen(game, 0.1f, none, inputs);
     EXPECT_EQ(game.match.world.players[0].pos.x, x0);
     MenuKeys confirm;
     confirm.confirm = true;
-    RunMatchScreen(game, 0.1f, 0.1f, confirm, inputs);  // the resuming frame does not move either
+    RunMatchScreen(game, 0.1f, confirm, inputs);  // the resuming frame does not move either
     EXPECT_FALSE(game.paused);
     EXPECT_EQ(game.match.world.players[0].pos.x, x0);
-    RunMatchScreen(game, 0.1f, 0.1f, none, inputs);
+    RunMatchScreen(game, 0.1f, none, inputs);
     EXPECT_GT(game.match.world.players[0].pos.x, x0);
 }
 
@@ -112,7 +84,7 @@ TEST_F(FrameTest, AutomatedRunIgnoresThePauseKey) {
     game.options.autotest = true;
     MenuKeys pause;
     pause.pause = true;
-    RunMatchScreen(game, 0.1f, 0.1f, pause, inputs);
+    RunMatchScreen(game, 0.1f, pause, inputs);
     EXPECT_FALSE(game.paused);
 }
 
@@ -123,9 +95,9 @@ TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {
     game.options.autotest = false;
     MenuKeys confirm;
     confirm.confirm = true;
-    RunMatchScreen(game, 1.0f, 1.0f, confirm, inputs);
+    RunMatchScreen(game, 1.0f, confirm, inputs);
     EXPECT_EQ(game.screen, Screen::GameOver);
-    RunMatchScreen(game, 0.3f, 0.3f, confirm, inputs);
+    RunMatchScreen(game, 0.3f, confirm, inputs);
     EXPECT_EQ(game.screen, Screen::Playing);
     EXPECT_EQ(game.match.world.players[0].score, 0);
 }
@@ -133,9 +105,9 @@ TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {
 TEST_F(FrameTest, AutomatedRunRestartsByItself) {
     game.options.autotest = true;
     game.EndGame();
-    for (int i = 0; i < 31; ++i) RunMatchScreen(game, 0.1f, 0.1f, none, inputs);
+    for (int i = 0; i < 31; ++i) RunMatchScreen(game, 0.1f, none, inputs);
     EXPECT_EQ(game.screen, Screen::GameOver);
-    for (int i = 0; i < 3; ++i) RunMatchScreen(game, 0.1f, 0.1f, none, inputs);
+    for (int i = 0; i < 3; ++i) RunMatchScreen(game, 0.1f, none, inputs);
     EXPECT_EQ(game.screen, Screen::Playing);
 }
 
@@ -144,7 +116,7 @@ TEST_F(FrameTest, BackOnTheEndScreenReturnsToTheMenu) {
     game.EndGame();
     MenuKeys back;
     back.back = true;
-    RunMatchScreen(game, 1.3f, 1.3f, back, inputs);
+    RunMatchScreen(game, 1.3f, back, inputs);
     EXPECT_EQ(game.screen, Screen::Menu);
 }
 

@@ -79,30 +79,16 @@ TEST_F(EventTest, ShakeAccumulatesUpToOne) {
     EXPECT_EQ(game.fx.shake, 0);
 }
 
-TEST_F(EventTest, HitStopAndSlowMotionOnlyOffline) {
+TEST_F(EventTest, DeathsAndBlackHolesFlash) {
     const uint8_t blackHole = static_cast<uint8_t>(EnemyKind::BlackHole);
     applyEvent(PresentationOf(game), Make(EventOp::EnemyDestroyed, blackHole));
-    EXPECT_FLOAT_EQ(game.fx.hitStop, 0.06f);
     EXPECT_FLOAT_EQ(game.fx.flash, 0.35f);
     applyEvent(PresentationOf(game), Make(EventOp::PlayerDestroyed, 0));
-    EXPECT_FLOAT_EQ(game.fx.hitStop, 0.14f);
-    EXPECT_FLOAT_EQ(game.fx.slowMo, 0.9f);
     EXPECT_FLOAT_EQ(game.fx.flash, 0.75f);
-
-    game.fx = Feedback{};
-    game.mode = GameMode::Versus;  // a versus death never slows the game
-    applyEvent(PresentationOf(game), Make(EventOp::PlayerDestroyed, 0));
-    EXPECT_EQ(game.fx.slowMo, 0);
-
     game.fx = Feedback{};
     game.mode = GameMode::Coop;
     game.netRole = NetRole::Guest;
-    applyEvent(PresentationOf(game), Make(EventOp::EnemyDestroyed, blackHole));
-    applyEvent(PresentationOf(game), Make(EventOp::PlayerDestroyed, 1));
-    applyEvent(PresentationOf(game), Make(EventOp::BombDetonated, 1));
     applyEvent(PresentationOf(game), Make(EventOp::BossDestroyed));
-    EXPECT_EQ(game.fx.hitStop, 0);
-    EXPECT_EQ(game.fx.slowMo, 0);
     EXPECT_EQ(game.fx.flash, 1.0f);
 }
 

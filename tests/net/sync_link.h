@@ -115,7 +115,7 @@ public:
         if (g.net.netState == NetState::Idle) return;
         PlayerInput inputs[2] = {};
         inputs[g.localSlot] = &g == &host ? hostInput : guestInput;
-        RunMatchScreen(g, dt, dt, MenuKeys{}, inputs);
+        RunMatchScreen(g, dt, MenuKeys{}, inputs);
     }
 
     void Run(float seconds, const std::function<void()>& eachFrame = {}) {

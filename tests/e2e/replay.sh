@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Replays of automated runs: a solo and a co-op run are recorded, verified headless by
+# lumivex-verify (built beside the game), watched with the full look (screenshots), and a
+# corrupted copy and a copy of another version are refused. With LUMIVEX_VERIFY_OTHER set to a
+# lumivex-verify of another build (clang, unoptimised), both runs must verify there with the
+# same hash too.
+# Usage: replay.sh <lumivex binary> <source dir>
+set -euo pipefail
+game="$1"
+verify="$(dirname "$game")/lumivex-verify"
+[ -x "$verify" ] || { echo "lumivex-verify is not built"; exit 77; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export XDG_DATA_HOME="$work/data"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+report_field() { sed -nE "s/^$1=(.*)$/\1/p" "$2"; }
+
+for mode in solo coop; do
+    args=(--seconds 12 --noshots --record "$work/$mode.lvxr")
+    [ "$mode" = coop ] && args+=(--coop)
+    timeout 300 "$game" --autotest --shots "$work/$mode" "${args[@]}" >"$work/$mode.log" 2>&1 || fail "$mode run"
+    [ -s "$work/$mode.lvxr" ] || { fail "$mode: no replay written"; continue; }
+    echo "$mode: $(stat -c %s "$work/$mode.lvxr") bytes"
+    if "$verify" "$work/$mode.lvxr" >"$work/$mode.report"; then
+        echo "$mode: $(tr '\n' ' ' <"$work/$mode.report")"
+    else
+        fail "$mode: not verified: $(tr '\n' ' ' <"$work/$mode.report")"
+    fi
+    if [ -n "${LUMIVEX_VERIFY_OTHER:-}" ]; then
+        "$LUMIVEX_VERIFY_OTHER" "$work/$mode.lvxr" >"$work/$mode.other" || fail "$mode: not verified by the other build"
+        [ "$(report_field hash "$work/$mode.other")" = "$(report_field hash "$work/$mode.report")" ] ||
+            fail "$mode: another hash in the other build"
+    fi
+    # One byte of the packed body changed: refused as a bad file, exit 2.
+    cp "$work/$mode.lvxr" "$work/bad.lvxr"
+    size="$(stat -c %s "$work/bad.lvxr")"
+    printf '\x5a' | dd of="$work/bad.lvxr" bs=1 seek=$((size - 20)) conv=notrunc status=none
+    set +e
+    "$verify" "$work/bad.lvxr" >"$work/bad.report"
+    status=$?
+    set -e
+    [ "$status" -ne 0 ] || fail "$mode: a corrupted replay verified"
+done
+
+# Watching: the solo run played back under the automated run, with screenshots.
+timeout 300 "$game" --autotest --seconds 6 --shots "$work/watch" --replay "$work/solo.lvxr" >"$work/watch.log" 2>&1 ||
+    fail "watching did not exit 0"
+ls "$work"/watch_*.png >/dev/null 2>&1 || fail "watching wrote no screenshots"
+if [ -n "${LUMIVEX_REPLAY_SHOTS:-}" ]; then cp "$work"/watch_*.png "$LUMIVEX_REPLAY_SHOTS"/ 2>/dev/null || true; fi
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "replay: all good"

@@ -25,6 +25,8 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export LUMIVEX_STUN="" LUMIVEX_ICE_ADDRS="127.0.0.1"
 
 jobs="$(nproc)"
+# Builds from other checkouts of the tree share the compiler cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # Every CI build treats a compiler warning as an error, the players' optimised build included.
 export LUMIVEX_WERROR=ON
 bash "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF \

@@ -123,10 +123,10 @@ void UpdateGunner(World& world, Enemy& e, float dt, bool hasTarget, Vector2 targ
 
     e.actionTimer -= dt;
     if (e.actionTimer >= 0.45f) {
-        e.state = 0;
+        e.state = kGunnerIdle;
         return;
     }
-    e.state = 1;
+    e.state = kGunnerVolleyDue;
     if (e.actionTimer > 0 || !hasTarget) return;
     const float fireMul = world.plan.fireMul;
     e.actionTimer = (rng.uniform() + 2.1f) / fireMul;
@@ -139,7 +139,7 @@ void UpdateGunner(World& world, Enemy& e, float dt, bool hasTarget, Vector2 targ
     const float speed = std::min(380.0f, (0.15f * fireMul + 0.85f) * 250.0f);
     const Vector2 from = wm::Add(e.pos, wm::Scale(e.aim, 18));
     for (int i = 0; i < shots; ++i) {
-        addEnemyBullet(world.bullets, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, 0, 7);
+        addEnemyBullet(world.bullets, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, kBulletStraight, 7);
     }
     Emit(world, EventOp::EnemyFired, 0, e.pos);
 }
@@ -147,25 +147,25 @@ void UpdateGunner(World& world, Enemy& e, float dt, bool hasTarget, Vector2 targ
 void UpdateDasher(Enemy& e, float dt, bool hasTarget, Vector2 target) {
     e.actionTimer -= dt;
     switch (e.state) {
-        case 0:
+        case kDasherAim:
             e.vel = wm::Scale(e.vel, std::exp(-4.0f * dt));
             e.pos = wm::Add(e.pos, wm::Scale(e.vel, dt));
             if (hasTarget && e.actionTimer > 0.35f) e.aim = wm::UnitOr(wm::Sub(target, e.pos), {0, 0});
             e.angle = wm::Angle(e.aim);
             if (e.actionTimer <= 0) {
-                e.state = 1;
+                e.state = kDasherDash;
                 e.actionTimer = 0.5f;
                 e.vel = wm::Scale(e.aim, 720.0f * e.speedMul);
             }
             break;
-        case 1: {
+        case kDasherDash: {
             const Vector2 next = wm::Add(e.pos, wm::Scale(e.vel, dt));
             if (OutsideArena(next, e.radius)) {
-                e.state = 2;
+                e.state = kDasherRecover;
                 e.actionTimer = 0.6f;
                 e.vel = wm::Scale(e.vel, -0.3f);
             } else if (e.actionTimer <= 0) {
-                e.state = 2;
+                e.state = kDasherRecover;
                 e.actionTimer = 0.6f;
             }
             e.pos = next;
@@ -175,7 +175,7 @@ void UpdateDasher(Enemy& e, float dt, bool hasTarget, Vector2 target) {
             e.vel = wm::Scale(e.vel, std::exp(-5.0f * dt));
             e.pos = wm::Add(e.pos, wm::Scale(e.vel, dt));
             if (e.actionTimer <= 0) {
-                e.state = 0;
+                e.state = kDasherAim;
                 e.actionTimer = std::max(0.7f, 1.15f / e.speedMul);
             }
             break;

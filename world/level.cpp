@@ -430,7 +430,7 @@ void spawnWave(World& world, const WaveSpec& spec) {
             }
             GameEvent e;
             e.op = EventOp::Banner;
-            e.type = 3;
+            e.type = kBannerAlarm;
             e.aux = 34;
             e.value = 140;
             e.pos = {640, 270};

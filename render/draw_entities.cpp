@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "render/draw_frame.h"
 #include "render/glow.h"
+#include "render/ship_shape.h"
 #include "render/stroke_font.h"
 #include "core/vector_math.h"
 
@@ -149,14 +150,10 @@ void DrawTwinPrisms(const Boss& boss, Color q, float t, unsigned char alphaByte,
 // ---- Ships --------------------------------------------------------------------------------
 
 void DrawShip(Vector2 position, float angle, float scale, Color color, Color coreColor, float alpha) {
-    const Vector2 p = position;
-    const float a = angle, s = scale;
-    const Vector2 body[4] = {Local(p, a, s, 17, 0), Local(p, a, s, -11, -11), Local(p, a, s, -5, 0),
-                             Local(p, a, s, -11, 11)};
-    DrawGlowPolyline(body, 4, true, color, 2.4f * s, alpha);
-    DrawGlowLine(Local(p, a, s, -4, -6), Local(p, a, s, -14, -16), color, 1.8f * s, alpha);
-    DrawGlowLine(Local(p, a, s, -4, 6), Local(p, a, s, -14, 16), color, 1.8f * s, alpha);
-    DrawCircleV(Local(p, a, s, 2, 0), 3.0f * s, Rgb(coreColor, AlphaFromFactor(alpha)));
+    const ShipShape ship = PlaceShip([&](float x, float y) { return Local(position, angle, scale, x, y); });
+    DrawGlowPolyline(ship.body, 4, true, color, 2.4f * scale, alpha);
+    for (const auto& engine : ship.engines) DrawGlowLine(engine[0], engine[1], color, 1.8f * scale, alpha);
+    DrawCircleV(ship.core, kShipCoreRadius * scale, Rgb(coreColor, AlphaFromFactor(alpha)));
 }
 
 void DrawPlayers(const Game& game) {

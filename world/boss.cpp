@@ -23,14 +23,6 @@ namespace {
 // turret's ring angle within this window (a little over a tenth of the ring).
 constexpr float kTurretArc = 0.26389378f;
 
-void Emit(World& world, EventOp op, uint8_t aux, Vector2 pos) {
-    GameEvent e;
-    e.op = op;
-    e.aux = aux;
-    e.pos = pos;
-    emitEvent(world, e);
-}
-
 void Bullet(World& world, Vector2 pos, Vector2 vel) { addEnemyBullet(world.bullets, pos, vel, 6, kBulletStraight, 7); }
 
 Vector2 RandomDir(Rng& rng) { return wm::Dir(rng.uniform() * wm::kTau); }
@@ -113,7 +105,7 @@ void UpdateHexacore(World& world, float dt) {
             t.alive = true;
             t.hp = t.maxHp;
             t.timer = 0;
-            Emit(world, EventOp::BossSpark, 1, t.pos);
+            emitEvent(world, EventOp::BossSpark, t.pos, 0, 1);
         }
     }
 
@@ -145,7 +137,7 @@ void UpdateHexacore(World& world, float dt) {
                         }
                     }
                     b.shotsFired += 1;
-                    if (b.shotsFired % 4 == 0) Emit(world, EventOp::BossFired, 0, b.pos);
+                    if (b.shotsFired % 4 == 0) emitEvent(world, EventOp::BossFired, b.pos);
                 }
                 break;
             }
@@ -176,7 +168,7 @@ void UpdateHexacore(World& world, float dt) {
                             Bullet(world, wm::Add(t.pos, wm::Scale(d, 10)), wm::Scale(d, 0.9f * V));
                         }
                     }
-                    Emit(world, EventOp::BossFired, 0, b.pos);
+                    emitEvent(world, EventOp::BossFired, b.pos);
                 });
                 break;
             default: break;
@@ -215,7 +207,7 @@ void MoveSerpentHead(World& world, Vector2 target, bool entered, float dt) {
         if (b.dashTimer <= 0) {
             b.dashState = kSerpentDashing;
             b.dashTimer = 0.85f;
-            Emit(world, EventOp::BossFired, 0, b.pos);
+            emitEvent(world, EventOp::BossFired, b.pos);
             b.angle = wm::Angle(b.dashDir);
             steer = false;
         }
@@ -280,7 +272,7 @@ void UpdateSerpent(World& world, float dt) {
                     const Vector2 q{-std::sin(seg.angle), std::cos(seg.angle)};
                     Bullet(world, wm::Add(seg.pos, wm::Scale(q, seg.radius)), wm::Scale(q, 0.7f * V));
                     Bullet(world, wm::Sub(seg.pos, wm::Scale(q, seg.radius)), wm::Scale(q, -0.7f * V));
-                    if (b.shotsFired % 5 == 0) Emit(world, EventOp::BossFired, 0, seg.pos);
+                    if (b.shotsFired % 5 == 0) emitEvent(world, EventOp::BossFired, seg.pos);
                     b.shotsFired += 1;
                 }
                 break;
@@ -300,7 +292,7 @@ void UpdateSerpent(World& world, float dt) {
                     for (float a : {-0.4f, -0.2f, 0.0f, 0.2f, 0.4f}) {
                         Bullet(world, from, wm::Scale(wm::Rotate(d, a), 1.05f * V));
                     }
-                    Emit(world, EventOp::BossFired, 0, muzzle);
+                    emitEvent(world, EventOp::BossFired, muzzle);
                 });
                 break;
             case 3:
@@ -320,7 +312,7 @@ void UpdateSerpent(World& world, float dt) {
                         const Vector2 d = wm::Length(off) > 1e-6f ? wm::UnitOr(off, {0, 1}) : RandomDir(rng);
                         Bullet(world, wm::Add(seg.pos, wm::Scale(d, 12)), wm::Scale(d, 0.8f * V));
                     }
-                    Emit(world, EventOp::BossFired, 0, g);
+                    emitEvent(world, EventOp::BossFired, g);
                 });
                 break;
             default: break;
@@ -414,7 +406,7 @@ void StepBeam(World& world, bool entered, bool enraged, float dt) {
         if (b.beamTimer <= 0 && b.parts[0].flag == kPrismOrbit && b.parts[1].flag == kPrismOrbit) {
             b.beamState = kBeamCharging;
             b.beamTimer = 1.1f;
-            Emit(world, EventOp::BossFired, 1, b.centre);
+            emitEvent(world, EventOp::BossFired, b.centre, 0, 1);
         }
     } else if (b.beamState == kBeamCharging) {
         if (b.beamTimer <= 0) {
@@ -479,7 +471,7 @@ void UpdateTwinPrisms(World& world, float dt) {
                         const Vector2 d = wm::UnitOr(wm::Sub(world.players[slot].pos, p.pos), {0, 1});
                         const Vector2 from = wm::Add(p.pos, wm::Scale(d, 24));
                         for (float a : {-0.12f, 0.0f, 0.12f}) Bullet(world, from, wm::Scale(wm::Rotate(d, a), V));
-                        Emit(world, EventOp::BossFired, 0, p.pos);
+                        emitEvent(world, EventOp::BossFired, p.pos);
                     }
                 });
                 break;
@@ -514,7 +506,7 @@ void UpdateTwinPrisms(World& world, float dt) {
                         }
                     }
                     b.shotsFired += 1;
-                    if (b.shotsFired % 3 == 0) Emit(world, EventOp::BossFired, 0, b.centre);
+                    if (b.shotsFired % 3 == 0) emitEvent(world, EventOp::BossFired, b.centre);
                 }
                 break;
             }
@@ -544,10 +536,10 @@ BossOutcome UpdateDeath(World& world, float dt) {
             }
         }
         const Vector2 d = RandomDir(rng);
-        Emit(world, EventOp::BossExplosion, aux, wm::Add(centre, wm::Scale(d, std::sqrt(rng.uniform()) * spread)));
+        emitEvent(world, EventOp::BossExplosion, wm::Add(centre, wm::Scale(d, std::sqrt(rng.uniform()) * spread)), 0, aux);
     }
     if (b.deathTimer > 0) return {};
-    Emit(world, EventOp::BossDestroyed, 0, b.pos);
+    emitEvent(world, EventOp::BossDestroyed, b.pos);
     b.active = false;
     if (world.mode == GameMode::Versus) {
         const int hitter = world.state.lastBossHitter;
@@ -635,7 +627,7 @@ void fireRing(World& world, Vector2 centre, int count, float speed, float phaseA
         const Vector2 d = wm::Dir(phaseAngle + static_cast<float>(i) * wm::kTau / static_cast<float>(count));
         addEnemyBullet(world.bullets, wm::Add(centre, wm::Scale(d, 22)), wm::Scale(d, speed), radius, kind, 7);
     }
-    Emit(world, EventOp::BossFired, 0, centre);
+    emitEvent(world, EventOp::BossFired, centre);
 }
 
 void fireSpread(World& world, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius) {
@@ -645,7 +637,7 @@ void fireSpread(World& world, Vector2 from, Vector2 to, int count, float spreadA
         const float a = (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f) * spreadAngle;
         addEnemyBullet(world.bullets, start, wm::Scale(wm::Rotate(d, a), speed), radius, kBulletStraight, 7);
     }
-    Emit(world, EventOp::BossFired, 0, from);
+    emitEvent(world, EventOp::BossFired, from);
 }
 
 void pickBossPattern(World& world) {
@@ -708,7 +700,7 @@ void enterBossPhase(World& world, int32_t p) {
             t.timer = 0;
         }
     }
-    Emit(world, EventOp::BossPhase, 0, b.pos);
+    emitEvent(world, EventOp::BossPhase, b.pos);
     GameEvent banner;
     banner.op = EventOp::Banner;
     banner.type = kBannerAlarm;
@@ -752,7 +744,7 @@ void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int pa
     if (!b.active || b.deathTimer > 0) return;
     if (partIndex >= static_cast<int>(b.parts.size())) return;
     if (b.clock < kBossEntryTime || b.stagger > 0) {
-        Emit(world, EventOp::BossSpark, 0, hitPos);
+        emitEvent(world, EventOp::BossSpark, hitPos);
         return;
     }
     if (player >= 0 && player < 2) {
@@ -777,7 +769,7 @@ void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int pa
             Rng& rng = world.rng;
             for (int i = 0; i < 3; ++i) {
                 const Vector2 d = RandomDir(rng);
-                Emit(world, EventOp::BossExplosion, 2, wm::Add(prism.pos, wm::Scale(d, std::sqrt(rng.uniform()) * 20)));
+                emitEvent(world, EventOp::BossExplosion, wm::Add(prism.pos, wm::Scale(d, std::sqrt(rng.uniform()) * 20)), 0, 2);
             }
             b.hp = prismSum();
             if (b.hp > 0) {
@@ -791,7 +783,7 @@ void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int pa
     b.hitFlash = 0.06f;
     if (world.state.bossHitCooldown <= 0) {
         world.state.bossHitCooldown = 0.05f;
-        Emit(world, EventOp::BossHit, 0, hitPos);
+        emitEvent(world, EventOp::BossHit, hitPos);
     }
     if (b.hp > 0) return;
     b.hp = 0;
@@ -828,9 +820,9 @@ bool bossShotHit(World& world, PlayerShot& shot) {
                 if (t.hp <= 0) {
                     t.alive = false;
                     t.timer = 0;
-                    Emit(world, EventOp::BossSpark, 2, t.pos);
+                    emitEvent(world, EventOp::BossSpark, t.pos, 0, 2);
                 } else {
-                    Emit(world, EventOp::BossSpark, 0, shot.pos);
+                    emitEvent(world, EventOp::BossSpark, shot.pos);
                 }
                 return true;
             }
@@ -851,7 +843,7 @@ bool bossShotHit(World& world, PlayerShot& shot) {
                     damageBoss(world, 1, shot.pos, owner, -1);
                 } else {
                     seg.hitFlash = 0.05f;
-                    Emit(world, EventOp::BossSpark, 0, shot.pos);
+                    emitEvent(world, EventOp::BossSpark, shot.pos);
                 }
                 return true;
             }

@@ -23,14 +23,6 @@ void ClampToArena(Enemy& e) {
 
 bool OutsideArena(Vector2 p, float r) { return p.x < r || p.x > kArenaWidth - r || p.y < r || p.y > kArenaHeight - r; }
 
-void Emit(World& world, EventOp op, uint8_t type, Vector2 pos) {
-    GameEvent e;
-    e.op = op;
-    e.type = type;
-    e.pos = pos;
-    emitEvent(world, e);
-}
-
 // ---- Kind rules -------------------------------------------------------------
 
 void UpdateWanderer(Rng& rng, Enemy& e, float dt) {
@@ -141,7 +133,7 @@ void UpdateGunner(World& world, Enemy& e, float dt, bool hasTarget, Vector2 targ
     for (int i = 0; i < shots; ++i) {
         addEnemyBullet(world.bullets, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, kBulletStraight, 7);
     }
-    Emit(world, EventOp::EnemyFired, 0, e.pos);
+    emitEvent(world, EventOp::EnemyFired, e.pos);
 }
 
 void UpdateDasher(Enemy& e, float dt, bool hasTarget, Vector2 target) {
@@ -219,7 +211,7 @@ void UpdateBlackHole(World& world, size_t holeIndex, float dt) {
             other.alive = false;
             h.hp = std::min(h.hp + 1, 30);
             h.radius = std::min(h.radius + 1.3f, 48.0f);
-            Emit(world, EventOp::EnemyAbsorbed, static_cast<uint8_t>(other.kind), other.pos);
+            emitEvent(world, EventOp::EnemyAbsorbed, other.pos, static_cast<uint8_t>(other.kind));
         }
     }
 }
@@ -314,7 +306,7 @@ void spawnEnemy(World& world, EnemyKind kind, Vector2 pos, bool isChild) {
         default: break;
     }
     world.spawnBuffer.push_back(e);
-    if (!isChild) Emit(world, EventOp::EnemySpawned, k, pos);
+    if (!isChild) emitEvent(world, EventOp::EnemySpawned, pos, k);
 }
 
 // Spawn points keep this far from the walls.

@@ -8,6 +8,7 @@
 #include "world/boss.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -742,6 +743,7 @@ BossOutcome updateBoss(World& world, float dt) {
 void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int partIndex) {
     Boss& b = world.boss;
     if (!b.active || b.deathTimer > 0) return;
+    assert(partIndex < static_cast<int>(b.parts.size()) && "boss part index out of range");
     if (partIndex >= static_cast<int>(b.parts.size())) return;
     if (b.clock < kBossEntryTime || b.stagger > 0) {
         emitEvent(world, EventOp::BossSpark, hitPos);

@@ -7,6 +7,7 @@
 #include "world/enemies.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "core/rng.h"
@@ -261,6 +262,7 @@ void spawnEnemy(World& world, EnemyKind kind, Vector2 pos, bool isChild) {
     e.age = isChild ? kMaterialiseTime : 0.0f;
     e.speedMul = plan.speedMul;
     const auto k = static_cast<uint8_t>(kind);
+    assert(k < kEnemyKindCount && "unknown enemy kind");
     if (k < kEnemyKindCount) {
         const EnemyKindInfo& info = kEnemyKinds[k];
         e.color = info.color;

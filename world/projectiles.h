@@ -10,7 +10,7 @@
 #include "world/arena.h"
 
 struct PlayerShot {
-    uint16_t id = 0;  // from Game::nextShotId; never 0
+    uint16_t id = 0;  // from Match::nextShotId; never 0
     Vector2 pos{};
     Vector2 vel{};
     float age = 0;

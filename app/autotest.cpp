@@ -123,14 +123,21 @@ PlayerInput Autopilot(Game& game, int slot) {
     return input;
 }
 
-void AutotestEndOfFrame(Game& game) {
+bool ScreenshotDue(const Game& game) {
     static constexpr float kShotFractions[4] = {0.08f, 0.31f, 0.62f, 0.92f};
+    const AutotestState& run = game.autotest;
+    const GameOptions& opts = game.options;
+    return opts.autotest && opts.screenshots && run.screenshotsTaken <= 3 &&
+           run.elapsed >= opts.seconds * kShotFractions[run.screenshotsTaken];
+}
+
+void AutotestEndOfFrame(Game& game) {
     AutotestState& run = game.autotest;
     const GameOptions& opts = game.options;
     run.frames += 1;
 
-    if (opts.screenshots && run.screenshotsTaken <= 3 &&
-        run.elapsed >= opts.seconds * kShotFractions[run.screenshotsTaken]) {
+    if (run.shotDue) {
+        run.shotDue = false;
         Image image = LoadImageFromTexture(run.capture.texture);
         ImageFlipVertical(&image);
         ExportImage(image, TextFormat("%s_%d.png", opts.shotPrefix.c_str(), run.screenshotsTaken + 1));

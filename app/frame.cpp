@@ -171,6 +171,7 @@ void Game::Frame() {
     }
 
     WatchFrameBudget(*this, GetFrameTime());
+    autotest.shotDue = ScreenshotDue(*this);
     RenderFrame(*this);
     if (options.autotest) AutotestEndOfFrame(*this);
 }

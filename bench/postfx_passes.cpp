@@ -6,7 +6,8 @@
 // between passes. The two chains alternate frame by frame, so both see the same
 // machine load.
 //
-// Usage: bench_postfx_passes [frames]   (needs a display; Xvfb works)
+// Usage: bench_postfx_passes [frames] [window WxH]   (default 40, 1280x720; needs a
+//        display; Xvfb works)
 #include <time.h>
 
 #include <algorithm>
@@ -134,8 +135,14 @@ void RunScene(const char* title, Game& game, int frames) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(5, std::atoi(argv[1])) : 40;
+    int width = kCanvasWidth, height = kCanvasHeight;
+    if (argc > 2 && std::sscanf(argv[2], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "window size must be WxH, e.g. 1600x900\n");
+        return 2;
+    }
     if (!OpenBenchWindow("Lumivex post-processing passes")) return 1;
-    std::printf("renderer: %s\n", GetGpuRendererName());
+    SetWindowSize(width, height);
+    std::printf("renderer: %s, window %dx%d\n", GetGpuRendererName(), GetScreenWidth(), GetScreenHeight());
     {
         auto game = bench::BusyCoopGame();
         RunScene("busy co-op frame (level 7)", *game, frames);

@@ -4,7 +4,12 @@
 // the median time since launch over the runs, then ends each run with SIGTERM once the
 // music plays. The runs use an empty data folder of their own.
 //
-// Usage: bench_startup [runs] [program] [program arguments...]
+// Each run of the game alternates with a run of bench_empty_window (an SDL2 window
+// with an OpenGL 3.3 core context, one clear, one swap), so both see the same machine;
+// the game's first frame is then printed as a ratio of that empty window's.
+// --no-shader-cache turns Mesa's shader cache off for both, as on a first launch.
+//
+// Usage: bench_startup [runs] [--no-shader-cache] [program] [program arguments...]
 //        default: 10 runs of the lumivex next to this benchmark
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +19,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,12 +36,12 @@ double NowMs() {
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
-std::string ProgramNextToThis() {
+std::string ProgramNextToThis(const char* name) {
     char path[4096];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "lumivex";
+    if (n <= 0) return name;
     std::string self(path, static_cast<size_t>(n));
-    return self.substr(0, self.rfind('/') + 1) + "lumivex";
+    return self.substr(0, self.rfind('/') + 1) + name;
 }
 
 // "INFO: STARTUP: first frame at 123.456 ms" -> ("first frame", 123.456).
@@ -50,9 +57,10 @@ bool ParseStep(const std::string& line, std::string& step, double& ms) {
     return true;
 }
 
-// One launch: the steps in the order they came, with milliseconds since the launch.
+// One launch, ended once lastStep is logged: the steps in the order they came, with
+// milliseconds since the launch.
 std::vector<std::pair<std::string, double>> Launch(const std::vector<std::string>& command,
-                                                   const std::string& dataDir) {
+                                                   const std::string& dataDir, const std::string& lastStep) {
     int out[2];
     if (pipe(out) != 0) return {};
     const double launched = NowMs();
@@ -88,7 +96,7 @@ std::vector<std::pair<std::string, double>> Launch(const std::vector<std::string
             double ms = 0;
             if (!ParseStep(line, step, ms)) continue;
             steps.emplace_back(step, ms - launched);
-            done = done || step == "music playing";
+            done = done || step == lastStep;
         }
     }
     kill(pid, SIGTERM);
@@ -98,24 +106,63 @@ std::vector<std::pair<std::string, double>> Launch(const std::vector<std::string
     return steps;
 }
 
+using Steps = std::map<std::string, std::vector<double>>;
+
+void Collect(const std::vector<std::pair<std::string, double>>& run, std::vector<std::string>& order, Steps& times) {
+    for (const auto& [step, ms] : run) {
+        if (times[step].empty()) order.push_back(step);
+        times[step].push_back(ms);
+    }
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void PrintSteps(const std::string& program, int runs, const std::vector<std::string>& order, Steps& times) {
+    std::printf("%s, %d runs: milliseconds since launch\n", program.c_str(), runs);
+    std::printf("%-24s %8s %8s %8s %5s\n", "step", "median", "min", "max", "runs");
+    for (const std::string& step : order) {
+        std::vector<double>& v = times[step];
+        std::sort(v.begin(), v.end());
+        std::printf("%-24s %8.1f %8.1f %8.1f %5zu\n", step.c_str(), v[v.size() / 2], v.front(), v.back(), v.size());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    std::vector<std::string> command = {argc > 2 ? argv[2] : ProgramNextToThis()};
-    for (int i = 3; i < argc; ++i) command.emplace_back(argv[i]);
+    int arg = 1;
+    int runs = 10;
+    if (argc > arg && std::isdigit(static_cast<unsigned char>(argv[arg][0]))) runs = std::max(1, std::atoi(argv[arg++]));
+    const bool noShaderCache = argc > arg && std::strcmp(argv[arg], "--no-shader-cache") == 0;
+    if (noShaderCache) {
+        ++arg;
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    }
+    std::vector<std::string> command = {argc > arg ? argv[arg] : ProgramNextToThis("lumivex")};
+    for (int i = arg + 1; i < argc; ++i) command.emplace_back(argv[i]);
+    const std::vector<std::string> empty = {ProgramNextToThis("bench_empty_window")};
     char dataTemplate[] = "/tmp/lumivex_startup_XXXXXX";
     if (mkdtemp(dataTemplate) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<double>> times;
+    std::vector<std::string> order, emptyOrder;
+    Steps times, emptyTimes;
+    std::vector<double> ratios;
     for (int r = 0; r < runs; ++r) {
-        for (const auto& [step, ms] : Launch(command, dataTemplate)) {
-            if (times[step].empty()) order.push_back(step);
-            times[step].push_back(ms);
-        }
+        const auto window = Launch(empty, dataTemplate, "first frame");
+        const auto game = Launch(command, dataTemplate, "music playing");
+        Collect(window, emptyOrder, emptyTimes);
+        Collect(game, order, times);
+        auto firstFrame = [](const std::vector<std::pair<std::string, double>>& run) {
+            for (const auto& [step, ms] : run)
+                if (step == "first frame") return ms;
+            return 0.0;
+        };
+        if (firstFrame(window) > 0 && firstFrame(game) > 0) ratios.push_back(firstFrame(game) / firstFrame(window));
     }
     std::error_code ignored;
     std::filesystem::remove_all(dataTemplate, ignored);
@@ -123,12 +170,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no start-up steps read from %s (is DISPLAY set?)\n", command[0].c_str());
         return 1;
     }
-    std::printf("%s, %d runs: milliseconds since launch\n", command[0].c_str(), runs);
-    std::printf("%-24s %8s %8s %8s %5s\n", "step", "median", "min", "max", "runs");
-    for (const std::string& step : order) {
-        std::vector<double>& v = times[step];
-        std::sort(v.begin(), v.end());
-        std::printf("%-24s %8.1f %8.1f %8.1f %5zu\n", step.c_str(), v[v.size() / 2], v.front(), v.back(), v.size());
+    std::printf("Mesa shader cache %s\n", noShaderCache ? "off" : "as configured (warm after the first run)");
+    PrintSteps(command[0], runs, order, times);
+    if (emptyOrder.empty()) {
+        std::fprintf(stderr, "no start-up steps read from %s\n", empty[0].c_str());
+        return 1;
     }
+    PrintSteps(empty[0], runs, emptyOrder, emptyTimes);
+    const double gameFrame = Median(times["first frame"]), emptyFrame = Median(emptyTimes["first frame"]);
+    std::printf("first frame: game %.1f ms, empty window %.1f ms, ratio of medians %.2f, median of run ratios %.2f\n",
+                gameFrame, emptyFrame, emptyFrame > 0 ? gameFrame / emptyFrame : 0.0, Median(ratios));
     return 0;
 }

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/rng.h"
 #include "core/vector_math.h"
@@ -87,13 +92,116 @@ void ring(ParticlePool& pool, Vector2 center, int count, Color color, float spee
     }
 }
 
+namespace {
+
+struct Bounds {
+    float left, right, top, bottom;
+};
+
+// One particle's attraction, drag, move and bounce.
+void MoveParticle(Particle& p, float dt, std::span<const Attractor> attractors, const Bounds& b) {
+    // Work on locals: the attractor loop would otherwise bounce the velocity through memory.
+    float px = p.pos.x, py = p.pos.y, vx = p.vel.x, vy = p.vel.y;
+    for (const Attractor& a : attractors) {
+        const float fx = a.pos.x - px, fy = a.pos.y - py;
+        const float h = fx * fx + fy * fy + 400.0f;
+        // Sparks lie on both sides of the radius in no order, so a branch here is
+        // mispredicted about every other particle; a pull times zero outside costs less.
+        const float inside = static_cast<float>(a.radius * a.radius > h);
+        const float k = a.strength / h * dt * inside;
+        vx += k * fx - 0.35f * k * fy;
+        vy += k * fy + 0.35f * k * fx;
+    }
+    const float damp = ApproxExpNeg(p.drag * dt);
+    vx *= damp;
+    vy *= damp;
+    px += vx * dt;
+    py += vy * dt;
+    if (px < b.left) {
+        px = b.left;
+        vx = -0.6f * vx;
+    } else if (px > b.right) {
+        px = b.right;
+        vx = -0.6f * vx;
+    }
+    if (py < b.top) {
+        py = b.top;
+        vy = -0.6f * vy;
+    } else if (py > b.bottom) {
+        py = b.bottom;
+        vy = -0.6f * vy;
+    }
+    p.pos = {px, py};
+    p.vel = {vx, vy};
+}
+
+#if defined(__SSE2__)
+
+__m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+// Bounces one axis: below lo or (else) above hi clamps the position and reverses
+// 60 % of the velocity.
+void Bounce(__m128& pos, __m128& vel, float lo, float hi) {
+    const __m128 below = _mm_cmplt_ps(pos, _mm_set1_ps(lo));
+    const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(pos, _mm_set1_ps(hi)));
+    pos = Select(below, _mm_set1_ps(lo), Select(above, _mm_set1_ps(hi), pos));
+    vel = Select(_mm_or_ps(below, above), _mm_mul_ps(_mm_set1_ps(-0.6f), vel), vel);
+}
+
+// MoveParticle on four particles at once, operation for operation the same, so
+// each lane rounds exactly as the single-particle code does.
+void MoveFour(Particle* p, float dt, std::span<const Attractor> attractors, const Bounds& b) {
+    // pos and vel are adjacent: one load per particle, transposed to x, y, vx, vy lanes.
+    __m128 px = _mm_loadu_ps(&p[0].pos.x), py = _mm_loadu_ps(&p[1].pos.x);
+    __m128 vx = _mm_loadu_ps(&p[2].pos.x), vy = _mm_loadu_ps(&p[3].pos.x);
+    _MM_TRANSPOSE4_PS(px, py, vx, vy);
+    const __m128 t = _mm_set1_ps(dt);
+    for (const Attractor& a : attractors) {
+        const __m128 fx = _mm_sub_ps(_mm_set1_ps(a.pos.x), px), fy = _mm_sub_ps(_mm_set1_ps(a.pos.y), py);
+        const __m128 h = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, fx), _mm_mul_ps(fy, fy)), _mm_set1_ps(400.0f));
+        const __m128 inside = _mm_and_ps(_mm_cmplt_ps(h, _mm_set1_ps(a.radius * a.radius)), _mm_set1_ps(1.0f));
+        const __m128 k = _mm_mul_ps(_mm_mul_ps(_mm_div_ps(_mm_set1_ps(a.strength), h), t), inside);
+        const __m128 swirl = _mm_mul_ps(_mm_set1_ps(0.35f), k);
+        vx = _mm_add_ps(vx, _mm_sub_ps(_mm_mul_ps(k, fx), _mm_mul_ps(swirl, fy)));
+        vy = _mm_add_ps(vy, _mm_add_ps(_mm_mul_ps(k, fy), _mm_mul_ps(swirl, fx)));
+    }
+    const __m128 x = _mm_mul_ps(_mm_set_ps(p[3].drag, p[2].drag, p[1].drag, p[0].drag), t);
+    __m128 damp;
+    if (_mm_movemask_ps(_mm_cmplt_ps(x, _mm_set1_ps(0.5f))) == 0xF) {
+        __m128 s = _mm_sub_ps(_mm_set1_ps(1.0f / 24.0f), _mm_mul_ps(x, _mm_set1_ps(1.0f / 120.0f)));
+        s = _mm_sub_ps(_mm_set1_ps(1.0f / 6.0f), _mm_mul_ps(x, s));
+        s = _mm_sub_ps(_mm_set1_ps(0.5f), _mm_mul_ps(x, s));
+        s = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(x, s));
+        damp = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(x, s));
+    } else {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, x);
+        damp = _mm_set_ps(ApproxExpNeg(lanes[3]), ApproxExpNeg(lanes[2]), ApproxExpNeg(lanes[1]),
+                          ApproxExpNeg(lanes[0]));
+    }
+    vx = _mm_mul_ps(vx, damp);
+    vy = _mm_mul_ps(vy, damp);
+    px = _mm_add_ps(px, _mm_mul_ps(vx, t));
+    py = _mm_add_ps(py, _mm_mul_ps(vy, t));
+    Bounce(px, vx, b.left, b.right);
+    Bounce(py, vy, b.top, b.bottom);
+    _MM_TRANSPOSE4_PS(px, py, vx, vy);
+    _mm_storeu_ps(&p[0].pos.x, px);
+    _mm_storeu_ps(&p[1].pos.x, py);
+    _mm_storeu_ps(&p[2].pos.x, vx);
+    _mm_storeu_ps(&p[3].pos.x, vy);
+}
+
+#endif
+
+}  // namespace
+
 void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> attractors, Rectangle bounds) {
     auto& items = pool.items;
-    const float left = bounds.x, right = bounds.x + bounds.width;
-    const float top = bounds.y, bottom = bounds.y + bounds.height;
+    // Ageing first: each particle dies or moves independently of the others, so the
+    // removals can run ahead of the movement without changing either.
     size_t count = items.size();
-    size_t i = 0;
-    while (i < count) {
+    for (size_t i = 0; i < count;) {
         Particle& p = items[i];
         p.life -= dt;
         if (p.life <= 0.0f) {
@@ -102,41 +210,17 @@ void updateParticles(ParticlePool& pool, float dt, std::span<const Attractor> at
             --count;
             continue;
         }
-        // Work on locals: the attractor loop would otherwise bounce the velocity through memory.
-        float px = p.pos.x, py = p.pos.y, vx = p.vel.x, vy = p.vel.y;
-        for (const Attractor& a : attractors) {
-            const float fx = a.pos.x - px, fy = a.pos.y - py;
-            const float h = fx * fx + fy * fy + 400.0f;
-            if (a.radius * a.radius > h) {
-                const float k = a.strength / h * dt;
-                vx += k * fx - 0.35f * k * fy;
-                vy += k * fy + 0.35f * k * fx;
-            }
-        }
-        const float damp = ApproxExpNeg(p.drag * dt);
-        vx *= damp;
-        vy *= damp;
-        px += vx * dt;
-        py += vy * dt;
-        if (px < left) {
-            px = left;
-            vx = -0.6f * vx;
-        } else if (px > right) {
-            px = right;
-            vx = -0.6f * vx;
-        }
-        if (py < top) {
-            py = top;
-            vy = -0.6f * vy;
-        } else if (py > bottom) {
-            py = bottom;
-            vy = -0.6f * vy;
-        }
-        p.pos = {px, py};
-        p.vel = {vx, vy};
         ++i;
     }
     items.resize(count);
+
+    const Bounds b{bounds.x, bounds.x + bounds.width, bounds.y, bounds.y + bounds.height};
+    size_t i = 0;
+#if defined(__SSE2__)
+    static_assert(offsetof(Particle, vel) == offsetof(Particle, pos) + 2 * sizeof(float));
+    for (; i + 4 <= count; i += 4) MoveFour(&items[i], dt, attractors, b);
+#endif
+    for (; i < count; ++i) MoveParticle(items[i], dt, attractors, b);
 }
 
 void drawParticles(const ParticlePool& pool) {

@@ -120,7 +120,7 @@ void RenderFrame(Game& game) {
     DrawFrame(game);
     game.postfx.EndScene();
     const ScreenFeedback feedback = ScaledFeedback(game);
-    const RenderTexture2D* capture = game.options.autotest ? &game.autotest.capture : nullptr;
+    const RenderTexture2D* capture = game.autotest.shotDue ? &game.autotest.capture : nullptr;
     game.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
     EndDrawing();
 }

@@ -10,7 +10,9 @@ struct Game;
 // Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the
 // game only; the shake takes the frame's three numbers from the feedback.
 void DrawFrame(const Game& game);
-// BeginDrawing, DrawFrame into the scene texture, bloom and composite, EndDrawing.
+// BeginDrawing, DrawFrame into the scene texture, bloom and composite, EndDrawing. In
+// a frame of an automated run that writes a screenshot the composite goes through the
+// capture texture.
 void RenderFrame(Game& game);
 // Shake and flash as the screen shows them, after the player's settings.
 struct ScreenFeedback {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <set>
+#include <span>
+#include <vector>
 
 #include "core/rng.h"
 
@@ -100,6 +102,83 @@ TEST(ParticlePool, AttractorPullsWithASwirlOnlyInsideItsRadius) {
     EXPECT_NEAR(pool.items[0].vel.y, 0.35f * k * 100, 1e-3);
     EXPECT_EQ(pool.items[1].vel.x, 0);
     EXPECT_EQ(pool.items[1].vel.y, 0);
+}
+
+// The update as the rule reads, step by step, with branches and std::exp.
+void ReferenceUpdate(std::vector<Particle>& items, float dt, std::span<const Attractor> attractors) {
+    for (size_t i = 0; i < items.size();) {
+        Particle& p = items[i];
+        p.life -= dt;
+        if (p.life <= 0) {
+            p = items.back();
+            items.pop_back();
+            continue;
+        }
+        for (const Attractor& a : attractors) {
+            const Vector2 f{a.pos.x - p.pos.x, a.pos.y - p.pos.y};
+            const float h = f.x * f.x + f.y * f.y + 400;
+            if (a.radius * a.radius > h) {
+                const float k = a.strength / h * dt;
+                p.vel.x += k * f.x + 0.35f * k * -f.y;
+                p.vel.y += k * f.y + 0.35f * k * f.x;
+            }
+        }
+        const float damp = std::exp(-p.drag * dt);
+        p.vel = {p.vel.x * damp, p.vel.y * damp};
+        p.pos = {p.pos.x + p.vel.x * dt, p.pos.y + p.vel.y * dt};
+        if (p.pos.x < 0) {
+            p.pos.x = 0;
+            p.vel.x *= -0.6f;
+        } else if (p.pos.x > 1280) {
+            p.pos.x = 1280;
+            p.vel.x *= -0.6f;
+        }
+        if (p.pos.y < 0) {
+            p.pos.y = 0;
+            p.vel.y *= -0.6f;
+        } else if (p.pos.y > 720) {
+            p.pos.y = 720;
+            p.vel.y *= -0.6f;
+        }
+        ++i;
+    }
+}
+
+// A crowded pool under three black holes for a second of frames: the same particles
+// in the same slots as the rule gives, on both sides of every radius and border.
+TEST(ParticlePool, UpdateFollowsTheRuleOverManyFrames) {
+    Rng rng;
+    rng.seed(99);
+    auto in = [&](float lo, float hi) { return lo + (hi - lo) * rng.uniform(); };
+    ParticlePool pool;
+    for (int i = 0; i < 3000; ++i) {
+        Particle p;
+        p.pos = {in(-20, 1300), in(-20, 740)};
+        p.vel = {in(-900, 900), in(-900, 900)};
+        p.life = p.maxLife = in(0.01f, 1.2f);
+        p.drag = in(0, 4);
+        p.size = static_cast<float>(i);  // names the particle
+        addParticle(pool, p);
+    }
+    std::vector<Particle> want = pool.items;
+    const Attractor holes[3] = {{{300, 200}, 2500000, 420}, {{900, 500}, 3750000, 420}, {{640, 360}, 1000, 30}};
+    for (int frame = 0; frame < 60; ++frame) {
+        updateParticles(pool, 1.0f / 60.0f, holes, kArena);
+        ReferenceUpdate(want, 1.0f / 60.0f, holes);
+    }
+    ASSERT_EQ(pool.items.size(), want.size());
+    ASSERT_GT(want.size(), 500u);
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Particle& got = pool.items[i];
+        ASSERT_EQ(got.size, want[i].size) << "slot " << i;
+        EXPECT_EQ(got.life, want[i].life);
+        // The drag's e^-x is a series within 3e-5 of std::exp, compounded over the frames.
+        const float tolerance = 2e-3f * (1 + std::fabs(want[i].vel.x) + std::fabs(want[i].vel.y));
+        EXPECT_NEAR(got.vel.x, want[i].vel.x, tolerance) << "slot " << i;
+        EXPECT_NEAR(got.vel.y, want[i].vel.y, tolerance) << "slot " << i;
+        EXPECT_NEAR(got.pos.x, want[i].pos.x, 0.05f) << "slot " << i;
+        EXPECT_NEAR(got.pos.y, want[i].pos.y, 0.05f) << "slot " << i;
+    }
 }
 
 TEST(ParticleSpawn, NonPositiveCountsAddNothing) {

@@ -206,7 +206,8 @@ protected:
         WorldDrawTest::SetUp();
         if (IsSkipped()) return;
         game->postfx.Load(1280, 720);
-        game->options.autotest = true;  // the composite goes into the capture texture
+        game->options.autotest = true;  // a screenshot frame: the composite goes into the capture texture
+        game->autotest.shotDue = true;
         game->autotest.capture = LoadRenderTexture(1280, 720);
         game->StartGame(GameMode::Solo, NetRole::None);
     }

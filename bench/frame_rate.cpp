@@ -1,0 +1,165 @@
+// Real frame rate per scene: the game's own frame step (Game::Frame, autopilot,
+// effects, buffer swap) in a visible window, timed from one buffer swap to the next.
+// Scenes: automated solo, co-op and versus games, each boss fight (timed from the
+// boss's arrival), and an explosion gallery (a black hole and a ship blowing up
+// every second in a solo game). Prints per scene the median and 90th percentile of
+// the swap intervals and the share of frames within 16.7 ms (60 fps), and the CPU
+// milliseconds per frame of all the process's threads (on a busy machine the swap
+// intervals measure the machine; the CPU time still measures the game).
+//
+// Usage: bench_frame_rate [seconds per scene] [window WxH] [full|reduced|auto]
+//        default: 8 s, 1280x720, reduced   (needs a display; Xvfb works)
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fx/events.h"
+#include "game/game.h"
+#include "game/presentation.h"
+#include "platform/gpu.h"
+
+namespace {
+
+double Seconds(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double NowSeconds() { return Seconds(CLOCK_MONOTONIC); }
+
+// CPU time of every thread of the process (the renderer's threads too).
+double CpuSeconds() { return Seconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+struct Scene {
+    const char* name;
+    GameMode mode;
+    int stage;
+    bool waitForBoss;
+    bool explosions;
+};
+
+constexpr Scene kScenes[] = {
+    {"solo", GameMode::Solo, 1, false, false},        {"co-op", GameMode::Coop, 1, false, false},
+    {"versus", GameMode::Versus, 1, false, false},    {"boss hexacore (4)", GameMode::Solo, 4, true, false},
+    {"boss serpent (8)", GameMode::Solo, 8, true, false}, {"boss prisms (12)", GameMode::Solo, 12, true, false},
+    {"explosion gallery", GameMode::Solo, 1, false, true},
+};
+
+// Loading and the first shader runs are not judged.
+constexpr double kWarmUp = 2.0;
+
+// The gallery's big explosion: a black hole dies next to a destroyed ship.
+void Explode(Game& game, float x, float y) {
+    GameEvent hole;
+    hole.op = EventOp::EnemyDestroyed;
+    hole.type = static_cast<uint8_t>(EnemyKind::BlackHole);
+    hole.pos = {x, y};
+    applyEvent(PresentationOf(game), hole);
+    GameEvent ship;
+    ship.op = EventOp::PlayerDestroyed;
+    ship.type = 0;
+    ship.pos = {x + 120, y + 60};
+    applyEvent(PresentationOf(game), ship);
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
+    GameOptions options;
+    options.autotest = true;
+    options.screenshots = false;
+    options.god = true;
+    options.mode = scene.mode;
+    options.stage = scene.stage;
+    options.seconds = 1e6f;
+    options.quality = quality;
+    auto game = std::make_unique<Game>();
+    game->Init(options);
+    std::vector<double> intervals, cpu;
+    intervals.reserve(static_cast<size_t>(seconds * 400));
+    cpu.reserve(static_cast<size_t>(seconds * 400));
+    const double start = NowSeconds();
+    double measureFrom = start + kWarmUp;
+    double last = start, lastCpu = CpuSeconds(), nextExplosion = start + kWarmUp;
+    int explosion = 0;
+    bool bossSeen = !scene.waitForBoss;
+    while (!WindowShouldClose()) {
+        if (scene.explosions && last >= nextExplosion) {
+            Explode(*game, 300.0f + 220.0f * static_cast<float>(explosion % 4), 200.0f + 120.0f * (explosion % 3));
+            ++explosion;
+            nextExplosion += 1.0;
+        }
+        game->Frame();
+        const double now = NowSeconds(), nowCpu = CpuSeconds();
+        if (!bossSeen && game->boss.active) {
+            bossSeen = true;
+            measureFrom = std::max(measureFrom, now);
+        }
+        if (bossSeen && now > measureFrom) {
+            intervals.push_back((now - last) * 1000.0);
+            cpu.push_back((nowCpu - lastCpu) * 1000.0);
+        }
+        last = now;
+        lastCpu = nowCpu;
+        if (bossSeen && now > measureFrom + seconds) break;
+        if (now > start + kWarmUp + seconds + 60.0) break;  // a boss that never came
+    }
+    const double median = Percentile(intervals, 0.5), p90 = Percentile(intervals, 0.9);
+    const auto within = std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms <= 16.7; });
+    std::printf("%-20s %7zu %10.2f %8.2f %8.2f %11.1f%% %9.2f %8.2f\n", scene.name, intervals.size(), median, p90,
+                median > 0 ? 1000.0 / median : 0.0,
+                intervals.empty() ? 0.0 : 100.0 * static_cast<double>(within) / static_cast<double>(intervals.size()),
+                Percentile(cpu, 0.5), Percentile(cpu, 0.9));
+    std::fflush(stdout);
+    game->Shutdown();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 8.0;
+    int width = 1280, height = 720;
+    if (argc > 2 && std::sscanf(argv[2], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "window size must be WxH, e.g. 1600x900\n");
+        return 2;
+    }
+    EffectsQuality quality = EffectsQuality::Reduced;
+    if (argc > 3 && !ParseEffectsQuality(argv[3], quality)) {
+        std::fprintf(stderr, "quality must be full, reduced or auto\n");
+        return 2;
+    }
+    // Settings of the person running this stay out of it.
+    char dataDir[] = "/tmp/lumivex_frame_rate_XXXXXX";
+    if (mkdtemp(dataDir) == nullptr) return 1;
+    setenv("XDG_DATA_HOME", dataDir, 1);
+
+    SetTraceLogLevel(LOG_WARNING);
+    SetConfigFlags(FLAG_VSYNC_HINT);
+    InitWindow(width, height, "Lumivex frame rate");
+    if (!IsWindowReady()) {
+        std::fprintf(stderr, "no window (is DISPLAY set?)\n");
+        return 1;
+    }
+    SetTargetFPS(240);
+    std::printf("renderer: %s, window %dx%d, %s effects, %.0f s per scene\n", GetGpuRendererName(), width, height,
+                EffectsQualityName(quality), seconds);
+    std::printf("%-20s %7s %10s %8s %8s %12s %9s %8s\n", "scene", "frames", "median ms", "p90 ms", "fps", "<=16.7 ms",
+                "CPU med", "CPU p90");
+    for (const Scene& scene : kScenes) RunScene(scene, seconds, quality);
+    CloseWindow();
+    rmdir(dataDir);
+    return 0;
+}

@@ -6,42 +6,33 @@
 
 #include "game/game.h"
 #include "core/rng.h"
+#include "core/vector_math.h"
 
 namespace {
-
-Vector2 Unit(float angle) { return {std::cos(angle), std::sin(angle)}; }
-
-Vector2 Normalise(Vector2 v) {
-    float len = std::sqrt(v.x * v.x + v.y * v.y);
-    if (!(len > 1e-6f)) return {0, 0};
-    return {v.x / len, v.y / len};
-}
 
 Vector2 ClampLength(Vector2 v) {
     float len = std::sqrt(v.x * v.x + v.y * v.y);
     return len > 1.0f ? Vector2{v.x / len, v.y / len} : v;
 }
 
-float Distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 // Pushes away from everything within reach, weighted by closeness.
 Vector2 Avoidance(const Game& game, Vector2 s) {
     Vector2 a{0, 0};
     auto push = [&](Vector2 from, float weight) {
-        Vector2 d = Normalise({s.x - from.x, s.y - from.y});
+        Vector2 d = wm::UnitOr({s.x - from.x, s.y - from.y}, {0, 0});
         a.x += d.x * weight;
         a.y += d.y * weight;
     };
     for (const Enemy& e : game.match.world.enemies) {
-        float g = Distance(s, e.pos);
+        float g = wm::Distance(s, e.pos);
         if (e.alive && g > 1 && g < 150) push(e.pos, 1 - g / 150);
     }
     for (const EnemyBullet& b : game.match.world.bullets) {
-        float g = Distance(s, b.pos);
+        float g = wm::Distance(s, b.pos);
         if (b.alive && g > 1 && g < 110) push(b.pos, 1.4f - g / 110);
     }
     if (game.match.world.boss.active) {
-        float g = Distance(s, game.match.world.boss.pos);
+        float g = wm::Distance(s, game.match.world.boss.pos);
         if (g > 1 && g < 260) push(game.match.world.boss.pos, 1.5f);
     }
     return {a.x * 1.6f, a.y * 1.6f};
@@ -64,9 +55,9 @@ PlayerInput Autopilot(Game& game, int slot) {
     const Vector2 s = ship.pos;
     const float b = 2.1f * static_cast<float>(slot) + game.autotest.elapsed;
 
-    Vector2 q = Unit(0.9f * b + static_cast<float>(slot) * PI);
+    Vector2 q = wm::Dir(0.9f * b + static_cast<float>(slot) * PI);
     q = {kArenaCentre.x + 230 * q.x, kArenaCentre.y + 230 * q.y};
-    const Vector2 e = Normalise({q.x - s.x, q.y - s.y});
+    const Vector2 e = wm::UnitOr({q.x - s.x, q.y - s.y}, {0, 0});
     const Vector2 a = Avoidance(game, s);
 
     PlayerInput input;
@@ -116,13 +107,13 @@ PlayerInput Autopilot(Game& game, int slot) {
     if (choice == Choice::Rival) {
         t = rival.pos;
         haveTarget = true;
-        Vector2 toRival = Normalise({t.x - s.x, t.y - s.y});
+        Vector2 toRival = wm::UnitOr({t.x - s.x, t.y - s.y}, {0, 0});
         input.move = ClampLength({a.x + 0.5f * toRival.x, a.y + 0.5f * toRival.y});
     }
     if (choice == Choice::Spin || !haveTarget) {
-        input.aim = Unit(5 * b);
+        input.aim = wm::Dir(5 * b);
     } else {
-        input.aim = Normalise({t.x - s.x, t.y - s.y});
+        input.aim = wm::UnitOr({t.x - s.x, t.y - s.y}, {0, 0});
     }
     input.fire = true;
     input.mouseAim = false;

@@ -9,13 +9,13 @@
 #include <numbers>
 #include <vector>
 
+#include "core/vector_math.h"
 #include "platform/raylib.h"
 
 using Signal = std::vector<float>;
 using Pcm16 = std::vector<int16_t>;
 
 inline constexpr int kSampleRate = 44100;
-inline constexpr float kSynthTwoPi = 6.28318530717958647692f;
 
 // Samples in a sound of the given length, counted the way the bank's table counts them.
 inline int samplesFor(float seconds) { return int(seconds * float(kSampleRate)); }
@@ -44,7 +44,7 @@ template <class T>
 float triangle(T phi) {
     return float(T(4) * std::fabs(frac(phi) - T(0.5)) - T(1));
 }
-static_assert(2 * std::numbers::pi_v<float> == kSynthTwoPi);
+static_assert(2 * std::numbers::pi_v<float> == wm::kTau);
 
 // A phase accumulator: it advances first, so the first sample already sits at f/44100.
 template <class T>
@@ -72,7 +72,7 @@ struct LowPass {
 
 // The low-pass coefficient for a cutoff in Hz (capped at 20 kHz).
 inline float lowPassCoefficient(float cutoffHz) {
-    return 1.0f - std::exp(-kSynthTwoPi * std::fmin(cutoffHz, 20000.0f) / float(kSampleRate));
+    return 1.0f - std::exp(-wm::kTau * std::fmin(cutoffHz, 20000.0f) / float(kSampleRate));
 }
 
 // Fixed coefficients of the cutoffs the recipes use.

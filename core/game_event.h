@@ -38,11 +38,23 @@ enum class EventOp : uint8_t {
 };
 inline constexpr int kEventOpCount = 26;
 
+// GameEvent::type of a Banner: the colour of its text (one byte on the wire).
+enum BannerColour : uint8_t {
+    kBannerText = 0,
+    kBannerPopup = 1,
+    kBannerGold = 2,
+    kBannerAlarm = 3,
+    kBannerCyan = 4,
+    kBannerLime = 5,
+    kBannerWhite = 6,
+    kBannerClear = 7,
+};
+
 struct GameEvent {
     EventOp op = EventOp::EnemySpawned;
-    uint8_t type = 0;   // per op: an enemy kind, a player slot, a colour selector, a flag
-    uint8_t aux = 0;    // second small parameter
-    int32_t value = 0;  // a count or score per op
+    uint8_t type = 0;   // per op: an enemy kind, a player slot, a BannerColour, a flag
+    uint8_t aux = 0;    // second small parameter (Banner: text size)
+    int32_t value = 0;  // a count or score per op (Banner: life in hundredths of a second)
     Vector2 pos{};
     Vector2 dir{};      // PlayerFired only
     std::string text;   // Banner only

@@ -26,7 +26,7 @@ bool IsBlackHole(const Enemy& e) { return e.alive && e.kind == EnemyKind::BlackH
 
 // Both prisms alive and the beam firing: the only time the beam exists.
 bool BeamFiring(const Boss& boss) {
-    return boss.active && boss.kind == static_cast<uint8_t>(BossKind::TwinPrisms) && boss.beamState == 2 &&
+    return boss.active && boss.kind == static_cast<uint8_t>(BossKind::TwinPrisms) && boss.beamState == kBeamFiring &&
            boss.parts.size() == 2 && boss.parts[0].alive && boss.parts[1].alive;
 }
 
@@ -131,7 +131,7 @@ void AmbientEmitters(const Presentation& fx, float dt) {
         if (IsBlackHole(e)) BlackHoleInflow(fx, e);
     }
     for (const Enemy& e : fx.enemies) {
-        if (e.alive && e.kind == EnemyKind::Dasher && e.state == 1) DasherTrail(fx, e, dt);
+        if (e.alive && e.kind == EnemyKind::Dasher && e.state == kDasherDash) DasherTrail(fx, e, dt);
     }
     if (BeamFiring(fx.boss)) BeamSparks(fx);
 }

@@ -33,13 +33,13 @@ void FlareSparks(const Presentation& fx, Add add) {
 
 Color BannerColor(uint8_t selector) {
     switch (selector) {
-        case 1: return kPopupColor;
-        case 2: return kGold;
-        case 3: return kAlarmRed;
-        case 4: return kCyan;
-        case 5: return kLime;
-        case 6: return WHITE;
-        case 7: return kClearGreen;
+        case kBannerPopup: return kPopupColor;
+        case kBannerGold: return kGold;
+        case kBannerAlarm: return kAlarmRed;
+        case kBannerCyan: return kCyan;
+        case kBannerLime: return kLime;
+        case kBannerWhite: return WHITE;
+        case kBannerClear: return kClearGreen;
         default: return kTextWhite;
     }
 }

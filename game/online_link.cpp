@@ -30,6 +30,13 @@ bool ReceiveDatagram(Game& game, std::vector<uint8_t>& out) {
     return game.net.peerLink && game.net.peerLink->receive(out);
 }
 
+// The greeting is done: the session is connected and the match starts in the given role.
+void StartConnectedMatch(Game& game, NetRole role) {
+    game.net.netState = NetState::Connected;
+    game.net.gameCode.clear();
+    game.StartGame(game.net.onlineMode, role);
+}
+
 bool LinkFailed(const Game& game) {
     return !game.net.sync.port.send && game.net.peerLink && game.net.peerLink->state.load() == LinkState::Failed;
 }
@@ -47,13 +54,11 @@ void HandleHello(Game& game, const uint8_t* data, size_t size) {
     // Names from the wire get the rule of typed names: the peer's name is shown and could be sent on.
     name = SanitizeName(name);
     net.peerName = name.empty() ? "P2" : name;
-    net.netState = NetState::Connected;
     // The game is taken: the lobby forgets it now rather than at the end of the match.
     if (!net.gameCode.empty() && !net.lobbyToken.empty())
         net.closeCall.start(game.menu.lobbyUrl, LobbyCloseFields(net.gameCode, net.lobbyToken));
-    net.gameCode.clear();
     net.lobbyToken.clear();
-    game.StartGame(net.onlineMode, NetRole::Host);
+    StartConnectedMatch(game, NetRole::Host);
 }
 
 void HandleWelcome(Game& game, const uint8_t* data, size_t size) {
@@ -67,9 +72,7 @@ void HandleWelcome(Game& game, const uint8_t* data, size_t size) {
     net.onlineMode = static_cast<GameMode>(msg.mode);
     msg.name = SanitizeName(msg.name);
     if (!msg.name.empty()) net.peerName = msg.name;
-    net.netState = NetState::Connected;
-    net.gameCode.clear();
-    game.StartGame(net.onlineMode, NetRole::Guest);
+    StartConnectedMatch(game, NetRole::Guest);
 }
 
 void HandleSnapshotFragment(Game& game, const uint8_t* data, size_t size) {
@@ -79,9 +82,7 @@ void HandleSnapshotFragment(Game& game, const uint8_t* data, size_t size) {
     if (game.netRole != NetRole::Guest) {
         // A lost welcome: the host is already playing, so its first snapshot starts the guest.
         if (net.netState != NetState::Handshake || net.isHost) return;
-        net.netState = NetState::Connected;
-        net.gameCode.clear();
-        game.StartGame(net.onlineMode, NetRole::Guest);
+        StartConnectedMatch(game, NetRole::Guest);
     }
     TakeSnapshotFragment(game, fragment);
 }

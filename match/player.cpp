@@ -16,14 +16,6 @@ constexpr float kSpawnInvulnerable = 2.6f;
 constexpr float kVersusBombRadius = 330.0f;
 constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 
-void EmitSlotEvent(Match& match, EventOp op, int slot, Vector2 pos) {
-    GameEvent e;
-    e.op = op;
-    e.type = static_cast<uint8_t>(slot);
-    e.pos = pos;
-    emitEvent(match.world, e);
-}
-
 // Destroys an enemy without score and without splitting (bombs, a player's wreck).
 void ClearEnemy(Match& match, Enemy& enemy, uint8_t aux) {
     enemy.alive = false;
@@ -160,8 +152,8 @@ void DestroyPlayer(Match& match, int slot, int killer) {
     } else {
         p.respawnTimer = match.world.mode == GameMode::Versus ? 1.6f : 2.4f;
     }
-    EmitSlotEvent(match, EventOp::PlayerDestroyed, slot, p.pos);
-    if (killer >= 0) EmitSlotEvent(match, EventOp::RivalHit, killer, p.pos);
+    emitEvent(match.world, EventOp::PlayerDestroyed, p.pos, static_cast<uint8_t>(slot));
+    if (killer >= 0) emitEvent(match.world, EventOp::RivalHit, p.pos, static_cast<uint8_t>(killer));
 
     switch (match.world.mode) {
         case GameMode::Solo:
@@ -189,7 +181,7 @@ void RespawnPlayer(Match& match, int slot) {
     p.alive = true;
     p.out = false;
     p.spawnCount += 1;
-    EmitSlotEvent(match, EventOp::PlayerSpawned, slot, p.pos);
+    emitEvent(match.world, EventOp::PlayerSpawned, p.pos, static_cast<uint8_t>(slot));
 }
 
 void ReturnOutPlayers(Match& match) {
@@ -199,7 +191,7 @@ void ReturnOutPlayers(Match& match) {
         p.out = false;
         p.lives = 1;
         RespawnPlayer(match, slot);
-        EmitSlotEvent(match, EventOp::PlayerReturned, slot, p.pos);
+        emitEvent(match.world, EventOp::PlayerReturned, p.pos, static_cast<uint8_t>(slot));
     }
 }
 

@@ -108,7 +108,7 @@ void updateEnemyBullets(Match& match, float dt) {
         b.pos.x += b.vel.x * dt;
         b.pos.y += b.vel.y * dt;
         b.age += dt;
-        if (b.kind == 2) {
+        if (b.kind == kBulletDecelerating) {
             const float k = std::exp(-0.6f * dt);
             b.vel.x *= k;
             b.vel.y *= k;

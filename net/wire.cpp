@@ -37,7 +37,7 @@ uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v
 // Fraction of a turn in [0, 1] (1 only when rounding lands there).
 float TurnFraction(float radians) {
     if (!std::isfinite(radians)) return 0;
-    float t = radians / kWireTwoPi;
+    float t = radians / wm::kTau;
     return t - std::floor(t);
 }
 
@@ -135,9 +135,9 @@ Vector2 NetReader::readVec() {
     return {x, y};
 }
 
-float NetReader::readAngle() { return readU16() / 65535.0f * kWireTwoPi; }
+float NetReader::readAngle() { return readU16() / 65535.0f * wm::kTau; }
 
-float NetReader::readAngle8() { return readU8() / 256.0f * kWireTwoPi; }
+float NetReader::readAngle8() { return readU8() / 256.0f * wm::kTau; }
 
 std::string NetReader::readString() {
     size_t n = readU8();
@@ -149,7 +149,7 @@ std::string NetReader::readString() {
 
 float DirectionAngle(Vector2 v) { return std::atan2(v.y, v.x); }
 
-Vector2 AngleDirection(float radians) { return {std::cos(radians), std::sin(radians)}; }
+Vector2 AngleDirection(float radians) { return wm::Dir(radians); }
 
 // ---- message types -------------------------------------------------------------------
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/game_event.h"
+#include "core/vector_math.h"
 #include "platform/raylib.h"
 
-inline constexpr float kWireTwoPi = 6.2831855f;
 inline constexpr size_t kMaxWireString = 250;
 
 // ---- primitives ----------------------------------------------------------------------

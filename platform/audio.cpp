@@ -182,10 +182,6 @@ void PlaySound(Sound sound) {
     withMixer([&](AudioMixer& m) { m.play(voiceOf(sound.stream)); });
 }
 
-void StopSound(Sound sound) {
-    withMixer([&](AudioMixer& m) { m.stop(voiceOf(sound.stream)); });
-}
-
 bool IsSoundPlaying(Sound sound) {
     return queryMixer([&](AudioMixer& m) { return m.isPlaying(voiceOf(sound.stream)); }, false);
 }
@@ -243,10 +239,6 @@ void UpdateMusicStream(Music music) {
     withMixer([&](AudioMixer& m) { m.setLooping(voiceOf(music.stream), music.looping); });
 }
 
-void StopMusicStream(Music music) {
-    withMixer([&](AudioMixer& m) { m.stop(voiceOf(music.stream)); });
-}
-
 void PauseMusicStream(Music music) {
     withMixer([&](AudioMixer& m) { m.pause(voiceOf(music.stream)); });
 }
@@ -257,8 +249,4 @@ void ResumeMusicStream(Music music) {
 
 void SetMusicVolume(Music music, float volume) {
     withMixer([&](AudioMixer& m) { m.setVolume(voiceOf(music.stream), volume); });
-}
-
-void SetMusicPitch(Music music, float pitch) {
-    withMixer([&](AudioMixer& m) { m.setPitch(voiceOf(music.stream), pitch); });
 }

@@ -221,23 +221,14 @@ bool IsMouseButtonPressed(int button) {
     return ValidButton(button) && input.buttons[button] && !input.previousButtons[button];
 }
 bool IsMouseButtonDown(int button) { return ValidButton(button) && input.buttons[button]; }
-bool IsMouseButtonReleased(int button) {
-    return ValidButton(button) && !input.buttons[button] && input.previousButtons[button];
-}
 Vector2 GetMousePosition() { return input.mouse; }
 Vector2 GetMouseDelta() {
     return Vector2{input.mouse.x - input.previousMouse.x, input.mouse.y - input.previousMouse.y};
 }
-float GetMouseWheelMove() { return input.wheel; }
 
 // ---- Gamepads ------------------------------------------------------------------------------------
 
 bool IsGamepadAvailable(int gamepad) { return Pad(gamepad) != nullptr; }
-
-const char* GetGamepadName(int gamepad) {
-    const Gamepad* pad = Pad(gamepad);
-    return pad ? SDL_GameControllerName(pad->controller) : nullptr;
-}
 
 bool IsGamepadButtonPressed(int gamepad, int button) {
     const Gamepad* pad = Pad(gamepad);
@@ -247,11 +238,6 @@ bool IsGamepadButtonPressed(int gamepad, int button) {
 bool IsGamepadButtonDown(int gamepad, int button) {
     const Gamepad* pad = Pad(gamepad);
     return pad && button > 0 && button < kMaxGamepadButtons && pad->current[button];
-}
-
-bool IsGamepadButtonReleased(int gamepad, int button) {
-    const Gamepad* pad = Pad(gamepad);
-    return pad && button > 0 && button < kMaxGamepadButtons && !pad->current[button] && pad->previous[button];
 }
 
 float GetGamepadAxisMovement(int gamepad, int axis) {

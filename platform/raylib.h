@@ -167,17 +167,13 @@ void SetConfigFlags(unsigned int flags);
 void SetWindowMinSize(int width, int height);
 void SetWindowSize(int width, int height);
 void SetWindowPosition(int x, int y);
-void SetWindowTitle(const char* title);
 void ToggleBorderlessWindowed();
 void SetExitKey(int key);
 int GetScreenWidth();
 int GetScreenHeight();
-int GetRenderWidth();
-int GetRenderHeight();
 int GetCurrentMonitor();
 int GetMonitorWidth(int monitor);
 int GetMonitorHeight(int monitor);
-void ShowCursor();
 void HideCursor();
 void SetTargetFPS(int fps);
 float GetFrameTime();
@@ -201,15 +197,11 @@ int GetKeyPressed();
 int GetCharPressed();  // Unicode code points typed this frame, one per call; 0 when none left
 bool IsMouseButtonPressed(int button);
 bool IsMouseButtonDown(int button);
-bool IsMouseButtonReleased(int button);
 Vector2 GetMousePosition();
 Vector2 GetMouseDelta();
-float GetMouseWheelMove();
 bool IsGamepadAvailable(int gamepad);
-const char* GetGamepadName(int gamepad);
 bool IsGamepadButtonPressed(int gamepad, int button);
 bool IsGamepadButtonDown(int gamepad, int button);
-bool IsGamepadButtonReleased(int gamepad, int button);
 float GetGamepadAxisMovement(int gamepad, int axis);
 
 // ---- Drawing -------------------------------------------------------------------
@@ -228,32 +220,21 @@ void EndShaderMode();
 void BeginScissorMode(int x, int y, int width, int height);
 void EndScissorMode();
 
-void DrawPixelV(Vector2 position, Color color);
-void DrawLineV(Vector2 startPos, Vector2 endPos, Color color);
 void DrawLineEx(Vector2 startPos, Vector2 endPos, float thick, Color color);
 void DrawCircleV(Vector2 center, float radius, Color color);
-void DrawCircle(int centerX, int centerY, float radius, Color color);
-void DrawCircleLinesV(Vector2 center, float radius, Color color);
 void DrawRing(Vector2 center, float innerRadius, float outerRadius, float startAngle, float endAngle, int segments, Color color);
 void DrawRectangle(int posX, int posY, int width, int height, Color color);
-void DrawRectangleV(Vector2 position, Vector2 size, Color color);
 void DrawRectangleRec(Rectangle rec, Color color);
-void DrawRectangleLinesEx(Rectangle rec, float lineThick, Color color);
 void DrawTriangle(Vector2 v1, Vector2 v2, Vector2 v3, Color color);  // counter-clockwise on screen, as raylib
 void DrawPoly(Vector2 center, int sides, float radius, float rotation, Color color);
-void DrawPolyLinesEx(Vector2 center, int sides, float radius, float rotation, float lineThick, Color color);
 
 // ---- Textures and shaders ------------------------------------------------------------
 
 RenderTexture2D LoadRenderTexture(int width, int height);
 bool IsRenderTextureValid(RenderTexture2D target);
 void UnloadRenderTexture(RenderTexture2D target);
-Texture2D LoadTextureFromImage(Image image);
-void UnloadTexture(Texture2D texture);
 void SetTextureFilter(Texture2D texture, int filter);
 void SetTextureWrap(Texture2D texture, int wrap);
-void DrawTexture(Texture2D texture, int posX, int posY, Color tint);
-void DrawTextureRec(Texture2D texture, Rectangle source, Vector2 position, Color tint);
 void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation, Color tint);
 
 // A null vsCode (or fsCode) uses the default shader's stage, whose names are
@@ -294,7 +275,6 @@ void UnloadSoundAlias(Sound alias);
 void UnloadSound(Sound sound);
 bool IsSoundValid(Sound sound);
 void PlaySound(Sound sound);  // restarts the voice when it is already playing
-void StopSound(Sound sound);
 bool IsSoundPlaying(Sound sound);
 void SetSoundVolume(Sound sound, float volume);
 void SetSoundPitch(Sound sound, float pitch);
@@ -304,11 +284,9 @@ void UnloadMusicStream(Music music);
 void PlayMusicStream(Music music);
 bool IsMusicStreamPlaying(Music music);
 void UpdateMusicStream(Music music);
-void StopMusicStream(Music music);
 void PauseMusicStream(Music music);
 void ResumeMusicStream(Music music);
 void SetMusicVolume(Music music, float volume);
-void SetMusicPitch(Music music, float pitch);
 
 // ---- Files -------------------------------------------------------------------------
 

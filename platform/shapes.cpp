@@ -155,15 +155,6 @@ float CircleVertexRadius(float radius) { return radius * tables.radiusScale[Segm
 
 using namespace platform;
 
-void DrawPixelV(Vector2 position, Color color) {
-    UseTexture(batch.whiteTexture);
-    if (!Reserve(4, 6)) return;
-    float x = position.x, y = position.y;
-    PutQuad(x, y, x, y + 1, x + 1, y + 1, x + 1, y, PackColor(color));
-}
-
-void DrawLineV(Vector2 startPos, Vector2 endPos, Color color) { DrawLineEx(startPos, endPos, 1.0f, color); }
-
 void DrawLineEx(Vector2 startPos, Vector2 endPos, float thick, Color color) {
     float dx = endPos.x - startPos.x, dy = endPos.y - startPos.y;
     float lengthSq = dx * dx + dy * dy;
@@ -191,17 +182,6 @@ void DrawCircleV(Vector2 center, float radius, Color color) {
     for (int i = 0; i < n; i++) PutVertex(v + 1 + i, center.x + cs[i] * r, center.y + sn[i] * r, 0, 0, c);
     batch.vertexCount += n + 1;
     PutFanIndices(base, n);
-}
-
-void DrawCircle(int centerX, int centerY, float radius, Color color) {
-    DrawCircleV(Vector2{(float)centerX, (float)centerY}, radius, color);
-}
-
-void DrawCircleLinesV(Vector2 center, float radius, Color color) {
-    if (radius <= 0) return;
-    UseTexture(batch.whiteTexture);
-    int n = SegmentsForRadius(radius + 0.5f);
-    PutBand(center, radius > 0.5f ? radius - 0.5f : 0.0f, radius + 0.5f, 0, 2 * PI / n, n, PackColor(color));
 }
 
 void DrawRing(Vector2 center, float innerRadius, float outerRadius, float startAngle, float endAngle, int segments,
@@ -240,27 +220,11 @@ void DrawRectangle(int posX, int posY, int width, int height, Color color) {
     DrawRectangleRec(Rectangle{(float)posX, (float)posY, (float)width, (float)height}, color);
 }
 
-void DrawRectangleV(Vector2 position, Vector2 size, Color color) {
-    DrawRectangleRec(Rectangle{position.x, position.y, size.x, size.y}, color);
-}
-
 void DrawRectangleRec(Rectangle rec, Color color) {
     UseTexture(batch.whiteTexture);
     if (!Reserve(4, 6)) return;
     float x0 = rec.x, y0 = rec.y, x1 = rec.x + rec.width, y1 = rec.y + rec.height;
     PutQuad(x0, y0, x0, y1, x1, y1, x1, y0, PackColor(color));
-}
-
-void DrawRectangleLinesEx(Rectangle rec, float lineThick, Color color) {
-    if (lineThick > rec.width || lineThick > rec.height) {
-        if (rec.width > rec.height) lineThick = rec.height / 2;
-        else if (rec.width < rec.height) lineThick = rec.width / 2;
-    }
-    DrawRectangleRec(Rectangle{rec.x, rec.y, rec.width, lineThick}, color);
-    DrawRectangleRec(Rectangle{rec.x, rec.y + rec.height - lineThick, rec.width, lineThick}, color);
-    DrawRectangleRec(Rectangle{rec.x, rec.y + lineThick, lineThick, rec.height - 2 * lineThick}, color);
-    DrawRectangleRec(Rectangle{rec.x + rec.width - lineThick, rec.y + lineThick, lineThick, rec.height - 2 * lineThick},
-                     color);
 }
 
 void DrawTriangle(Vector2 v1, Vector2 v2, Vector2 v3, Color color) {
@@ -300,11 +264,4 @@ void DrawPoly(Vector2 center, int sides, float radius, float rotation, Color col
     }
     batch.vertexCount += sides + 1;
     PutFanIndices(base, sides);
-}
-
-void DrawPolyLinesEx(Vector2 center, int sides, float radius, float rotation, float lineThick, Color color) {
-    if (sides < 3) sides = 3;
-    if (sides > kMaxRingSegments) sides = kMaxRingSegments;
-    UseTexture(batch.whiteTexture);
-    PutBand(center, radius - lineThick, radius, rotation * DEG2RAD, 2 * PI / sides, sides, PackColor(color));
 }

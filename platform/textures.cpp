@@ -104,24 +104,6 @@ void UnloadRenderTexture(RenderTexture2D target) {
     if (target.id) glDeleteFramebuffers(1, &target.id);
 }
 
-Texture2D LoadTextureFromImage(Image image) {
-    Texture2D texture;
-    if (!renderer.vao || !image.data || image.width <= 0 || image.height <= 0) return texture;
-    FlushBatch();
-    texture.id = CreateTexture(image.width, image.height, image.data);
-    texture.width = image.width;
-    texture.height = image.height;
-    texture.mipmaps = 1;
-    texture.format = PIXELFORMAT_UNCOMPRESSED_R8G8B8A8;
-    return texture;
-}
-
-void UnloadTexture(Texture2D texture) {
-    if (!renderer.vao || texture.id == 0) return;
-    ForgetTexture(texture.id);
-    glDeleteTextures(1, &texture.id);
-}
-
 void SetTextureFilter(Texture2D texture, int filter) {
     if (!renderer.vao || texture.id == 0) return;
     // Without mipmaps every smoothing filter is plain bilinear.
@@ -141,17 +123,6 @@ void SetTextureWrap(Texture2D texture, int wrap) {
     }
     WithTextureBound(texture, GL_TEXTURE_WRAP_S, value);
     WithTextureBound(texture, GL_TEXTURE_WRAP_T, value);
-}
-
-void DrawTexture(Texture2D texture, int posX, int posY, Color tint) {
-    DrawTexturePro(texture, Rectangle{0, 0, (float)texture.width, (float)texture.height},
-                   Rectangle{(float)posX, (float)posY, (float)texture.width, (float)texture.height}, Vector2{}, 0,
-                   tint);
-}
-
-void DrawTextureRec(Texture2D texture, Rectangle source, Vector2 position, Color tint) {
-    DrawTexturePro(texture, source, Rectangle{position.x, position.y, std::fabs(source.width), std::fabs(source.height)},
-                   Vector2{}, 0, tint);
 }
 
 void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation, Color tint) {

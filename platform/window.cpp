@@ -203,10 +203,6 @@ void SetWindowPosition(int x, int y) {
     if (core.window) SDL_SetWindowPosition(core.window, x, y);
 }
 
-void SetWindowTitle(const char* title) {
-    if (core.window) SDL_SetWindowTitle(core.window, title ? title : "");
-}
-
 // Like raylib: remember the window's place, then cover the monitor with an undecorated
 // window; the second call puts the decorated window back. This needs no window manager.
 void ToggleBorderlessWindowed() {
@@ -237,8 +233,6 @@ void SetExitKey(int key) { core.exitKey = key; }
 
 int GetScreenWidth() { return core.screenWidth; }
 int GetScreenHeight() { return core.screenHeight; }
-int GetRenderWidth() { return core.renderWidth; }
-int GetRenderHeight() { return core.renderHeight; }
 
 void platform::HandleWindowSizeChanged() {
     if (!core.window) return;
@@ -276,7 +270,6 @@ int GetMonitorHeight(int monitor) {
     return MonitorMode(monitor, &mode) ? mode.h : 0;
 }
 
-void ShowCursor() { SDL_ShowCursor(SDL_ENABLE); }
 void HideCursor() { SDL_ShowCursor(SDL_DISABLE); }
 
 // ---- Timing ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "render/draw_frame.h"
 #include "render/glow.h"
+#include "render/ship_shape.h"
 #include "render/stroke_font.h"
 #include "core/vector_math.h"
 
@@ -70,7 +71,7 @@ void DrawHexacore(const Boss& boss, Color q, float t, unsigned char alphaByte) {
     const float g = 0.42f * wm::kTau / static_cast<float>(n);
     const Color healthy = Whiten(q, 0.35f);
     for (const BossPart& part : boss.parts) {
-        if (part.flag == 1) continue;  // permanent gaps are not drawn
+        if (part.flag == kTurretGap) continue;  // permanent gaps are not drawn
         Vector2 arc[9];
         for (int i = 0; i < 9; ++i) {
             const float a = part.angle - g + 2.0f * g * static_cast<float>(i) / 8.0f;
@@ -90,7 +91,7 @@ void DrawSerpent(const Boss& boss, Color q, float t, unsigned char alphaByte, fl
     for (auto it = boss.parts.rbegin(); it != boss.parts.rend(); ++it) {
         const BossPart& seg = *it;
         const Color c = seg.hitFlash > 0.0f ? WHITE : q;
-        if (seg.flag == 1) {
+        if (seg.flag == kSegmentTail) {
             DrawGlowHexagon(seg.pos, seg.radius + 2.0f, seg.angle, Blend(c, kGold, 0.6f), 2.4f, t, 0.25f);
             const float pulse = 0.35f + 0.15f * (0.5f + 0.5f * std::sin(8.0f * clock));
             DrawCircleV(seg.pos, pulse * seg.radius, Rgb(kGold, alphaByte));
@@ -107,7 +108,7 @@ void DrawSerpent(const Boss& boss, Color q, float t, unsigned char alphaByte, fl
     DrawGlowPolyline(head, 5, true, q, 3.0f, t);
     DrawCircleV(Local(p, a, r, 0.35f, 0.38f), 3.5f, Color{255, 255, 255, alphaByte});
     DrawCircleV(Local(p, a, r, 0.35f, -0.38f), 3.5f, Color{255, 255, 255, alphaByte});
-    if (boss.dashState == 1) {
+    if (boss.dashState == kSerpentWindUp) {
         DrawMovingDashes(p, boss.dashDir, 520.0f, kAlarmRed.r, kAlarmRed.g, kAlarmRed.b,
                          0.5f + 0.4f * std::sin(25.0f * clock), clock);
     }
@@ -118,9 +119,9 @@ void DrawTwinPrisms(const Boss& boss, Color q, float t, unsigned char alphaByte,
     const BossPart& p0 = boss.parts[0];
     const BossPart& p1 = boss.parts[1];
     if (p0.alive && p1.alive) {
-        if (boss.beamState == 1) {
+        if (boss.beamState == kBeamCharging) {
             DrawLineEx(p0.pos, p1.pos, 2.0f, Rgb(kAlarmRed, AlphaFromFactor(0.3f + 0.3f * std::sin(40.0f * clock))));
-        } else if (boss.beamState == 2) {
+        } else if (boss.beamState == kBeamFiring) {
             const float k = 1.0f + 0.15f * std::sin(50.0f * clock);
             DrawLineEx(p0.pos, p1.pos, 22.0f * k, Rgb(q, 45));
             DrawLineEx(p0.pos, p1.pos, 9.0f * k, Rgb(q, 216));
@@ -134,7 +135,7 @@ void DrawTwinPrisms(const Boss& boss, Color q, float t, unsigned char alphaByte,
         if (!prism.alive) continue;
         Color c = i == 0 ? q : Blend(q, Color{255, 70, 170, 255}, 0.6f);
         if (prism.hitFlash > 0.0f) c = WHITE;
-        if (prism.flag == 1) {
+        if (prism.flag == kPrismWindUp) {
             DrawMovingDashes(prism.pos, prism.aim, 420.0f, kAlarmRed.r, kAlarmRed.g, kAlarmRed.b,
                              0.55f + 0.35f * std::sin(25.0f * clock), clock);
         }
@@ -149,14 +150,10 @@ void DrawTwinPrisms(const Boss& boss, Color q, float t, unsigned char alphaByte,
 // ---- Ships --------------------------------------------------------------------------------
 
 void DrawShip(Vector2 position, float angle, float scale, Color color, Color coreColor, float alpha) {
-    const Vector2 p = position;
-    const float a = angle, s = scale;
-    const Vector2 body[4] = {Local(p, a, s, 17, 0), Local(p, a, s, -11, -11), Local(p, a, s, -5, 0),
-                             Local(p, a, s, -11, 11)};
-    DrawGlowPolyline(body, 4, true, color, 2.4f * s, alpha);
-    DrawGlowLine(Local(p, a, s, -4, -6), Local(p, a, s, -14, -16), color, 1.8f * s, alpha);
-    DrawGlowLine(Local(p, a, s, -4, 6), Local(p, a, s, -14, 16), color, 1.8f * s, alpha);
-    DrawCircleV(Local(p, a, s, 2, 0), 3.0f * s, Rgb(coreColor, AlphaFromFactor(alpha)));
+    const ShipShape ship = PlaceShip([&](float x, float y) { return Local(position, angle, scale, x, y); });
+    DrawGlowPolyline(ship.body, 4, true, color, 2.4f * scale, alpha);
+    for (const auto& engine : ship.engines) DrawGlowLine(engine[0], engine[1], color, 1.8f * scale, alpha);
+    DrawCircleV(ship.core, kShipCoreRadius * scale, Rgb(coreColor, AlphaFromFactor(alpha)));
 }
 
 void DrawPlayers(const Game& game) {
@@ -200,7 +197,7 @@ void DrawPlayerShot(const PlayerShot& shot) { DrawShotStreak(shot.pos, shot.vel,
 
 void DrawEnemyBullet(const EnemyBullet& b, float clock) {
     const float r = b.radius;
-    if (b.kind == 2) {
+    if (b.kind == kBulletDecelerating) {
         const float s = (0.9f + 0.15f * std::sin(0.1f * b.pos.y + 9.0f * clock)) * r;
         DrawCircleV(b.pos, 1.9f * s, Rgb(kBulletColor, 30));
         DrawRing(b.pos, s - 1.5f, s + 1.5f, 0.0f, 360.0f, 20, Rgb(kBulletColor, 229));
@@ -257,12 +254,12 @@ void DrawEnemy(const Enemy& e, float clock) {
             DrawGlowSquare(p, s, a + wm::kPi / 4.0f, c, 2.2f, f, 0.1f);
             DrawGlowLine({p.x + 0.3f * s * dir.x, p.y + 0.3f * s * dir.y},
                          {p.x + 1.45f * s * dir.x, p.y + 1.45f * s * dir.y}, c, 2.4f, f);
-            const float b = e.state == 1 ? 0.5f + 0.5f * std::sin(40.0f * clock) : 0.0f;
+            const float b = e.state == kGunnerVolleyDue ? 0.5f + 0.5f * std::sin(40.0f * clock) : 0.0f;
             DrawCircleV(p, 0.32f * s + 3.0f * b, WithAlpha(Whiten(c, b), f));
             break;
         }
         case EnemyKind::Dasher: {
-            if (e.state == 0 && e.age >= kMaterialiseTime) {
+            if (e.state == kDasherAim && e.age >= kMaterialiseTime) {
                 DrawMovingDashes(p, e.aim, 260.0f, c.r, c.g, c.b, 0.25f + 0.25f * std::sin(20.0f * clock), clock);
             }
             const Vector2 dart[4] = {Local(p, a, s, 1.4f, 0.0f), Local(p, a, s, -1.0f, 1.0f),

@@ -1,12 +1,14 @@
 #include "ui/hud.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/palette.h"
 #include "game/game.h"
 #include "render/canvas.h"
 #include "render/glow.h"
+#include "render/ship_shape.h"
 #include "render/stroke_font.h"
 
 namespace {
@@ -21,15 +23,11 @@ void Text(const std::string& text, float x, float y, float size, Color color, fl
     DrawStrokeText(text.c_str(), {x, y}, size, color, align, spacing);
 }
 
-// The F3 overlay's name for the kind of candidate pair in use.
-const char* PathLabel(LinkPath path) {
-    switch (path) {
-    case LinkPath::Host: return "HOST";
-    case LinkPath::ServerReflexive: return "SRFLX";
-    case LinkPath::Relayed: return "RELAY";
-    case LinkPath::None: break;
-    }
-    return "NONE";
+// The F3 overlay's name for the kind of candidate pair in use: the link's own name in capitals.
+std::string PathLabel(LinkPath path) {
+    std::string label = LinkPathName(path);
+    for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return label;
 }
 
 }  // namespace
@@ -57,14 +55,11 @@ void DrawCentredText(const std::string& text, float y, float size, Color color, 
 void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor) {
     // Local ship coordinates point along +x; the icon points up, so (x, y) maps to (y, -x).
     auto at = [&](float x, float y) { return Vector2{position.x + y * scale, position.y - x * scale}; };
-    const Vector2 body[4] = {at(17, 0), at(-11, -11), at(-5, 0), at(-11, 11)};
-    const Vector2 engineA[2] = {at(-4, -6), at(-14, -16)};
-    const Vector2 engineB[2] = {at(-4, 6), at(-14, 16)};
-    DrawGlowPolylineSolid(body, 4, true, color, 2.4f * scale);
-    DrawGlowPolylineSolid(engineA, 2, false, color, 1.8f * scale);
-    DrawGlowPolylineSolid(engineB, 2, false, color, 1.8f * scale);
+    const ShipShape ship = PlaceShip(at);
+    DrawGlowPolylineSolid(ship.body, 4, true, color, 2.4f * scale);
+    for (const auto& engine : ship.engines) DrawGlowPolylineSolid(engine, 2, false, color, 1.8f * scale);
     coreColor.a = 255;
-    DrawCircleV(at(2, 0), 3 * scale, coreColor);
+    DrawCircleV(ship.core, kShipCoreRadius * scale, coreColor);
 }
 
 void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
@@ -138,9 +133,9 @@ void DrawBossBar(const Game& game) {
 }
 
 const char* LinkOverlayText(const Game& game) {
-    const char* path = game.net.peerLink ? PathLabel(game.net.peerLink->selectedPath()) : PathLabel(LinkPath::None);
-    if (game.netRole != NetRole::Host) return TextFormat("PATH %s", path);
-    return TextFormat("PATH %s  VOLLEYS DROPPED %u", path, game.net.sync.droppedVolleys);
+    const std::string path = PathLabel(game.net.peerLink ? game.net.peerLink->selectedPath() : LinkPath::None);
+    if (game.netRole != NetRole::Host) return TextFormat("PATH %s", path.c_str());
+    return TextFormat("PATH %s  VOLLEYS DROPPED %u", path.c_str(), game.net.sync.droppedVolleys);
 }
 
 const char* EffectsOverlayText(const Game& game) {

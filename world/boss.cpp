@@ -8,6 +8,7 @@
 #include "world/boss.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -23,15 +24,7 @@ namespace {
 // turret's ring angle within this window (a little over a tenth of the ring).
 constexpr float kTurretArc = 0.26389378f;
 
-void Emit(World& world, EventOp op, uint8_t aux, Vector2 pos) {
-    GameEvent e;
-    e.op = op;
-    e.aux = aux;
-    e.pos = pos;
-    emitEvent(world, e);
-}
-
-void Bullet(World& world, Vector2 pos, Vector2 vel) { addEnemyBullet(world.bullets, pos, vel, 6, 0, 7); }
+void Bullet(World& world, Vector2 pos, Vector2 vel) { addEnemyBullet(world.bullets, pos, vel, 6, kBulletStraight, 7); }
 
 Vector2 RandomDir(Rng& rng) { return wm::Dir(rng.uniform() * wm::kTau); }
 
@@ -107,13 +100,13 @@ void UpdateHexacore(World& world, float dt) {
         BossPart& t = b.parts[i];
         t.angle = b.ringAngle + static_cast<float>(i) * wm::kTau / static_cast<float>(count);
         t.pos = wm::Add(b.pos, wm::Scale(wm::Dir(t.angle), kTurretRingRadius));
-        if (t.alive || t.flag == 1) continue;
+        if (t.alive || t.flag == kTurretGap) continue;
         t.timer += dt;
         if (t.timer >= respawnAfter) {
             t.alive = true;
             t.hp = t.maxHp;
             t.timer = 0;
-            Emit(world, EventOp::BossSpark, 1, t.pos);
+            emitEvent(world, EventOp::BossSpark, t.pos, 0, 1);
         }
     }
 
@@ -124,7 +117,7 @@ void UpdateHexacore(World& world, float dt) {
                 Volleys(b, 2, 0.4f, [&](int k) {
                     const int ringCount = std::min(2 * b.number + 12, 34);
                     fireRing(world, b.pos, ringCount, V,
-                             b.angle + static_cast<float>(k) * 0.5f * wm::kTau / static_cast<float>(ringCount), 7, 0);
+                             b.angle + static_cast<float>(k) * 0.5f * wm::kTau / static_cast<float>(ringCount), 7, kBulletStraight);
                 });
                 break;
             case 1:
@@ -145,7 +138,7 @@ void UpdateHexacore(World& world, float dt) {
                         }
                     }
                     b.shotsFired += 1;
-                    if (b.shotsFired % 4 == 0) Emit(world, EventOp::BossFired, 0, b.pos);
+                    if (b.shotsFired % 4 == 0) emitEvent(world, EventOp::BossFired, b.pos);
                 }
                 break;
             }
@@ -176,7 +169,7 @@ void UpdateHexacore(World& world, float dt) {
                             Bullet(world, wm::Add(t.pos, wm::Scale(d, 10)), wm::Scale(d, 0.9f * V));
                         }
                     }
-                    Emit(world, EventOp::BossFired, 0, b.pos);
+                    emitEvent(world, EventOp::BossFired, b.pos);
                 });
                 break;
             default: break;
@@ -207,25 +200,25 @@ void MoveSerpentHead(World& world, Vector2 target, bool entered, float dt) {
     float turnRate = 1.8f + 0.35f * phase + 0.05f * n;
     bool steer = true;
     float desired = 0;
-    if (b.dashState == 1) {
+    if (b.dashState == kSerpentWindUp) {
         b.dashTimer -= dt;
         if (b.dashTimer > 0.3f) b.dashDir = wm::UnitOr(wm::Sub(target, b.pos), b.dashDir);
         desired = wm::Angle(b.dashDir);
         turnRate = 7;
         if (b.dashTimer <= 0) {
-            b.dashState = 2;
+            b.dashState = kSerpentDashing;
             b.dashTimer = 0.85f;
-            Emit(world, EventOp::BossFired, 0, b.pos);
+            emitEvent(world, EventOp::BossFired, b.pos);
             b.angle = wm::Angle(b.dashDir);
             steer = false;
         }
-    } else if (b.dashState == 2) {
+    } else if (b.dashState == kSerpentDashing) {
         b.angle = wm::Angle(b.dashDir);
         steer = false;
         b.dashTimer -= dt;
-        if (b.dashTimer <= 0 || (entered && InSerpentMargin(b.pos))) b.dashState = 0;
+        if (b.dashTimer <= 0 || (entered && InSerpentMargin(b.pos))) b.dashState = kSerpentCruise;
     }
-    if (b.dashState == 0) {
+    if (b.dashState == kSerpentCruise) {
         steer = true;
         const Vector2 goal = entered && InSerpentMargin(b.pos) ? kArenaCentre : target;
         desired = wm::Angle(wm::Sub(goal, b.pos));
@@ -234,7 +227,7 @@ void MoveSerpentHead(World& world, Vector2 target, bool entered, float dt) {
         const float limit = turnRate * dt;
         b.angle += wm::Clamp(wm::AngleDiff(desired, b.angle), -limit, limit);
     }
-    const float speed = b.dashState == 1 ? 0.25f * cruise : (b.dashState == 2 ? 3.1f * cruise : cruise);
+    const float speed = b.dashState == kSerpentWindUp ? 0.25f * cruise : (b.dashState == kSerpentDashing ? 3.1f * cruise : cruise);
     b.vel = wm::Scale(wm::Dir(b.angle), speed);
     b.pos = wm::Add(b.pos, wm::Scale(b.vel, dt));
     if (entered) {
@@ -280,13 +273,13 @@ void UpdateSerpent(World& world, float dt) {
                     const Vector2 q{-std::sin(seg.angle), std::cos(seg.angle)};
                     Bullet(world, wm::Add(seg.pos, wm::Scale(q, seg.radius)), wm::Scale(q, 0.7f * V));
                     Bullet(world, wm::Sub(seg.pos, wm::Scale(q, seg.radius)), wm::Scale(q, -0.7f * V));
-                    if (b.shotsFired % 5 == 0) Emit(world, EventOp::BossFired, 0, seg.pos);
+                    if (b.shotsFired % 5 == 0) emitEvent(world, EventOp::BossFired, seg.pos);
                     b.shotsFired += 1;
                 }
                 break;
             case 1:
-                if (b.dashState == 0 && b.shotsFired < (b.phase == 0 ? 1 : 2)) {
-                    b.dashState = 1;
+                if (b.dashState == kSerpentCruise && b.shotsFired < (b.phase == 0 ? 1 : 2)) {
+                    b.dashState = kSerpentWindUp;
                     b.dashTimer = 0.9f;
                     b.dashDir = wm::UnitOr(wm::Sub(target, b.pos), wm::Dir(b.angle));
                     b.shotsFired += 1;
@@ -300,13 +293,13 @@ void UpdateSerpent(World& world, float dt) {
                     for (float a : {-0.4f, -0.2f, 0.0f, 0.2f, 0.4f}) {
                         Bullet(world, from, wm::Scale(wm::Rotate(d, a), 1.05f * V));
                     }
-                    Emit(world, EventOp::BossFired, 0, muzzle);
+                    emitEvent(world, EventOp::BossFired, muzzle);
                 });
                 break;
             case 3:
                 if (segments == 0) break;
                 Volleys(b, 5, 0.33f,
-                        [&](int) { addEnemyBullet(world.bullets, b.parts.back().pos, wm::Scale(RandomDir(rng), 60), 9, 2, 7); });
+                        [&](int) { addEnemyBullet(world.bullets, b.parts.back().pos, wm::Scale(RandomDir(rng), 60), 9, kBulletDecelerating, 7); });
                 break;
             case 4:
                 if (segments == 0) break;
@@ -320,7 +313,7 @@ void UpdateSerpent(World& world, float dt) {
                         const Vector2 d = wm::Length(off) > 1e-6f ? wm::UnitOr(off, {0, 1}) : RandomDir(rng);
                         Bullet(world, wm::Add(seg.pos, wm::Scale(d, 12)), wm::Scale(d, 0.8f * V));
                     }
-                    Emit(world, EventOp::BossFired, 0, g);
+                    emitEvent(world, EventOp::BossFired, g);
                 });
                 break;
             default: break;
@@ -414,7 +407,7 @@ void StepBeam(World& world, bool entered, bool enraged, float dt) {
         if (b.beamTimer <= 0 && b.parts[0].flag == kPrismOrbit && b.parts[1].flag == kPrismOrbit) {
             b.beamState = kBeamCharging;
             b.beamTimer = 1.1f;
-            Emit(world, EventOp::BossFired, 1, b.centre);
+            emitEvent(world, EventOp::BossFired, b.centre, 0, 1);
         }
     } else if (b.beamState == kBeamCharging) {
         if (b.beamTimer <= 0) {
@@ -479,7 +472,7 @@ void UpdateTwinPrisms(World& world, float dt) {
                         const Vector2 d = wm::UnitOr(wm::Sub(world.players[slot].pos, p.pos), {0, 1});
                         const Vector2 from = wm::Add(p.pos, wm::Scale(d, 24));
                         for (float a : {-0.12f, 0.0f, 0.12f}) Bullet(world, from, wm::Scale(wm::Rotate(d, a), V));
-                        Emit(world, EventOp::BossFired, 0, p.pos);
+                        emitEvent(world, EventOp::BossFired, p.pos);
                     }
                 });
                 break;
@@ -488,7 +481,7 @@ void UpdateTwinPrisms(World& world, float dt) {
                     for (const BossPart& p : b.parts) {
                         if (!p.alive) continue;
                         fireRing(world, p.pos, std::min(24, b.number + 10), 0.9f * V,
-                                 p.angle + 0.3f * static_cast<float>(k), 7, 0);
+                                 p.angle + 0.3f * static_cast<float>(k), 7, kBulletStraight);
                     }
                 });
                 break;
@@ -514,7 +507,7 @@ void UpdateTwinPrisms(World& world, float dt) {
                         }
                     }
                     b.shotsFired += 1;
-                    if (b.shotsFired % 3 == 0) Emit(world, EventOp::BossFired, 0, b.centre);
+                    if (b.shotsFired % 3 == 0) emitEvent(world, EventOp::BossFired, b.centre);
                 }
                 break;
             }
@@ -544,10 +537,10 @@ BossOutcome UpdateDeath(World& world, float dt) {
             }
         }
         const Vector2 d = RandomDir(rng);
-        Emit(world, EventOp::BossExplosion, aux, wm::Add(centre, wm::Scale(d, std::sqrt(rng.uniform()) * spread)));
+        emitEvent(world, EventOp::BossExplosion, wm::Add(centre, wm::Scale(d, std::sqrt(rng.uniform()) * spread)), 0, aux);
     }
     if (b.deathTimer > 0) return {};
-    Emit(world, EventOp::BossDestroyed, 0, b.pos);
+    emitEvent(world, EventOp::BossDestroyed, b.pos);
     b.active = false;
     if (world.mode == GameMode::Versus) {
         const int hitter = world.state.lastBossHitter;
@@ -585,8 +578,8 @@ void spawnBoss(World& world) {
                 BossPart t;
                 t.radius = 10;
                 t.hp = t.maxHp = std::min(2 * n + 5, 30);
-                t.flag = i % gapEvery == 0 ? 1 : 0;
-                t.alive = t.flag == 0;
+                t.flag = i % gapEvery == 0 ? kTurretGap : 0;
+                t.alive = t.flag != kTurretGap;
                 t.angle = static_cast<float>(i) * wm::kTau / 10.0f;
                 t.pos = wm::Add(b.pos, wm::Scale(wm::Dir(t.angle), kTurretRingRadius));
                 b.parts.push_back(t);
@@ -603,7 +596,7 @@ void spawnBoss(World& world) {
                 seg.pos = {640, -60.0f - 24.0f * static_cast<float>(i + 1)};
                 seg.radius = 17.0f - 7.0f * static_cast<float>(i) / static_cast<float>(w - 1);
                 seg.angle = wm::kPi / 2;
-                seg.flag = i == w - 1 ? 1 : 0;
+                seg.flag = i == w - 1 ? kSegmentTail : 0;
                 b.parts.push_back(seg);
             }
             break;
@@ -635,7 +628,7 @@ void fireRing(World& world, Vector2 centre, int count, float speed, float phaseA
         const Vector2 d = wm::Dir(phaseAngle + static_cast<float>(i) * wm::kTau / static_cast<float>(count));
         addEnemyBullet(world.bullets, wm::Add(centre, wm::Scale(d, 22)), wm::Scale(d, speed), radius, kind, 7);
     }
-    Emit(world, EventOp::BossFired, 0, centre);
+    emitEvent(world, EventOp::BossFired, centre);
 }
 
 void fireSpread(World& world, Vector2 from, Vector2 to, int count, float spreadAngle, float speed, float radius) {
@@ -643,9 +636,9 @@ void fireSpread(World& world, Vector2 from, Vector2 to, int count, float spreadA
     const Vector2 start = wm::Add(from, wm::Scale(d, 24));
     for (int i = 0; i < count; ++i) {
         const float a = (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f) * spreadAngle;
-        addEnemyBullet(world.bullets, start, wm::Scale(wm::Rotate(d, a), speed), radius, 0, 7);
+        addEnemyBullet(world.bullets, start, wm::Scale(wm::Rotate(d, a), speed), radius, kBulletStraight, 7);
     }
-    Emit(world, EventOp::BossFired, 0, from);
+    emitEvent(world, EventOp::BossFired, from);
 }
 
 void pickBossPattern(World& world) {
@@ -693,25 +686,25 @@ void pickBossPattern(World& world) {
 void enterBossPhase(World& world, int32_t p) {
     Boss& b = world.boss;
     b.stagger = 1.3f;
-    b.dashState = 0;
+    b.dashState = kSerpentCruise;
     b.phase = std::min(p, b.phaseCount);
     b.pattern = -1;
     b.patternTimer = 1.6f;
-    b.beamState = 0;
+    b.beamState = kBeamOff;
     b.beamTimer = 2.5f;
     world.bullets.clear();
     if (b.kind == static_cast<uint8_t>(BossKind::Hexacore)) {
         for (BossPart& t : b.parts) {
-            if (t.flag == 1) continue;
+            if (t.flag == kTurretGap) continue;
             t.alive = true;
             t.hp = t.maxHp;
             t.timer = 0;
         }
     }
-    Emit(world, EventOp::BossPhase, 0, b.pos);
+    emitEvent(world, EventOp::BossPhase, b.pos);
     GameEvent banner;
     banner.op = EventOp::Banner;
-    banner.type = 3;
+    banner.type = kBannerAlarm;
     banner.aux = 40;
     banner.value = 170;
     banner.pos = {640, 300};
@@ -750,9 +743,10 @@ BossOutcome updateBoss(World& world, float dt) {
 void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int partIndex) {
     Boss& b = world.boss;
     if (!b.active || b.deathTimer > 0) return;
+    assert(partIndex < static_cast<int>(b.parts.size()) && "boss part index out of range");
     if (partIndex >= static_cast<int>(b.parts.size())) return;
     if (b.clock < kBossEntryTime || b.stagger > 0) {
-        Emit(world, EventOp::BossSpark, 0, hitPos);
+        emitEvent(world, EventOp::BossSpark, hitPos);
         return;
     }
     if (player >= 0 && player < 2) {
@@ -777,7 +771,7 @@ void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int pa
             Rng& rng = world.rng;
             for (int i = 0; i < 3; ++i) {
                 const Vector2 d = RandomDir(rng);
-                Emit(world, EventOp::BossExplosion, 2, wm::Add(prism.pos, wm::Scale(d, std::sqrt(rng.uniform()) * 20)));
+                emitEvent(world, EventOp::BossExplosion, wm::Add(prism.pos, wm::Scale(d, std::sqrt(rng.uniform()) * 20)), 0, 2);
             }
             b.hp = prismSum();
             if (b.hp > 0) {
@@ -791,14 +785,14 @@ void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int pa
     b.hitFlash = 0.06f;
     if (world.state.bossHitCooldown <= 0) {
         world.state.bossHitCooldown = 0.05f;
-        Emit(world, EventOp::BossHit, 0, hitPos);
+        emitEvent(world, EventOp::BossHit, hitPos);
     }
     if (b.hp > 0) return;
     b.hp = 0;
     b.deathTimer = 2.6f;
     b.pattern = -1;
-    b.dashState = 0;
-    b.beamState = 0;
+    b.dashState = kSerpentCruise;
+    b.beamState = kBeamOff;
     world.bullets.clear();
     for (Enemy& e : world.enemies) {
         if (e.alive) DestroyEnemy(world, e, false);
@@ -828,9 +822,9 @@ bool bossShotHit(World& world, PlayerShot& shot) {
                 if (t.hp <= 0) {
                     t.alive = false;
                     t.timer = 0;
-                    Emit(world, EventOp::BossSpark, 2, t.pos);
+                    emitEvent(world, EventOp::BossSpark, t.pos, 0, 2);
                 } else {
-                    Emit(world, EventOp::BossSpark, 0, shot.pos);
+                    emitEvent(world, EventOp::BossSpark, shot.pos);
                 }
                 return true;
             }
@@ -846,12 +840,12 @@ bool bossShotHit(World& world, PlayerShot& shot) {
                 const float reach = seg.radius + 4;
                 if (wm::DistanceSq(shot.pos, seg.pos) >= reach * reach) continue;
                 shot.alive = false;
-                if (seg.flag == 1) {
+                if (seg.flag == kSegmentTail) {
                     seg.hitFlash = 0.06f;
                     damageBoss(world, 1, shot.pos, owner, -1);
                 } else {
                     seg.hitFlash = 0.05f;
-                    Emit(world, EventOp::BossSpark, 0, shot.pos);
+                    emitEvent(world, EventOp::BossSpark, shot.pos);
                 }
                 return true;
             }
@@ -895,7 +889,7 @@ bool bossTouches(const Boss& b, Vector2 p, float r) {
             for (const BossPart& prism : b.parts) {
                 if (prism.alive && wm::Distance(p, prism.pos) < 0.8f * prism.radius + r) return true;
             }
-            if (b.beamState == 2 && b.parts.size() == 2 && b.parts[0].alive && b.parts[1].alive) {
+            if (b.beamState == kBeamFiring && b.parts.size() == 2 && b.parts[0].alive && b.parts[1].alive) {
                 const Vector2 c = ClosestOnSegment(p, b.parts[0].pos, b.parts[1].pos);
                 return wm::Distance(p, c) < r + 7;
             }

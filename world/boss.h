@@ -28,10 +28,16 @@ struct BossPart {
     bool alive = true;
     float hitFlash = 0;
     float timer = 0;    // turret: respawn clock; prism: state timer
-    int32_t flag = 0;   // turret: 1 = permanent gap; segment: 1 = tail; prism: 0 orbit, 1 wind-up, 2 dash, 3 recover
+    int32_t flag = 0;   // turret: kTurretGap; segment: kSegmentTail; prism: PrismState
     Vector2 aim{1, 0};  // prisms
 };
 
+// HEXACORE: BossPart::flag of a turret that is a permanent gap (never respawns, not drawn); 0 otherwise.
+inline constexpr int32_t kTurretGap = 1;
+// SERPENT: BossPart::flag of the tail segment (the weak point); 0 otherwise.
+inline constexpr int32_t kSegmentTail = 1;
+// SERPENT: Boss::dashState.
+enum SerpentDash : int32_t { kSerpentCruise = 0, kSerpentWindUp = 1, kSerpentDashing = 2 };
 // TWIN PRISMS: BossPart::flag of a prism, and Boss::beamState.
 enum PrismState : int32_t { kPrismOrbit = 0, kPrismWindUp = 1, kPrismDash = 2, kPrismRecover = 3 };
 enum BeamState : int32_t { kBeamOff = 0, kBeamCharging = 1, kBeamFiring = 2 };
@@ -62,11 +68,11 @@ struct Boss {
     float spiralAngle = 0;
     int32_t shotsFired = 0;
     int32_t lastPattern = -1;
-    int32_t beamState = 0;  // TWIN PRISMS: 0 off, 1 charging, 2 firing
+    int32_t beamState = kBeamOff;  // TWIN PRISMS: BeamState
     float beamTimer = 0;
     float ringAngle = 0;    // HEXACORE ring rotation, TWIN PRISMS orbit angle
     Vector2 centre{};       // TWIN PRISMS
-    int32_t dashState = 0;  // SERPENT: 0 cruise, 1 wind-up, 2 dash
+    int32_t dashState = kSerpentCruise;  // SERPENT: SerpentDash
     float dashTimer = 0;
     Vector2 dashDir{1, 0};
     std::vector<BossPart> parts;

@@ -7,6 +7,7 @@
 #include "world/enemies.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "core/rng.h"
@@ -22,14 +23,6 @@ void ClampToArena(Enemy& e) {
 }
 
 bool OutsideArena(Vector2 p, float r) { return p.x < r || p.x > kArenaWidth - r || p.y < r || p.y > kArenaHeight - r; }
-
-void Emit(World& world, EventOp op, uint8_t type, Vector2 pos) {
-    GameEvent e;
-    e.op = op;
-    e.type = type;
-    e.pos = pos;
-    emitEvent(world, e);
-}
 
 // ---- Kind rules -------------------------------------------------------------
 
@@ -123,10 +116,10 @@ void UpdateGunner(World& world, Enemy& e, float dt, bool hasTarget, Vector2 targ
 
     e.actionTimer -= dt;
     if (e.actionTimer >= 0.45f) {
-        e.state = 0;
+        e.state = kGunnerIdle;
         return;
     }
-    e.state = 1;
+    e.state = kGunnerVolleyDue;
     if (e.actionTimer > 0 || !hasTarget) return;
     const float fireMul = world.plan.fireMul;
     e.actionTimer = (rng.uniform() + 2.1f) / fireMul;
@@ -139,33 +132,33 @@ void UpdateGunner(World& world, Enemy& e, float dt, bool hasTarget, Vector2 targ
     const float speed = std::min(380.0f, (0.15f * fireMul + 0.85f) * 250.0f);
     const Vector2 from = wm::Add(e.pos, wm::Scale(e.aim, 18));
     for (int i = 0; i < shots; ++i) {
-        addEnemyBullet(world.bullets, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, 0, 7);
+        addEnemyBullet(world.bullets, from, wm::Scale(wm::Rotate(e.aim, angles[i]), speed), 6, kBulletStraight, 7);
     }
-    Emit(world, EventOp::EnemyFired, 0, e.pos);
+    emitEvent(world, EventOp::EnemyFired, e.pos);
 }
 
 void UpdateDasher(Enemy& e, float dt, bool hasTarget, Vector2 target) {
     e.actionTimer -= dt;
     switch (e.state) {
-        case 0:
+        case kDasherAim:
             e.vel = wm::Scale(e.vel, std::exp(-4.0f * dt));
             e.pos = wm::Add(e.pos, wm::Scale(e.vel, dt));
             if (hasTarget && e.actionTimer > 0.35f) e.aim = wm::UnitOr(wm::Sub(target, e.pos), {0, 0});
             e.angle = wm::Angle(e.aim);
             if (e.actionTimer <= 0) {
-                e.state = 1;
+                e.state = kDasherDash;
                 e.actionTimer = 0.5f;
                 e.vel = wm::Scale(e.aim, 720.0f * e.speedMul);
             }
             break;
-        case 1: {
+        case kDasherDash: {
             const Vector2 next = wm::Add(e.pos, wm::Scale(e.vel, dt));
             if (OutsideArena(next, e.radius)) {
-                e.state = 2;
+                e.state = kDasherRecover;
                 e.actionTimer = 0.6f;
                 e.vel = wm::Scale(e.vel, -0.3f);
             } else if (e.actionTimer <= 0) {
-                e.state = 2;
+                e.state = kDasherRecover;
                 e.actionTimer = 0.6f;
             }
             e.pos = next;
@@ -175,7 +168,7 @@ void UpdateDasher(Enemy& e, float dt, bool hasTarget, Vector2 target) {
             e.vel = wm::Scale(e.vel, std::exp(-5.0f * dt));
             e.pos = wm::Add(e.pos, wm::Scale(e.vel, dt));
             if (e.actionTimer <= 0) {
-                e.state = 0;
+                e.state = kDasherAim;
                 e.actionTimer = std::max(0.7f, 1.15f / e.speedMul);
             }
             break;
@@ -219,7 +212,7 @@ void UpdateBlackHole(World& world, size_t holeIndex, float dt) {
             other.alive = false;
             h.hp = std::min(h.hp + 1, 30);
             h.radius = std::min(h.radius + 1.3f, 48.0f);
-            Emit(world, EventOp::EnemyAbsorbed, static_cast<uint8_t>(other.kind), other.pos);
+            emitEvent(world, EventOp::EnemyAbsorbed, other.pos, static_cast<uint8_t>(other.kind));
         }
     }
 }
@@ -269,6 +262,7 @@ void spawnEnemy(World& world, EnemyKind kind, Vector2 pos, bool isChild) {
     e.age = isChild ? kMaterialiseTime : 0.0f;
     e.speedMul = plan.speedMul;
     const auto k = static_cast<uint8_t>(kind);
+    assert(k < kEnemyKindCount && "unknown enemy kind");
     if (k < kEnemyKindCount) {
         const EnemyKindInfo& info = kEnemyKinds[k];
         e.color = info.color;
@@ -314,7 +308,7 @@ void spawnEnemy(World& world, EnemyKind kind, Vector2 pos, bool isChild) {
         default: break;
     }
     world.spawnBuffer.push_back(e);
-    if (!isChild) Emit(world, EventOp::EnemySpawned, k, pos);
+    if (!isChild) emitEvent(world, EventOp::EnemySpawned, pos, k);
 }
 
 // Spawn points keep this far from the walls.

@@ -43,9 +43,14 @@ struct Enemy {
     float clock = 0;        // seconds alive, for drawing
     float speedMul = 1;     // the level's speed multiplier at creation
     float actionTimer = 0;  // Gunner: next volley; Dasher: time left in the state
-    int32_t state = 0;      // Gunner: 1 = volley imminent; Dasher: 0 aim, 1 dash, 2 recover
+    int32_t state = 0;      // Gunner: GunnerState; Dasher: DasherState
     Vector2 aim{1, 0};      // Gunner, Dasher: unit aim
 };
+
+// Enemy::state of a Gunner: the last 0.45 s before a volley are its warning.
+enum GunnerState : int32_t { kGunnerIdle = 0, kGunnerVolleyDue = 1 };
+// Enemy::state of a Dasher.
+enum DasherState : int32_t { kDasherAim = 0, kDasherDash = 1, kDasherRecover = 2 };
 
 // A pending enemy laid out by a wave; becomes an enemy when delay runs out.
 struct SpawnMarker {

@@ -84,11 +84,7 @@ void ResetVersusRound(World& world) {
         p.spawnCount += 1;
     }
     for (int slot = 0; slot < 2; ++slot) {
-        GameEvent e;
-        e.op = EventOp::PlayerSpawned;
-        e.type = static_cast<uint8_t>(slot);
-        e.pos = world.players[slot].pos;
-        emitEvent(world, e);
+        emitEvent(world, EventOp::PlayerSpawned, world.players[slot].pos, static_cast<uint8_t>(slot));
     }
 }
 
@@ -430,7 +426,7 @@ void spawnWave(World& world, const WaveSpec& spec) {
             }
             GameEvent e;
             e.op = EventOp::Banner;
-            e.type = 3;
+            e.type = kBannerAlarm;
             e.aux = 34;
             e.value = 140;
             e.pos = {640, 270};

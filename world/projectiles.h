@@ -10,7 +10,7 @@
 #include "world/arena.h"
 
 struct PlayerShot {
-    uint16_t id = 0;  // from Game::nextShotId; never 0
+    uint16_t id = 0;  // from Match::nextShotId; never 0
     Vector2 pos{};
     Vector2 vel{};
     float age = 0;
@@ -19,13 +19,16 @@ struct PlayerShot {
     int16_t tag = 0;    // 0 for local shots; the guest's volley number for shots fired on its behalf
 };
 
+// EnemyBullet::kind: how a bullet flies after it is fired.
+enum BulletKind : uint8_t { kBulletStraight = 0, kBulletDecelerating = 2 };
+
 struct EnemyBullet {
     Vector2 pos{};
     Vector2 vel{};
     float radius = 0;
     float age = 0;
     float life = 0;
-    uint8_t kind = 0;  // 2 = decelerating; others fly straight
+    uint8_t kind = kBulletStraight;  // BulletKind
     bool alive = true;
 };
 

@@ -48,3 +48,12 @@ struct World {
 };
 
 inline void emitEvent(World& world, const GameEvent& e) { world.events.push_back(e); }
+// The common small event: op at pos with its type (a kind or a slot) and aux bytes.
+inline void emitEvent(World& world, EventOp op, Vector2 pos, uint8_t type = 0, uint8_t aux = 0) {
+    GameEvent e;
+    e.op = op;
+    e.type = type;
+    e.aux = aux;
+    e.pos = pos;
+    emitEvent(world, e);
+}

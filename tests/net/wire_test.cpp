@@ -62,9 +62,9 @@ TEST(WirePrimitives, AnglesAreFractionsOfATurn) {
         {0, 0, 0},
         {-pi / 2, 49151, 192},       // straight up
         {pi, 32768, 128},
-        {kWireTwoPi, 0, 0},          // a full turn is no turn
+        {wm::kTau, 0, 0},          // a full turn is no turn
         {-0.001f, 65525, 0},         // 255.96 of 256 rounds to 256 and wraps to 0
-        {3 * kWireTwoPi + pi / 2, 16384, 64},
+        {3 * wm::kTau + pi / 2, 16384, 64},
         {NAN, 0, 0},
     };
     for (const AngleCase& c : cases) {
@@ -75,8 +75,8 @@ TEST(WirePrimitives, AnglesAreFractionsOfATurn) {
         EXPECT_EQ(U16At(w.bytes, 0), c.angle) << c.radians;
         EXPECT_EQ(w.bytes[2], c.angle8) << c.radians;
         NetReader r(w.bytes.data(), w.bytes.size());
-        EXPECT_NEAR(r.readAngle(), c.angle / 65535.0f * kWireTwoPi, 1e-6);
-        EXPECT_NEAR(r.readAngle8(), c.angle8 / 256.0f * kWireTwoPi, 1e-6);
+        EXPECT_NEAR(r.readAngle(), c.angle / 65535.0f * wm::kTau, 1e-6);
+        EXPECT_NEAR(r.readAngle8(), c.angle8 / 256.0f * wm::kTau, 1e-6);
     }
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kGameOverInputDelay = 1.2f;
-
 // The presentation of a step's events and the end of the match.
 void AfterStep(Game& game, float worldDt) {
     game.presentedEvents = 0;

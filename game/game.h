@@ -29,6 +29,9 @@
 #include "game/replay_playback.h"
 
 
+// Seconds the end screen ignores input, so a held fire button does not skip it.
+inline constexpr float kGameOverInputDelay = 1.2f;
+
 struct Game {
     // Start-up, the frame step and shutdown (app/).
     void Init(const GameOptions& opts);

@@ -369,7 +369,7 @@ void Game::ApplySnapshots(float dt) {
     if (screen != Screen::GameOver) {
         if (shown == Screen::GameOver) {
             screen = Screen::GameOver;
-            gameOverTimer = 1.2f;
+            gameOverTimer = kGameOverInputDelay;
             newRecord = false;
         } else if (shown == Screen::Playing) {
             screen = Screen::Playing;

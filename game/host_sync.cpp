@@ -7,10 +7,10 @@
 #include "game/online.h"
 #include "match/player.h"
 #include "match/shots.h"
+#include "net/wire.h"
 
 namespace {
 
-constexpr size_t kEventsPerSnapshot = 120;
 constexpr float kGuestMaxSpeed = 1025.0f;
 
 // The derivation of kVolleyOriginTolerance: the slowest frame and two lost inputs, at the
@@ -116,7 +116,7 @@ void FillPayload(Game& game, SnapshotPayload& snap) {
     const std::deque<QueuedEvent>& queue = game.outbox.events;
     snap.firstSeq = queue.empty() ? game.outbox.nextSeq : queue.front().seq;
     snap.events.clear();
-    const size_t count = std::min(kEventsPerSnapshot, queue.size());
+    const size_t count = std::min(kMaxSnapshotEvents, queue.size());
     for (size_t i = 0; i < count; ++i) snap.events.push_back(queue[i]);
 
     snap.enemies.clear();
@@ -153,11 +153,6 @@ void SortVolleys(std::vector<VolleyEntry>& volleys) {
         for (size_t j = i; j > 0 && VolleyNewer(volleys[j - 1].number, volleys[j].number); --j)
             std::swap(volleys[j - 1], volleys[j]);
     }
-}
-
-// Where a ship can be: a reported position, or a volley's origin, outside it is moved to its edge.
-Vector2 IntoShipArea(Vector2 p) {
-    return {std::clamp(p.x, kShipMargin, kArenaWidth - kShipMargin), std::clamp(p.y, kShipMargin, kArenaHeight - kShipMargin)};
 }
 
 void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {

@@ -91,8 +91,7 @@ void MoveShip(Player& p, float dt) {
     p.pos.x += p.vel.x * dt;
     p.pos.y += p.vel.y * dt;
     // Only the position is clamped: a ship pressed into a wall keeps pushing.
-    p.pos.x = std::clamp(p.pos.x, kShipMargin, kArenaWidth - kShipMargin);
-    p.pos.y = std::clamp(p.pos.y, kShipMargin, kArenaHeight - kShipMargin);
+    p.pos = IntoShipArea(p.pos);
 }
 
 bool AimShip(Player& p, const PlayerInput& input) {

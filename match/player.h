@@ -1,6 +1,7 @@
 // The players' ships: the per-step update, bombs, destruction and respawn.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,11 @@ inline constexpr float kShipMargin = 18.0f;    // ship centres stay this far ins
 inline constexpr float kFireInterval = 0.1f;   // seconds between volleys
 inline constexpr float kFireSpread = 0.025f;   // radians either way, random per volley
 inline constexpr float kRecoil = 9.0f;         // units per second lost against each volley
+
+// The point nearest p where a ship's centre may be.
+inline Vector2 IntoShipArea(Vector2 p) {
+    return {std::clamp(p.x, kShipMargin, kArenaWidth - kShipMargin), std::clamp(p.y, kShipMargin, kArenaHeight - kShipMargin)};
+}
 
 // Velocity eases toward move x kShipSpeed.
 void SteerShip(Player& p, Vector2 move, float dt);

@@ -104,7 +104,7 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
         }
         game->Frame();
         const double now = NowSeconds(), nowCpu = CpuSeconds();
-        if (!bossSeen && game->boss.active) {
+        if (!bossSeen && game->match.world.boss.active) {
             bossSeen = true;
             measureFrom = std::max(measureFrom, now);
         }

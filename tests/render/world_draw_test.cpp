@@ -282,8 +282,8 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
 // enough to start a general flash; 100 does both.
 TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
     const Vector2 at{640, 420};
-    game->players[0].pos = at;
-    game->levelPhase = LevelPhase::Playing;
+    game->match.world.players[0].pos = at;
+    game->match.world.levelPhase = LevelPhase::Playing;
     for (int32_t level : {0, 100}) {
         SCOPED_TRACE(level);
         game->settings.flash = level;
@@ -295,7 +295,6 @@ TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
         ResetFlashMeter(meter, 1280, 720);
         std::vector<double> greys;  // mean grey of each frame, of 255
         auto shoot = [&](float time) {
-            SharedRng().seed(3);
             RenderFrame(*game);
             Image image = LoadImageFromTexture(game->autotest.capture.texture);
             AddFlashFrame(meter, static_cast<const unsigned char*>(image.data), time);
@@ -316,7 +315,8 @@ TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
         applyEvent(PresentationOf(*game), death);
         constexpr float kDt = 1.0f / 20;
         for (int frame = 1; frame <= 20; ++frame) {
-            ParticleStep(PresentationOf(*game), AdvanceFeedback(*game, kDt));
+            AdvanceFeedback(*game, kDt);
+            ParticleStep(PresentationOf(*game), kDt);
             shoot(kDt * static_cast<float>(frame));
         }
         const double rise = *std::max_element(greys.begin(), greys.end()) - greys.front();

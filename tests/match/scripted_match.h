@@ -1,14 +1,14 @@
 // A scripted solo match over several levels and the first boss: fixed seed, fixed step,
-// inputs computed from the match records alone, and a hash of everything the match
-// holds. The match tests step it bare; the game's tests step it with the effects and
-// drawing around it, which must not change a single bit of it.
+// inputs computed from the match records alone, and the match's state hash. The match
+// tests step it bare; the game's tests step it with the effects and drawing around it,
+// which must not change a single bit of it.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "match/match.h"
+#include "match/match_hash.h"
 
 namespace scripted {
 
@@ -47,58 +47,6 @@ inline PlayerInput Script(const World& world, int step) {
     return in;
 }
 
-struct Hasher {
-    uint64_t h = 0xCBF29CE484222325ull;
-    template <typename T>
-    void Add(const T& v) {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &v, sizeof(T));
-        for (unsigned char b : bytes) {
-            h ^= b;
-            h *= 0x100000001B3ull;
-        }
-    }
-    void Add(Vector2 v) {
-        Add(v.x);
-        Add(v.y);
-    }
-};
-
-inline uint64_t Hash(const Match& match) {
-    const World& world = match.world;
-    Hasher h;
-    h.Add(world.level);
-    h.Add(world.levelPhase);
-    h.Add(world.phaseTimer);
-    h.Add(world.state.waveIndex);
-    h.Add(world.state.nextEnemyId);
-    h.Add(world.rng.s0);
-    h.Add(world.rng.s1);
-    h.Add(match.nextShotId);
-    for (const Player& p : world.players) {
-        h.Add(p.pos);
-        h.Add(p.vel);
-        h.Add(p.score);
-        h.Add(p.lives);
-        h.Add(p.bombs);
-        h.Add(p.multiplier);
-    }
-    for (const Enemy& e : world.enemies) {
-        h.Add(e.id);
-        h.Add(e.kind);
-        h.Add(e.pos);
-        h.Add(e.vel);
-        h.Add(e.hp);
-    }
-    for (const EnemyBullet& b : world.bullets) h.Add(b.pos);
-    for (const PlayerShot& s : world.shots) h.Add(s.pos);
-    for (const SpawnMarker& m : world.markers) h.Add(m.pos);
-    h.Add(world.boss.active);
-    h.Add(world.boss.hp);
-    h.Add(world.boss.pos);
-    return h.h;
-}
-
 struct Outcome {
     uint64_t hash = 0;
     int32_t level = 0;
@@ -115,7 +63,7 @@ Outcome Play(const Match& match, StepFn&& step) {
         step(inputs);
         out.sawBoss = out.sawBoss || match.world.boss.active;
     }
-    out.hash = Hash(match);
+    out.hash = MatchHash(match);
     out.level = match.world.level;
     out.over = match.over;
     return out;

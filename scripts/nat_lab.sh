@@ -101,7 +101,11 @@ cleanup() {
     for dir in "$work/stun" "$work/turn"; do
         [ -d "$dir" ] && bash "$root/scripts/relay.sh" stop "$dir"
     done
-    for ns in "$ns_h" "$ns_hr" "$ns_g" "$ns_gr" "$ns_inet"; do ip netns del "$ns" 2>/dev/null || true; done
+    # Whatever still runs inside a namespace would outlive it and hold the caller's output open.
+    for ns in "$ns_h" "$ns_hr" "$ns_g" "$ns_gr" "$ns_inet"; do
+        ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+        ip netns del "$ns" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -179,8 +183,9 @@ for port in "$lobby_on" "$lobby_off"; do
     done
 done
 
-# The relay's deny checks, with the credentials the lobby hands a host.
-in_ns "$ns_inet" python3 -c '
+# The relay's deny checks, with the credentials the lobby hands a host. Started without the
+# in_ns function, so that $! is the echo server itself and the cleanup stops it.
+ip netns exec "$ns_inet" python3 -c '
 import select, socket
 socks = []
 for family, address in ((socket.AF_INET, "169.254.169.254"), (socket.AF_INET, "100.100.100.100"),

@@ -6,6 +6,7 @@
 # Usage: scripts/make_art.sh [build dir]   (default build/test; configured with benchmarks on)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/xvfb.sh"
 build="$(realpath -m "${1:-$root/build/test}")"
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -17,16 +18,7 @@ trap cleanup EXIT
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target lumivex lumivex_icons
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 130 160); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        break
-    done
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
+start_xvfb 130 160
 export SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data"
 
 rm -rf "$root/dist/linux/icons"

@@ -4,21 +4,13 @@
 # Starts a virtual display when there is none. Set LUMIVEX_FUZZ_SECONDS for longer fuzzing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/xvfb.sh"
 bash "$root/scripts/setup.sh"
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 91 120); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
-  done
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
+start_xvfb 91 120
 # No sound card on test machines: tests that want audio choose SDL's disk or dummy driver.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # Online tests use a local lobby and loopback ICE only.

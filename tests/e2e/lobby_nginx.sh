@@ -10,6 +10,7 @@
 set -euo pipefail
 game="$1"
 src="$(cd "$2" && pwd)"
+source "$src/scripts/xvfb.sh"
 
 nginx="$(command -v nginx || ls /usr/sbin/nginx 2>/dev/null || true)"
 fpm="$(ls /usr/sbin/php-fpm* 2>/dev/null | sort -V | tail -n 1 || true)"
@@ -208,16 +209,7 @@ grep -qi '^strict-transport-security' <<<"$headers" || fail "no HSTS header"
 echo "protocol through nginx and PHP-FPM: checked"
 
 # The online matches of the game through the same pool.
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 161 190); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        break
-    done
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
+start_xvfb 161 190
 # Co-op, the host and then the guest ending first; tests/e2e/online.sh plays versus through PHP's server.
 LUMIVEX_E2E_MODES=coop LUMIVEX_E2E_LOBBY_URL="http://127.0.0.1:$plain_port/lumivex/lobby/api.php" \
     bash "$src/tests/e2e/online.sh" "$game" "$src" &

@@ -9,6 +9,7 @@
 # Usage: package.sh <lumivex binary> <source dir>
 set -euo pipefail
 src="$(cd "$2" && pwd)"
+source "$src/scripts/xvfb.sh"
 app_id=org.lumivex.Lumivex
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package needs root"; exit 77; }
@@ -86,16 +87,7 @@ number="$(cut -d' ' -f2 <<<"$version")"
 grep -q "<release version=\"$number\"" "$metainfo" 2>/dev/null || fail "the metainfo has no release $number"
 
 # An automated run of the installed program, as a new user: a clean HOME, no XDG folders set.
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 191 220); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        break
-    done
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
+start_xvfb 191 220
 mkdir -p "$work/home" "$work/run"
 if (cd "$work/run" && env -i HOME="$work/home" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy \
     LUMIVEX_STUN= LUMIVEX_ICE_ADDRS=127.0.0.1 timeout 120 lumivex --autotest --seconds 2 --noshots >"$work/run.log" 2>&1); then

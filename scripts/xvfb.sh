@@ -1,0 +1,15 @@
+# Sourced: start_xvfb FIRST LAST starts a virtual display on the first free number in FIRST..LAST
+# when there is no display, exports DISPLAY and sets xvfb_pid (the caller stops it on exit).
+# Each script has its own range, so scripts started by one another never pick the same number.
+start_xvfb() {
+    [ -z "${DISPLAY:-}" ] || return 0
+    local n
+    for n in $(seq "$1" "$2"); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$n"
+        break
+    done
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
+}

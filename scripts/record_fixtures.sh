@@ -26,8 +26,8 @@ bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DLUMIVEX_TEST
 # name, then the automated run's options: a solo run at the first boss, a co-op and a versus run.
 fixtures=(
     "solo_boss --stage 4 --seconds 25 --seed 4c564d5831000004"
-    "coop --coop --seconds 20 --seed 4c564d5832000001"
-    "versus --versus --seconds 20 --seed 4c564d5833000001"
+    "coop --coop --seconds 30 --seed 4c564d5832000001"
+    "versus --versus --seconds 40 --seed 4c564d5833000001"
 )
 mkdir -p "$out"
 for fixture in "${fixtures[@]}"; do

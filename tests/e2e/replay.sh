@@ -60,6 +60,11 @@ for want in "score=$(report_field score "$work/solo.report")" "stage=$(report_fi
     grep -qw -- "$want" <<<"$stats" || fail "watching: the statistics line lacks $want"
 done
 if [ -n "${LUMIVEX_REPLAY_SHOTS:-}" ]; then cp "$work"/watch_*.png "$LUMIVEX_REPLAY_SHOTS"/ 2>/dev/null || true; fi
+# A replay that cannot be watched leaves the automated run on the menu with the reason; no match
+# of its own starts.
+timeout 120 "$game" --autotest --seconds 1 --noshots --shots "$work/refused" --replay "$work/bad.lvxr" \
+    >"$work/refused.log" 2>&1 || fail "watching a corrupted replay did not exit 0"
+grep -qw "state=0" "$work/refused_stats.txt" 2>/dev/null || fail "a corrupted replay did not leave the run on the menu"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "replay: all good"

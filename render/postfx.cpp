@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gpu.h"
+#include "render/effects_quality.h"
 #include "render/postfx_shaders.h"
 
 namespace {
@@ -59,6 +60,7 @@ void PostFx::LoadChainTargets() {
         bloomQuarterB = LoadTarget(quarterWidth, quarterHeight);
         bloomEighth = LoadTarget(width / 8, height / 8);
         bloomPixels.assign(4 * static_cast<size_t>(quarterWidth) * static_cast<size_t>(quarterHeight), 0);
+        readBloomBack = IsSoftwareRenderer(GetGpuRendererName());
         SizeCompositeTiles(tiles, width, height);
     }
     if (!reduced && brightHalf.id == 0) {
@@ -247,8 +249,9 @@ void PostFx::FinalPass(float aberration, float flash, float time, const RenderTe
 }
 
 void PostFx::ReducedComposite(float aberration, float flash, Rectangle dest) const {
-    // The tiles' forms come from the finished bloom: dark tiles skip its fetch.
-    if (!ReadTexturePixels(bloomQuarterA.texture, bloomPixels.data(), bloomPixels.size())) {
+    // The tiles' forms come from the finished bloom: dark tiles skip its fetch. Without
+    // the read-back every tile takes the complete form.
+    if (!readBloomBack || !ReadTexturePixels(bloomQuarterA.texture, bloomPixels.data(), bloomPixels.size())) {
         std::fill(tiles.forms.begin(), tiles.forms.end(), static_cast<uint8_t>(kTileBloom | kTileAberration));
     } else {
         ChooseCompositeTileForms(tiles, bloomPixels.data(), quarterWidth, quarterHeight, aberration);

@@ -46,6 +46,7 @@ struct PostFx {
     } compositeLoc[kTileForms];
     // Per-frame scratch of the reduced composite, sized at load: the bloom read back and
     // the form of every tile.
+    bool readBloomBack = false;  // only where the renderer draws on the CPU: elsewhere a read-back stalls it
     mutable std::vector<unsigned char> bloomPixels;
     mutable CompositeTiles tiles;
 

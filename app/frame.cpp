@@ -180,5 +180,6 @@ void Game::Frame() {
     WatchFrameBudget(*this, GetFrameTime());
     autotest.shotDue = ScreenshotDue(*this);
     RenderFrame(*this);
+    startSynthesis(audio);
     if (options.autotest) AutotestEndOfFrame(*this);
 }

@@ -258,7 +258,13 @@ void initAudio(Audio& audio) {
     }
     audio.ready = 1;
     audio.synthesis = std::make_unique<AudioSynthesis>();
-    audio.synthesis->worker = std::thread(synthesise, std::ref(*audio.synthesis));
+}
+
+void startSynthesis(Audio& audio) {
+    AudioSynthesis* s = audio.synthesis.get();
+    if (s == nullptr || s->started) return;
+    s->started = true;
+    s->worker = std::thread(synthesise, std::ref(*s));
 }
 
 namespace {
@@ -283,7 +289,10 @@ void holdSound(AudioSynthesis& s, SoundId id, float volume, float pitch) {
 void collectSynthesis(Audio& audio, bool wait) {
     AudioSynthesis* s = audio.synthesis.get();
     if (s == nullptr) return;
-    if (wait) s->worker.join();
+    if (wait) {
+        startSynthesis(audio);
+        s->worker.join();
+    }
     if (!s->effectsLoaded && s->effectsDone.load(std::memory_order_acquire)) {
         for (int id = 0; id < kSoundCount; ++id) loadSound(audio.slots[id], s->effects[id], kSoundVoices[id]);
         s->effectsLoaded = true;
@@ -316,7 +325,7 @@ void playSound(Audio& audio, SoundId id, float volume, float pitch) {
 void shutdownAudio(Audio& audio) {
     if (!audio.ready) return;
     if (audio.synthesis) {
-        audio.synthesis->worker.join();  // what it made is not needed any more
+        if (audio.synthesis->worker.joinable()) audio.synthesis->worker.join();  // what it made is not needed any more
         audio.synthesis.reset();
     }
     if (audio.musicLoaded) {

@@ -60,6 +60,7 @@ inline constexpr int kPendingSoundCapacity = [] {
 // its flag is set; the worker writes nothing after setting a flag.
 struct AudioSynthesis {
     std::thread worker;
+    bool started = false;  // main thread only
     std::vector<int16_t> effects[kSoundCount];  // 16-bit PCM of each effect
     std::vector<unsigned char> musicImage;      // the music's WAV image
     std::atomic<bool> effectsDone{false};
@@ -92,11 +93,15 @@ float musicStreamVolume(float musicLevel);
 // must be made in id order right after resetSynthNoise() to sound as intended.
 std::vector<float> synthSound(SoundId id);
 
-// Opens the device and starts the synthesis on its worker; sounds play once loaded.
+// Opens the device; sounds play once the synthesis has made and loaded them.
 void initAudio(Audio& audio);
+// Starts the synthesis on its worker, once; later calls do nothing. The frame step calls it
+// after the first frame is shown: on two cores the worker would otherwise take half the CPU
+// the first frame needs.
+void startSynthesis(Audio& audio);
 // Loads what the worker has finished: the effects, then playing the requests that waited
 // for them in order; then the music, which plays when wanted. Called every frame; with
-// wait it blocks until everything is loaded.
+// wait it starts the synthesis if need be and blocks until everything is loaded.
 void collectSynthesis(Audio& audio, bool wait = false);
 // Nothing without a device; while the start-up synthesis runs the request waits for it.
 void playSound(Audio& audio, SoundId id, float volume, float pitch);

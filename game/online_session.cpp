@@ -109,6 +109,8 @@ void Game::HostOnlineGame(GameMode onlineMode) {
     if (net.peerLink->open("")) {
         SetState(net, NetState::HostPreparing);
         net.netStatus = "PREPARING THE CONNECTION...";
+    } else if (!PeerLinkAvailable()) {
+        SessionError(*this, kMissingLibraryTitle, kMissingLibraryText);
     } else {
         SessionError(*this, "NETWORK ERROR", "COULD NOT OPEN A NETWORK CONNECTION");
     }
@@ -214,8 +216,10 @@ void Game::UpdateLobbyFlow(float dt) {
         if (CountCandidates(net.peerDesc) == 0)
             return SessionError(*this, "CONNECTION ERROR", "THE HOST FOUND NO NETWORK ADDRESS: ASK THEM TO HOST AGAIN");
         net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
-        if (!net.peerLink->open(net.peerDesc))
+        if (!net.peerLink->open(net.peerDesc)) {
+            if (!PeerLinkAvailable()) return SessionError(*this, kMissingLibraryTitle, kMissingLibraryText);
             return SessionError(*this, "CONNECTION ERROR", "THE GAME HAS AN INVALID ADDRESS");
+        }
         SetState(net, NetState::GuestPreparing);
         net.netStatus = "CONNECTING TO " + net.peerName + "...";
         break;

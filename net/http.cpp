@@ -3,13 +3,11 @@
 // behaves the same.
 #include "net/http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 
 #include "core/key_value.h"
+#include "net/online_libraries.h"
 
 namespace {
 
@@ -49,6 +47,7 @@ bool IsRedirectStatus(long status) {
 }
 
 struct Transfer {
+    const CurlLibrary* lib = nullptr;
     CURL* curl = nullptr;
     std::string body;
     std::string location;
@@ -86,7 +85,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         return bytes;
     }
     size_t colon = line.find(':');
-    if (colon != std::string::npos && curl_strnequal(line.c_str(), "location", 8) && colon == 8) {
+    if (colon != std::string::npos && transfer.lib->curl_strnequal(line.c_str(), "location", 8) && colon == 8) {
         std::string value = TrimBlanks(line.substr(colon + 1));
         transfer.location = value.size() <= kMaxLocation ? value : std::string();
     }
@@ -99,7 +98,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     auto& transfer = *static_cast<Transfer*>(user);
     Clock::time_point now = Clock::now();
     curl_off_t pretransfer = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    transfer.lib->curl_easy_getinfo(transfer.curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     if (pretransfer == 0 || up != transfer.lastUp || down != transfer.lastDown) {
         transfer.lastUp = up;
         transfer.lastDown = down;
@@ -110,9 +109,14 @@ int OnProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
     return now - transfer.lastActivity > limit ? 1 : 0;
 }
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's global set-up, once per process; null when libcurl cannot be loaded.
+const CurlLibrary* InitCurlOnce() {
+    static const CurlLibrary* const lib = [] {
+        const CurlLibrary* loaded = LoadCurlLibrary();
+        if (loaded) loaded->curl_global_init(CURL_GLOBAL_DEFAULT);
+        return loaded;
+    }();
+    return lib;
 }
 
 // One POST without following anything, ended at the deadline. Returns false when no complete
@@ -122,43 +126,45 @@ bool PostOnce(const std::string& url, const std::string& body, Clock::time_point
     long remainingMs =
         static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     if (remainingMs <= 0) return false;
-    InitCurlOnce();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = InitCurlOnce();
+    if (!lib) return false;
+    CURL* curl = lib->curl_easy_init();
     if (!curl) return false;
+    transfer.lib = lib;
     transfer.curl = curl;
     transfer.uploadSize = static_cast<curl_off_t>(body.size());
 
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    curl_slist* headers = lib->curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
     // The lobby expects one plain POST; libcurl would otherwise wait for 100-continue on larger bodies.
-    if (headers) headers = curl_slist_append(headers, "Expect:");
+    if (headers) headers = lib->curl_slist_append(headers, "Expect:");
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Lumivex");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, transfer.uploadSize);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeoutMs, remainingMs));
+    lib->curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->curl_easy_setopt(curl, CURLOPT_USERAGENT, "Lumivex");
+    lib->curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib->curl_easy_setopt(curl, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    lib->curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    lib->curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    lib->curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, transfer.uploadSize);
+    lib->curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeoutMs, remainingMs));
     // The stall limits alone let a lobby that trickles a byte now and then hold the call forever.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, remainingMs);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, remainingMs);
+    lib->curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    lib->curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib->curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    lib->curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    lib->curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    lib->curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    lib->curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode result = curl_easy_perform(curl);
+    CURLcode result = lib->curl_easy_perform(curl);
     // libcurl accepts a connection closed inside the headers; that is no response at all.
     bool complete = (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.capped)) && transfer.headersDone;
-    if (complete) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
+    if (complete) lib->curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->curl_easy_cleanup(curl);
+    lib->curl_slist_free_all(headers);
     transfer.curl = nullptr;
     return complete && status != 0;
 }
@@ -251,6 +257,8 @@ std::string PostFollowing(const std::string& url, const std::string& body, int& 
 }
 
 }  // namespace
+
+bool HttpAvailable() { return InitCurlOnce() != nullptr; }
 
 std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth) {
     return PostFollowing(url, body, status, depth, Clock::now() + kHttpDeadline);

@@ -37,9 +37,13 @@ std::string ResolveRedirect(const std::string& requestUrl, const std::string& lo
 // must never leave TLS.
 bool RedirectAllowed(const std::string& fromUrl, const std::string& toUrl);
 
+// False when libcurl cannot be loaded (it is opened on the first request): every request then
+// fails as unanswered, and callers can say why. The first call may take some milliseconds.
+bool HttpAvailable();
+
 // POSTs body as a URL-encoded form to url and returns the response body. status is the HTTP
 // status of the last response, or 0 when no complete response was obtained (bad URL, no
-// network, timeout, kHttpDeadline passed, TLS failure, connection lost mid-body, https->http
+// network, timeout, kHttpDeadline passed, TLS failure, no libcurl, connection lost mid-body, https->http
 // redirect). Redirects (301/302/303/307/308) re-POST the same body, at most kHttpMaxRedirects
 // deep. Callers pass depth 0.
 std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth);

@@ -49,6 +49,12 @@ LobbyReply ParseLobbyReply(int status, const std::string& body) {
 }
 
 LobbyReply LobbyRequest(const std::string& url, const LobbyFields& fields) {
+    // Without libcurl nothing was asked: say so rather than blame the network.
+    if (!HttpAvailable()) {
+        LobbyReply reply;
+        reply.error = "nolibrary";
+        return reply;
+    }
     int status = 0;
     std::string body = HttpPostForm(url, FormBody(fields), status, 0);
     return ParseLobbyReply(status, body);

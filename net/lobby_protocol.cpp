@@ -21,7 +21,7 @@ constexpr std::array<KnownError, 5> kKnownErrors{{
 
 // The lobby's other refusals and the client's own failure codes, in the game's words; the
 // code itself follows in brackets so a player can still quote it in a report.
-constexpr std::array<KnownError, 9> kExplainedErrors{{
+constexpr std::array<KnownError, 10> kExplainedErrors{{
     {"badname", "NAME NOT ACCEPTED", "THE NAME IS TOO LONG FOR ONLINE PLAY"},
     {"baddesc", "CONNECTION ERROR", "THE LOBBY REFUSED THE NETWORK ADDRESSES OF THIS PC"},
     {"badmode", "LOBBY ERROR", "THE LOBBY DOES NOT KNOW THIS GAME MODE"},
@@ -31,6 +31,7 @@ constexpr std::array<KnownError, 9> kExplainedErrors{{
     {"toolarge", "LOBBY ERROR", "THE REQUEST WAS TOO LARGE FOR THE LOBBY"},
     {"badreply", "LOBBY ERROR", "THE ADDRESS DOES NOT ANSWER LIKE A LOBBY"},
     {"http404", "LOBBY ERROR", "NO LOBBY AT THIS ADDRESS: CHECK THE LOBBY ADDRESS"},
+    {"nolibrary", kMissingLibraryTitle, kMissingLibraryText},
 }};
 
 std::string WithCode(const char* detail, const std::string& error) {

@@ -24,6 +24,11 @@ LobbyFields LobbyListFields();
 // A typed game code as sent: ASCII letters upper-cased, everything else unchanged.
 std::string UpperCaseCode(const std::string& code);
 
+// What the player reads when online play cannot start because libcurl or libnice cannot be
+// loaded ("nolibrary" from the lobby client, or no link): the log names the library.
+inline constexpr const char* kMissingLibraryTitle = "ONLINE PLAY UNAVAILABLE";
+inline constexpr const char* kMissingLibraryText = "A LIBRARY IT NEEDS IS MISSING: REINSTALL LUMIVEX";
+
 struct LobbyErrorText {
     std::string title;
     std::string detail;

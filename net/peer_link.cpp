@@ -4,18 +4,19 @@
 // atomics, so that is harmless).
 #include "net/peer_link.h"
 
-#include <gio/gio.h>
-#include <nice/agent.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "net/online_libraries.h"
 #include "platform/raylib.h"
 
 namespace {
 
 constexpr unsigned kComponent = 1;
+
+// The library every agent comes from; loaded by the first open(), so only reached after one.
+const NiceLibrary& Nice() { return *LoadNiceLibrary(); }
 // Longest wait for the relays to confirm that the link's allocations are released.
 constexpr int kRelayReleaseWaitMs = 200;
 
@@ -36,10 +37,11 @@ bool IsReflexive(const NiceCandidate* candidate) {
 }
 
 std::string FormatCandidateAddress(const NiceCandidate* candidate) {
+    const NiceLibrary& lib = Nice();
     char text[NICE_ADDRESS_STRING_LEN] = {};
-    nice_address_to_string(&candidate->addr, text);
-    std::string port = std::to_string(nice_address_get_port(&candidate->addr));
-    if (nice_address_ip_version(&candidate->addr) == 6) return '[' + std::string(text) + "]:" + port;
+    lib.nice_address_to_string(&candidate->addr, text);
+    std::string port = std::to_string(lib.nice_address_get_port(&candidate->addr));
+    if (lib.nice_address_ip_version(&candidate->addr) == 6) return '[' + std::string(text) + "]:" + port;
     return std::string(text) + ":" + port;
 }
 
@@ -79,58 +81,65 @@ const char* LinkPathName(LinkPath path) {
     return "none";
 }
 
+bool PeerLinkAvailable() { return LoadNiceLibrary() != nullptr; }
+
 PeerLink::PeerLink(IceSettings iceSettings) : settings(std::move(iceSettings)) {}
 
 PeerLink::~PeerLink() { close(); }
 
 bool PeerLink::open(const std::string& remoteDescription) {
     close();
+    if (!LoadNiceLibrary()) {
+        state.exchange(LinkState::Failed);
+        return false;
+    }
+    const NiceLibrary& lib = Nice();
     // LUMIVEX_ICE_DEBUG=1 (with G_MESSAGES_DEBUG=libnice) shows libnice's own trace, for
     // finding out why two networks do not connect.
     const char* debug = std::getenv("LUMIVEX_ICE_DEBUG");
     if (debug && *debug && *debug != '0') {
-        nice_debug_enable(TRUE);
+        lib.nice_debug_enable(TRUE);
     } else {
-        nice_debug_disable(TRUE);
+        lib.nice_debug_disable(TRUE);
     }
-    context = g_main_context_new();
-    NiceAgent* created = nice_agent_new_full(context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_NONE);
+    context = lib.g_main_context_new();
+    NiceAgent* created = lib.nice_agent_new_full(context, NICE_COMPATIBILITY_RFC5245, NICE_AGENT_OPTION_NONE);
     if (!created) {
-        g_main_context_unref(context);
+        lib.g_main_context_unref(context);
         context = nullptr;
         state.exchange(LinkState::Failed);
         return false;
     }
     agent = created;
     // UDP only, no port mapping on the router; the offering side (the host) controls.
-    g_object_set(agent, "ice-tcp", FALSE, "ice-udp", TRUE, "controlling-mode", remoteDescription.empty() ? TRUE : FALSE,
+    lib.g_object_set(agent, "ice-tcp", FALSE, "ice-udp", TRUE, "controlling-mode", remoteDescription.empty() ? TRUE : FALSE,
                  nullptr);
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) g_object_set(agent, "upnp", FALSE, nullptr);
-    g_signal_connect(agent, "component-state-changed", G_CALLBACK(OnComponentState), this);
-    g_signal_connect(agent, "candidate-gathering-done", G_CALLBACK(OnGatheringDone), this);
-    g_signal_connect(agent, "new-candidate-full", G_CALLBACK(OnNewCandidate), this);
+    if (lib.g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) lib.g_object_set(agent, "upnp", FALSE, nullptr);
+    lib.g_signal_connect_data(agent, "component-state-changed", G_CALLBACK(OnComponentState), this, nullptr, GConnectFlags(0));
+    lib.g_signal_connect_data(agent, "candidate-gathering-done", G_CALLBACK(OnGatheringDone), this, nullptr, GConnectFlags(0));
+    lib.g_signal_connect_data(agent, "new-candidate-full", G_CALLBACK(OnNewCandidate), this, nullptr, GConnectFlags(0));
 
     // An address list that names nothing usable must not silently widen to every interface.
     std::vector<std::string> addrs = SplitIceAddrs(settings.iceAddrs);
     int added = 0;
     for (const std::string& text : addrs) {
         NiceAddress address;
-        nice_address_init(&address);
-        if (nice_address_set_from_string(&address, text.c_str()) && nice_agent_add_local_address(agent, &address)) {
+        lib.nice_address_init(&address);
+        if (lib.nice_address_set_from_string(&address, text.c_str()) && lib.nice_agent_add_local_address(agent, &address)) {
             ++added;
         } else {
             // Otherwise hosting fails with a bare network error and nothing points at the setting.
             TraceLog(LOG_WARNING, "NET: iceaddr setting: \"%s\" is not a local IP address", text.c_str());
         }
     }
-    streamId = nice_agent_add_stream(agent, 1);
+    streamId = lib.nice_agent_add_stream(agent, 1);
     if ((!addrs.empty() && added == 0) || streamId == 0) {
         stopAgent();
         state.exchange(LinkState::Failed);
         return false;
     }
-    nice_agent_set_stream_name(agent, streamId, "application");
-    nice_agent_attach_recv(agent, streamId, kComponent, context, OnReceive, this);
+    lib.nice_agent_set_stream_name(agent, streamId, "application");
+    lib.nice_agent_attach_recv(agent, streamId, kComponent, context, OnReceive, this);
 
     gatheringDone.exchange(false);
     relayGathered.exchange(false);
@@ -168,11 +177,11 @@ bool PeerLink::open(const std::string& remoteDescription) {
     }
 
     stopThread.store(false);
-    agentThread = std::thread([this] {
+    agentThread = std::thread([this, &lib] {
         // Lookups started here answer on this context.
-        g_main_context_push_thread_default(context);
-        while (!stopThread.load()) g_main_context_iteration(context, TRUE);
-        g_main_context_pop_thread_default(context);
+        lib.g_main_context_push_thread_default(context);
+        while (!stopThread.load()) lib.g_main_context_iteration(context, TRUE);
+        lib.g_main_context_pop_thread_default(context);
     });
     return true;
 }
@@ -194,41 +203,45 @@ void PeerLink::addRelay(const TurnServer& relay) {
 // Called with relayLock held. The lookup itself starts on the agent thread, whose default
 // context delivers the answer; a timer there gives up on a resolver that never answers.
 void PeerLink::lookUp(const std::string& host, int relay) {
-    lookups.push_back(std::make_unique<NameLookup>(NameLookup{this, relay, host, g_cancellable_new(), false}));
+    const NiceLibrary& lib = Nice();
+    lookups.push_back(std::make_unique<NameLookup>(NameLookup{this, relay, host, lib.g_cancellable_new(), false}));
     if (!gatheringStarted && relay < 0) ++pendingLookups;
-    g_main_context_invoke(
+    lib.g_main_context_invoke(
         context,
         [](gpointer data) -> gboolean {
+            const NiceLibrary& lib = Nice();
             auto* lookup = static_cast<NameLookup*>(data);
-            GResolver* resolver = g_resolver_get_default();
-            g_resolver_lookup_by_name_async(resolver, lookup->host.c_str(), G_CANCELLABLE(lookup->cancel),
+            GResolver* resolver = lib.g_resolver_get_default();
+            lib.g_resolver_lookup_by_name_async(resolver, lookup->host.c_str(), static_cast<GCancellable*>(lookup->cancel),
                                             OnNameResolved, lookup);
-            g_object_unref(resolver);
-            GSource* timer = g_timeout_source_new(kNameLookupTimeoutMs);
-            g_source_set_callback(
+            lib.g_object_unref(resolver);
+            GSource* timer = lib.g_timeout_source_new(kNameLookupTimeoutMs);
+            lib.g_source_set_callback(
                 timer,
                 [](gpointer late) -> gboolean {
+                    const NiceLibrary& lib = Nice();
                     auto* waiting = static_cast<NameLookup*>(late);
-                    if (!g_cancellable_is_cancelled(G_CANCELLABLE(waiting->cancel))) {
+                    if (!lib.g_cancellable_is_cancelled(static_cast<GCancellable*>(waiting->cancel))) {
                         waiting->timedOut = true;
-                        g_cancellable_cancel(G_CANCELLABLE(waiting->cancel));
+                        lib.g_cancellable_cancel(static_cast<GCancellable*>(waiting->cancel));
                     }
                     return G_SOURCE_REMOVE;
                 },
                 lookup, nullptr);
-            g_source_attach(timer, g_main_context_get_thread_default());
-            g_source_unref(timer);
+            lib.g_source_attach(timer, lib.g_main_context_get_thread_default());
+            lib.g_source_unref(timer);
             return G_SOURCE_REMOVE;
         },
         lookups.back().get());
 }
 
 void PeerLink::OnNameResolved(GObject* resolver, GAsyncResult* result, void* data) {
+    const NiceLibrary& lib = Nice();
     auto* lookup = static_cast<NameLookup*>(data);
     GError* error = nullptr;
-    GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(resolver), result, &error);
-    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !lookup->timedOut) {
-        g_error_free(error);
+    GList* addresses = lib.g_resolver_lookup_by_name_finish(reinterpret_cast<GResolver*>(resolver), result, &error);
+    if (error && lib.g_error_matches(error, lib.g_io_error_quark(), G_IO_ERROR_CANCELLED) && !lookup->timedOut) {
+        lib.g_error_free(error);
         return;  // the link is closing
     }
     if (lookup->timedOut) {
@@ -237,19 +250,19 @@ void PeerLink::OnNameResolved(GObject* resolver, GAsyncResult* result, void* dat
     }
     std::string address;
     for (GList* it = addresses; it && address.empty(); it = it->next) {
-        GInetAddress* inet = G_INET_ADDRESS(it->data);
-        if (g_inet_address_get_family(inet) != G_SOCKET_FAMILY_IPV4) continue;
-        gchar* text = g_inet_address_to_string(inet);
+        GInetAddress* inet = static_cast<GInetAddress*>(it->data);
+        if (lib.g_inet_address_get_family(inet) != G_SOCKET_FAMILY_IPV4) continue;
+        gchar* text = lib.g_inet_address_to_string(inet);
         address = text;
-        g_free(text);
+        lib.g_free(text);
     }
     if (address.empty() && addresses) {
-        gchar* text = g_inet_address_to_string(G_INET_ADDRESS(addresses->data));
+        gchar* text = lib.g_inet_address_to_string(static_cast<GInetAddress*>(addresses->data));
         address = text;
-        g_free(text);
+        lib.g_free(text);
     }
-    if (error) g_error_free(error);
-    g_resolver_free_addresses(addresses);
+    if (error) lib.g_error_free(error);
+    lib.g_resolver_free_addresses(addresses);
 
     // An unknown name leaves that server out; the host candidates still work on one network.
     PeerLink* link = lookup->link;
@@ -268,33 +281,36 @@ void PeerLink::OnNameResolved(GObject* resolver, GAsyncResult* result, void* dat
 // for a redundant candidate and releases it again.
 void PeerLink::useRelay(const TurnServer& relay) {
     if (relay.host.empty() || !IsNumericHost(relay.host)) return;
-    nice_agent_set_relay_info(agent, streamId, kComponent, relay.host.c_str(), relay.port, relay.user.c_str(),
+    const NiceLibrary& lib = Nice();
+    lib.nice_agent_set_relay_info(agent, streamId, kComponent, relay.host.c_str(), relay.port, relay.user.c_str(),
                               relay.password.c_str(), NICE_RELAY_TYPE_TURN_UDP);
 }
 
 // Called with relayLock held.
 bool PeerLink::startGathering() {
+    const NiceLibrary& lib = Nice();
     gatheringStarted = true;
     if (!stun.host.empty()) {
-        g_object_set(agent, "stun-server", stun.host.c_str(), "stun-server-port", static_cast<guint>(stun.port),
+        lib.g_object_set(agent, "stun-server", stun.host.c_str(), "stun-server-port", static_cast<guint>(stun.port),
                      nullptr);
     }
     for (const TurnServer& relay : relays) useRelay(relay);
-    return nice_agent_gather_candidates(agent, streamId);
+    return lib.nice_agent_gather_candidates(agent, streamId);
 }
 
 bool PeerLink::applyRemoteDescription(const std::string& description) {
     if (description.empty()) return false;
+    const NiceLibrary& lib = Nice();
     gchar* ufrag = nullptr;
     gchar* pwd = nullptr;
-    GSList* candidates = nice_agent_parse_remote_stream_sdp(agent, streamId, description.c_str(), &ufrag, &pwd);
+    GSList* candidates = lib.nice_agent_parse_remote_stream_sdp(agent, streamId, description.c_str(), &ufrag, &pwd);
     // Descriptions are full (no trickle): one without credentials or candidates can never connect.
     bool ok = candidates && ufrag && pwd && *ufrag && *pwd &&
-              nice_agent_set_remote_credentials(agent, streamId, ufrag, pwd) &&
-              nice_agent_set_remote_candidates(agent, streamId, kComponent, candidates) > 0;
-    g_slist_free_full(candidates, reinterpret_cast<GDestroyNotify>(nice_candidate_free));
-    g_free(ufrag);
-    g_free(pwd);
+              lib.nice_agent_set_remote_credentials(agent, streamId, ufrag, pwd) &&
+              lib.nice_agent_set_remote_candidates(agent, streamId, kComponent, candidates) > 0;
+    lib.g_slist_free_full(candidates, reinterpret_cast<GDestroyNotify>(lib.nice_candidate_free));
+    lib.g_free(ufrag);
+    lib.g_free(pwd);
     return ok;
 }
 
@@ -305,26 +321,29 @@ bool PeerLink::setRemoteDescription(const std::string& description) {
 
 std::string PeerLink::localDescription() const {
     if (!agent) return {};
-    gchar* sdp = nice_agent_generate_local_stream_sdp(agent, streamId, TRUE);
+    const NiceLibrary& lib = Nice();
+    gchar* sdp = lib.nice_agent_generate_local_stream_sdp(agent, streamId, TRUE);
     if (!sdp) return {};
     std::string text = FitDescription(sdp);
-    g_free(sdp);
+    lib.g_free(sdp);
     return text;
 }
 
 std::string PeerLink::selectedAddresses() const {
     if (!agent) return {};
+    const NiceLibrary& lib = Nice();
     NiceCandidate* local = nullptr;
     NiceCandidate* remote = nullptr;
-    if (!nice_agent_get_selected_pair(agent, streamId, kComponent, &local, &remote) || !local || !remote) return {};
+    if (!lib.nice_agent_get_selected_pair(agent, streamId, kComponent, &local, &remote) || !local || !remote) return {};
     return FormatCandidateAddress(local) + " -> " + FormatCandidateAddress(remote);
 }
 
 LinkPath PeerLink::selectedPath() const {
     if (!agent) return LinkPath::None;
+    const NiceLibrary& lib = Nice();
     NiceCandidate* local = nullptr;
     NiceCandidate* remote = nullptr;
-    if (!nice_agent_get_selected_pair(agent, streamId, kComponent, &local, &remote) || !local || !remote) {
+    if (!lib.nice_agent_get_selected_pair(agent, streamId, kComponent, &local, &remote) || !local || !remote) {
         return LinkPath::None;
     }
     if (local->type == NICE_CANDIDATE_TYPE_RELAYED || remote->type == NICE_CANDIDATE_TYPE_RELAYED) {
@@ -335,7 +354,8 @@ LinkPath PeerLink::selectedPath() const {
 
 void PeerLink::send(const uint8_t* data, size_t size) {
     if (!agent || size == 0 || state.load() != LinkState::Connected) return;
-    nice_agent_send(agent, streamId, kComponent, static_cast<guint>(size), reinterpret_cast<const gchar*>(data));
+    const NiceLibrary& lib = Nice();
+    lib.nice_agent_send(agent, streamId, kComponent, static_cast<guint>(size), reinterpret_cast<const gchar*>(data));
 }
 
 bool PeerLink::receive(std::vector<uint8_t>& out) {
@@ -354,7 +374,10 @@ void PeerLink::OnDatagram(const uint8_t* data, size_t size) {
 }
 
 void PeerLink::stopAgent() {
-    for (const auto& lookup : lookups) g_cancellable_cancel(G_CANCELLABLE(lookup->cancel));
+    // A link never opened has nothing to stop (and need not load the library to find that out).
+    if (!agent && !context && lookups.empty() && !agentThread.joinable()) return;
+    const NiceLibrary& lib = Nice();
+    for (const auto& lookup : lookups) lib.g_cancellable_cancel(static_cast<GCancellable*>(lookup->cancel));
     bool relayed = false;
     {
         std::lock_guard lock(relayLock);
@@ -363,21 +386,21 @@ void PeerLink::stopAgent() {
     if (agentThread.joinable() && agent && relayed) releaseRelays();
     if (agentThread.joinable()) {
         stopThread.store(true);
-        g_main_context_wakeup(context);
+        lib.g_main_context_wakeup(context);
         agentThread.join();
     }
     // A lookup still answering would deliver to the context, which nobody iterates any more.
-    for (const auto& lookup : lookups) g_object_unref(lookup->cancel);
+    for (const auto& lookup : lookups) lib.g_object_unref(lookup->cancel);
     lookups.clear();
     if (agent) {
-        g_signal_handlers_disconnect_by_data(agent, this);
-        if (streamId) nice_agent_attach_recv(agent, streamId, kComponent, context, nullptr, nullptr);
-        g_object_unref(agent);
+        lib.g_signal_handlers_disconnect_matched(agent, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+        if (streamId) lib.nice_agent_attach_recv(agent, streamId, kComponent, context, nullptr, nullptr);
+        lib.g_object_unref(agent);
         agent = nullptr;
     }
     streamId = 0;
     if (context) {
-        g_main_context_unref(context);
+        lib.g_main_context_unref(context);
         context = nullptr;
     }
 }
@@ -387,11 +410,13 @@ void PeerLink::stopAgent() {
 // bounded, and a relay that does not answer keeps the allocation until it expires.
 void PeerLink::releaseRelays() {
     relaysReleased.store(false);
-    g_main_context_invoke(
+    const NiceLibrary& lib = Nice();
+    lib.g_main_context_invoke(
         context,
         [](gpointer self) -> gboolean {
             auto* link = static_cast<PeerLink*>(self);
-            nice_agent_close_async(
+            const NiceLibrary& lib = Nice();
+            lib.nice_agent_close_async(
                 link->agent,
                 [](GObject*, GAsyncResult*, gpointer done) { static_cast<PeerLink*>(done)->relaysReleased.store(true); },
                 link);

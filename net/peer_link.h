@@ -42,6 +42,10 @@ size_t CountCandidates(const std::string& description);
 // final for them. True when the state changed.
 bool AdvanceLinkState(std::atomic<LinkState>& state, LinkState next);
 
+// False when libnice cannot be loaded (the first call opens it, as the first open() does): no
+// link can open then, and the log says why.
+bool PeerLinkAvailable();
+
 struct _NiceAgent;
 struct _GMainContext;
 struct _GObject;

@@ -8,6 +8,7 @@
 // Index: state, matrices, flush, init/shutdown, drawing modes, shaders, stats.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,10 @@ namespace {
 // 256 Ki vertices (5 MiB): a full frame of the game fits in one or two flushes.
 constexpr int kVertexCapacity = 1 << 18;
 constexpr int kIndexCapacity = kVertexCapacity * 3;
+// The GL buffers start this large (the title screen fits): a software driver clears every
+// byte of a new store, and clearing the full 8 MiB before the first frame costs more than
+// the few re-allocations on the way up.
+constexpr int kInitialGpuVertices = 1 << 15;
 
 // Attribute slots fixed before linking, so every program reads the one vertex layout.
 constexpr GLuint kAttribPosition = 0;
@@ -256,6 +261,23 @@ void ResolveDrawState() {
     renderer.batchState = renderer.requested;
 }
 
+namespace {
+
+// Gives the vbo and the ibo stores (bound) for at least this many vertices and indices,
+// doubling, up to the batch's capacity.
+void GrowGpuBuffers(int vertices, int indices) {
+    int vertexCapacity = std::max(renderer.gpuVertexCapacity, kInitialGpuVertices);
+    while (vertexCapacity < vertices || vertexCapacity * 3 < indices) vertexCapacity *= 2;
+    vertexCapacity = std::min(vertexCapacity, kVertexCapacity);
+    renderer.gpuVertexCapacity = vertexCapacity;
+    renderer.gpuIndexCapacity = vertexCapacity * 3;
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)renderer.gpuVertexCapacity * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)renderer.gpuIndexCapacity * sizeof(uint32_t), nullptr,
+                 GL_STREAM_DRAW);
+}
+
+}  // namespace
+
 void FlushBatch() {
     if (batch.vertexCount == 0) return;
     stats.drawCalls++;
@@ -263,6 +285,8 @@ void FlushBatch() {
     stats.indices += batch.indexCount;
     if (!countingSink) {
         glBindBuffer(GL_ARRAY_BUFFER, renderer.vbo);
+        if (batch.vertexCount > renderer.gpuVertexCapacity || batch.indexCount > renderer.gpuIndexCapacity)
+            GrowGpuBuffers(batch.vertexCount, batch.indexCount);
         glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)batch.vertexCount * sizeof(Vertex), batch.vertices);
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)batch.indexCount * sizeof(uint32_t), batch.indices);
 
@@ -314,10 +338,9 @@ bool InitRenderer() {
     glBindVertexArray(renderer.vao);
     glGenBuffers(1, &renderer.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, renderer.vbo);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)kVertexCapacity * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
     glGenBuffers(1, &renderer.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, renderer.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)kIndexCapacity * sizeof(uint32_t), nullptr, GL_STREAM_DRAW);
+    GrowGpuBuffers(kInitialGpuVertices, kInitialGpuVertices * 3);
     glEnableVertexAttribArray(kAttribPosition);
     glVertexAttribPointer(kAttribPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, x));
     glEnableVertexAttribArray(kAttribTexCoord);

@@ -29,6 +29,9 @@ struct DrawState {
 
 struct RendererState {
     unsigned int vao = 0, vbo = 0, ibo = 0;  // vao is 0 until the renderer exists
+    // Sizes of the vbo's and ibo's stores, in vertices and indices: they grow to the batch's
+    // capacity as flushes need it, since the driver clears a new store.
+    int gpuVertexCapacity = 0, gpuIndexCapacity = 0;
     ShaderInfo shaders[kMaxShaders];
     ShaderInfo* defaultShader = nullptr;
     ShaderInfo flatShader;  // the default shader without the texture fetch, for untextured shapes

@@ -287,6 +287,7 @@ TEST_F(AudioDeviceTest, WorkerSynthesisMatchesAndLeavesTheSharedGeneratorAlone) 
     EXPECT_EQ(audio.slots[SndExplosion].loaded, 0);
 
     ASSERT_NE(audio.synthesis, nullptr);
+    startSynthesis(audio);
     audio.synthesis->worker.join();
     for (int id = 0; id < kSoundCount; ++id) EXPECT_EQ(audio.synthesis->effects[id], toPcm16(bank[size_t(id)])) << id;
     EXPECT_EQ(audio.synthesis->musicImage, music);
@@ -345,15 +346,19 @@ TEST_F(AudioDeviceTest, MusicTurnedOffBeforeItIsLoadedStaysSilent) {
     EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
 }
 
-// Shutting down while the worker still runs waits for it and loads nothing.
+// Shutting down before the first frame started the worker, or while it still runs, waits
+// for what runs and loads nothing.
 TEST_F(AudioDeviceTest, ShutdownDuringSynthesis) {
-    useDriver("dummy");
-    initAudio(audio);
-    shutdownAudio(audio);
-    EXPECT_EQ(audio.ready, 0);
-    EXPECT_EQ(audio.synthesis, nullptr);
-    EXPECT_EQ(audio.musicLoaded, 0);
-    EXPECT_EQ(audio.slots[SndShot].loaded, 0);
+    for (bool started : {false, true}) {
+        useDriver("dummy");
+        initAudio(audio);
+        if (started) startSynthesis(audio);
+        shutdownAudio(audio);
+        EXPECT_EQ(audio.ready, 0) << started;
+        EXPECT_EQ(audio.synthesis, nullptr) << started;
+        EXPECT_EQ(audio.musicLoaded, 0) << started;
+        EXPECT_EQ(audio.slots[SndShot].loaded, 0) << started;
+    }
 }
 
 }  // namespace

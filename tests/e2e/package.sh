@@ -49,7 +49,8 @@ fi
 [ -f "$deb" ] || { echo "FAIL: no package at $deb"; exit 1; }
 echo "package: $(basename "$deb")"
 
-# Dependencies come from the program's libraries (dpkg-shlibdeps), not from a hand-kept list.
+# Dependencies come from the program's libraries (dpkg-shlibdeps), with the libraries it opens at
+# run time (OpenGL, and libcurl, libnice and GLib for online play) named in CMakeLists.txt.
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 for lib in libc6 libsdl2 libcurl libnice libpng libepoxy libglib2.0 libgl1; do

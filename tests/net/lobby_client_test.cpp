@@ -166,6 +166,7 @@ TEST(LobbyProtocol, ErrorTextsTable) {
         {"http500", LobbyAction::Join, "LOBBY ERROR", "THE LOBBY HAS A PROBLEM: TRY AGAIN LATER (HTTP500)"},
         {"http404", LobbyAction::Join, "LOBBY ERROR", "NO LOBBY AT THIS ADDRESS: CHECK THE LOBBY ADDRESS (HTTP404)"},
         {"badreply", LobbyAction::Join, "LOBBY ERROR", "THE ADDRESS DOES NOT ANSWER LIKE A LOBBY (BADREPLY)"},
+        {"nolibrary", LobbyAction::Create, "ONLINE PLAY UNAVAILABLE", "A LIBRARY IT NEEDS IS MISSING: REINSTALL LUMIVEX (NOLIBRARY)"},
         // Unknown codes, and near misses of known ones, are shown as they came.
         {"expired", LobbyAction::Join, "LOBBY ERROR", "LOBBY SAID: EXPIRED"},
         {"http5000", LobbyAction::Join, "LOBBY ERROR", "LOBBY SAID: HTTP5000"},

@@ -48,8 +48,10 @@ LobbyReply ParseLobbyReply(int status, const std::string& body) {
     return reply;
 }
 
-LobbyReply LobbyRequest(const std::string& url, const LobbyFields& fields) {
+LobbyReply LobbyRequest(const std::string& url, const LobbyFields& fields, size_t bodyCap) {
     int status = 0;
-    std::string body = HttpPostForm(url, FormBody(fields), status, 0);
-    return ParseLobbyReply(status, body);
+    std::string body = HttpPostForm(url, FormBody(fields), status, 0, bodyCap);
+    LobbyReply reply = ParseLobbyReply(status, body);
+    reply.cut = body.size() > bodyCap;
+    return reply;
 }

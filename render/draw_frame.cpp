@@ -5,11 +5,13 @@
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/game.h"
+#include "game/leaderboard_runs.h"
 #include "render/canvas.h"
 #include "render/draw_entities.h"
 #include "render/stroke_font.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
+#include "ui/online_scores.h"
 #include "ui/online_screens.h"
 #include "ui/options_screens.h"
 #include "ui/title_menu.h"
@@ -35,6 +37,7 @@ void DrawInterface(const Game& game) {
         case Screen::GameOver:
             DrawHud(game);
             DrawGameOverScreen(game);
+            DrawSubmitLine(EndScreenSubmitLine(game), game.clock);
             break;
         case Screen::Menu:
             if (game.menu.page == kPageTitle) {
@@ -47,6 +50,8 @@ void DrawInterface(const Game& game) {
                 DrawControlsPage(game);
             } else if (game.menu.page == kPageNotice) {
                 DrawNoticePage(game);
+            } else if (game.menu.page == kPageScores) {
+                DrawScoresPage(game.scoresPage, game.scores, game.clock);
             } else {
                 DrawOnlineStatusScreen(game);
             }

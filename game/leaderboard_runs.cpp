@@ -85,12 +85,15 @@ void RunScoresMenu(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
                 game.scoresPage.note = "NO REPLAY IS STORED FOR THIS SCORE";
             } else if (!StartPlaybackFile(game, path, error)) {
                 game.scoresPage.note = "CANNOT WATCH: " + error;
+            } else {
+                game.playback.fromScores = true;
             }
             return;
         }
         case ScoresAction::WatchReplay:
             MenuSound(game, 0.6f, 1.1f);
             StartPlayback(game, std::move(request.replay));
+            game.playback.fromScores = true;
             return;
     }
 }

@@ -304,7 +304,7 @@ void ActivateMenuItem(Game& game, int32_t index) {
                 StartLocalGame(game, GameMode::Coop);
                 break;
             case 2:
-                game.StartGame(GameMode::Versus, NetRole::None);
+                StartLocalGame(game, GameMode::Versus);
                 break;
             case kTitleOnline:
                 OpenOnlineMenuAt(game, 1);

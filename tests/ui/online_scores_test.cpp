@@ -116,7 +116,7 @@ TEST_F(ScoresPageTest, WatchingALocalLinePlaysItsStoredRunOrSaysItIsMissing) {
     EXPECT_EQ(game->playback.replay.seed, 77u);
 
     game->ReturnToMenu("", "");
-    game->menu.page = kPageScores;
+    EXPECT_EQ(game->menu.page, kPageScores) << "back where WATCH was chosen";
     RunScoresMenu(*game, Key("back"), Idle());
     EXPECT_EQ(game->menu.page, kPageTitle);
     EXPECT_EQ(game->menu.selection, kTitleScores);

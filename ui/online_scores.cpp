@@ -9,6 +9,7 @@
 #include "core/palette.h"
 #include "net/lobby_protocol.h"
 #include "render/stroke_font.h"
+#include "replay/replay_check.h"
 #include "replay/replay_codec.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
@@ -81,6 +82,10 @@ bool TakeDownload(ScoresPage& page, const LobbyReply& reply, Replay& replay) {
     const ReplayError problem = DecodeReplay(*bytes, replay);
     if (problem != ReplayError::None) {
         page.note = UpperCaseCode(std::string("REPLAY: ") + DescribeReplayError(problem));
+        return false;
+    }
+    if (const char* reason = ReplayNotReplayable(replay)) {
+        page.note = UpperCaseCode(std::string("REPLAY: ") + reason);
         return false;
     }
     page.note.clear();

@@ -35,10 +35,11 @@ MenuKeys Key(const char* which) {
 }
 
 // A replay file of a few idle frames, as a recorded run would start.
-std::string SmallReplay(uint64_t seed) {
+std::string SmallReplay(uint64_t seed, bool onlineHost = false) {
     Replay replay;
     replay.version = "test";
     replay.seed = seed;
+    replay.onlineHost = onlineHost;
     replay.names[0] = "PLAYER";
     replay.frames.resize(30, ReplayFrame{1.0f / 60, {}});
     return EncodeReplay(replay);
@@ -137,6 +138,8 @@ TEST_F(ScoresPageTest, DownloadsThatFailSayWhy) {
         {"no replay field", "ok=1\n", "THE DOWNLOADED REPLAY IS DAMAGED"},
         {"not a replay", "ok=1\nreplay=" + Base64UrlEncode("PNG and more") + "\n", "REPLAY: NOT A REPLAY FILE"},
         {"truncated", "ok=1\nreplay=" + Base64UrlEncode(SmallReplay(5).substr(0, 40)) + "\n", "REPLAY: TRUNCATED FILE"},
+        {"an online host's match", "ok=1\nreplay=" + Base64UrlEncode(SmallReplay(5, true)) + "\n",
+         "REPLAY: AN ONLINE MATCH: THE GUEST'S SHIP IS NOT IN THE REPLAY"},
         {"past the cap", "ok=1\nreplay=" + std::string(kReplayReplyCap, 'A') + "\n", "THIS REPLAY IS TOO LARGE TO DOWNLOAD"},
     };
     for (const auto& c : cases) {

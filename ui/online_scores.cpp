@@ -62,36 +62,6 @@ void TakeList(ScoresPage& page, const LobbyReply& reply) {
     page.rank = rank == reply.fields.end() ? 0 : std::max(0, std::atoi(rank->second.c_str()));
 }
 
-// A downloaded replay, checked through to a decoded run; a note for the player otherwise.
-bool TakeDownload(ScoresPage& page, const LobbyReply& reply, Replay& replay) {
-    if (reply.cut) {
-        page.note = "THIS REPLAY IS TOO LARGE TO DOWNLOAD";
-        return false;
-    }
-    if (!reply.ok) {
-        page.note = "NO REPLAY: " + LeaderboardErrorText(reply.error);
-        return false;
-    }
-    auto text = reply.fields.find("replay");
-    const std::optional<std::string> bytes =
-        text == reply.fields.end() ? std::nullopt : Base64UrlDecode(text->second);
-    if (!bytes) {
-        page.note = "THE DOWNLOADED REPLAY IS DAMAGED";
-        return false;
-    }
-    const ReplayError problem = DecodeReplay(*bytes, replay);
-    if (problem != ReplayError::None) {
-        page.note = UpperCaseCode(std::string("REPLAY: ") + DescribeReplayError(problem));
-        return false;
-    }
-    if (const char* reason = ReplayNotReplayable(replay)) {
-        page.note = UpperCaseCode(std::string("REPLAY: ") + reason);
-        return false;
-    }
-    page.note.clear();
-    return true;
-}
-
 void Cycle(ScoresPage& page, const ScoresContext& context, int32_t row, int step) {
     if (row == kScoresModeRow) {
         page.mode = page.mode == GameMode::Solo ? GameMode::Coop : GameMode::Solo;
@@ -131,6 +101,35 @@ int32_t HoveredRow(const ScoresPage& page, const HighScores& local, Vector2 mous
 
 }  // namespace
 
+bool ReadReplayDownload(const LobbyReply& reply, Replay& replay, std::string& problem) {
+    if (reply.cut) {
+        problem = "THIS REPLAY IS TOO LARGE TO DOWNLOAD";
+        return false;
+    }
+    if (!reply.ok) {
+        problem = "NO REPLAY: " + LeaderboardErrorText(reply.error);
+        return false;
+    }
+    auto text = reply.fields.find("replay");
+    const std::optional<std::string> bytes =
+        text == reply.fields.end() ? std::nullopt : Base64UrlDecode(text->second);
+    if (!bytes) {
+        problem = "THE DOWNLOADED REPLAY IS DAMAGED";
+        return false;
+    }
+    const ReplayError decoded = DecodeReplay(*bytes, replay);
+    if (decoded != ReplayError::None) {
+        problem = UpperCaseCode(std::string("REPLAY: ") + DescribeReplayError(decoded));
+        return false;
+    }
+    if (const char* reason = ReplayNotReplayable(replay)) {
+        problem = UpperCaseCode(std::string("REPLAY: ") + reason);
+        return false;
+    }
+    problem.clear();
+    return true;
+}
+
 const char* LeaderboardMode(GameMode mode) { return mode == GameMode::Coop ? "coop" : "solo"; }
 
 void OpenScoresPage(ScoresPage& page, GameMode mode) {
@@ -163,7 +162,7 @@ ScoresRequest RunScoresPage(ScoresPage& page, const ScoresContext& context, cons
     LobbyReply reply;
     if (page.listCall.poll(reply)) TakeList(page, reply);
     ScoresRequest request;
-    if (page.downloadCall.poll(reply) && TakeDownload(page, reply, request.replay)) {
+    if (page.downloadCall.poll(reply) && ReadReplayDownload(reply, request.replay, page.note)) {
         request.action = ScoresAction::WatchReplay;
         return request;
     }

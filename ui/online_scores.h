@@ -78,6 +78,9 @@ float ScoresRowY(const ScoresPage& page, const HighScores& local, int32_t index)
 // One frame: takes the list and a download in, then the keys and the pointer.
 ScoresRequest RunScoresPage(ScoresPage& page, const ScoresContext& context, const MenuKeys& keys,
                             const MenuRawInput& raw);
+// The run of a "replay" answer, decoded and checked; false with the problem for the player
+// (refused, cut at kReplayReplyCap, not base64url, not a replay that can be watched).
+bool ReadReplayDownload(const LobbyReply& reply, Replay& replay, std::string& problem);
 // The player-facing text of a leaderboard error code ("network", "notfound", ...).
 std::string LeaderboardErrorText(const std::string& error);
 

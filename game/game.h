@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/autotest.h"
-#include "app/input.h"
 #include "app/options.h"
 #include "audio/sound_bank.h"
 #include "core/modes.h"
 #include "fx/events.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
+#include "input/input.h"
 #include "game/online.h"
 #include "game/presentation.h"
 #include "net/ice_settings.h"

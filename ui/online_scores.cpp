@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/input.h"
+#include "input/input.h"
 #include "core/palette.h"
 #include "net/lobby_protocol.h"
 #include "render/stroke_font.h"

@@ -2,7 +2,6 @@
 
 #include "game/game.h"
 #include "persist/replay_files.h"
-#include "ui/online_scores.h"
 
 bool OnlineScoresEnabled(const Game& game) { return !game.options.autotest && !game.menu.lobbyUrl.empty(); }
 

@@ -6,6 +6,7 @@
 #include "app/frame.h"
 #include "fx/emitters.h"
 #include "game/game.h"
+#include "game/leaderboard_runs.h"
 #include "render/draw_frame.h"
 #include "ui/options.h"
 #include "ui/screen.h"
@@ -99,8 +100,17 @@ void GameOverScreen(Game& game, float dt, const MenuKeys& keys, const PlayerInpu
             return;
         }
     } else if (game.gameOverTimer <= 0) {
+        if (game.netRole == NetRole::None) {
+            // The retry's ticket is fetched while the screen shows; U sends a personal best.
+            PrefetchRunTicket(game, game.mode);
+            if (IsKeyPressed(KEY_U)) SubmitEndedRun(game);
+        }
         if (keys.confirm || (game.options.autotest && game.gameOverTimer < -2.0f)) {
-            game.StartGame(game.mode, game.netRole);
+            if (game.netRole == NetRole::None) {
+                StartLocalGame(game, game.mode);
+            } else {
+                game.StartGame(game.mode, game.netRole);
+            }
         } else if (keys.back) {
             LeaveMatch(game);
         }
@@ -166,6 +176,7 @@ void Game::Frame() {
     AdvanceFeedback(*this, dt);
     net.realClock += std::max(0.0f, GetFrameTime());
     NetTick(dt);
+    TickLeaderboardRuns(*this, dt);
 
     if (screen == Screen::Menu) {
         RunMenu(*this, dt, keys, devices);

@@ -126,6 +126,7 @@ void Game::EndGame() {
 
 void Game::ReturnToMenu(const std::string& title, const std::string& text) {
     SaveRecording(*this, false);  // a match left before its end is kept among the recent ones
+    const bool backToScores = playback.active && playback.fromScores;
     playback.active = false;
     screen = Screen::Menu;
     mode = GameMode::Solo;
@@ -140,7 +141,7 @@ void Game::ReturnToMenu(const std::string& title, const std::string& text) {
         menu.messageText = text;
         menu.page = kPageMessage;
     } else {
-        menu.page = kPageTitle;
+        menu.page = backToScores ? kPageScores : kPageTitle;
     }
     menu.selection = 0;
 }

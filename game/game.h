@@ -27,6 +27,8 @@
 #include "match/match.h"
 #include "replay/replay.h"
 #include "game/replay_playback.h"
+#include "game/leaderboard_runs.h"
+#include "ui/online_scores.h"
 
 
 // Seconds the end screen ignores input, so a held fire button does not skip it.
@@ -106,6 +108,8 @@ struct Game {
     bool recording = false;
     bool recordWritten = false;  // an automated run writes its first match to --record only
     ReplayPlayback playback;  // a replay being watched (game/replay_playback.h)
+    LeaderboardRuns runs;     // run tickets and the end screen's submission (game/leaderboard_runs.h)
+    ScoresPage scoresPage;    // the SCORES page (ui/online_scores.h)
 
     // Frame state.
     float clock = 0;      // seconds since start, real frame time; drives all animation

@@ -18,6 +18,7 @@ struct ReplayPlayback {
     float owed = 0;    // real seconds of replay due and not yet stepped
     int speed = 1;     // 1, 2, 4 or 8
     bool paused = false;
+    bool fromScores = false;  // started from the SCORES page, which the menu goes back to
 };
 
 // Most recorded frames stepped in one display frame, so 8x on a slow machine stays responsive.

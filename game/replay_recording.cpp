@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "game/game.h"
+#include "game/leaderboard_runs.h"
 #include "persist/atomic_file.h"
 #include "persist/replay_files.h"
 #include "replay/replay_codec.h"
@@ -25,6 +26,7 @@ void SaveRecording(Game& game, bool wait) {
     game.recording = false;
     FinishReplay(game.replay, game.match);
     std::string bytes = EncodeReplay(game.replay);
+    KeepRunReplay(game, bytes);  // for the end screen's SUBMIT
     game.replay.frames.clear();
     game.replay.marks.clear();
     const int64_t stamp =

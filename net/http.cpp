@@ -51,6 +51,7 @@ struct Transfer {
     CURL* curl = nullptr;
     std::string body;
     std::string location;
+    size_t cap = kHttpBodyCap;
     bool capped = false;
     bool headersDone = false;  // the blank line after the final response's headers arrived
     curl_off_t uploadSize = 0;
@@ -63,7 +64,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     size_t bytes = size * count;
     transfer.body.append(data, bytes);
-    if (transfer.body.size() > kHttpBodyCap) {
+    if (transfer.body.size() > transfer.cap) {
         transfer.capped = true;
         return 0;  // makes libcurl stop reading; the body so far is kept
     }
@@ -238,9 +239,10 @@ bool RedirectAllowed(const std::string& fromUrl, const std::string& toUrl) {
 namespace {
 
 std::string PostFollowing(const std::string& url, const std::string& body, int& status, int depth,
-                          Clock::time_point deadline) {
+                          Clock::time_point deadline, size_t bodyCap) {
     status = 0;
     Transfer transfer;
+    transfer.cap = bodyCap;
     long code = 0;
     if (!PostOnce(url, body, deadline, transfer, code)) return {};
     status = static_cast<int>(code);
@@ -251,7 +253,7 @@ std::string PostFollowing(const std::string& url, const std::string& body, int& 
             status = 0;
             return {};
         }
-        return PostFollowing(next, body, status, depth + 1, deadline);
+        return PostFollowing(next, body, status, depth + 1, deadline, bodyCap);
     }
     return std::move(transfer.body);
 }
@@ -260,6 +262,6 @@ std::string PostFollowing(const std::string& url, const std::string& body, int& 
 
 bool HttpAvailable() { return InitCurlOnce() != nullptr; }
 
-std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth) {
-    return PostFollowing(url, body, status, depth, Clock::now() + kHttpDeadline);
+std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth, size_t bodyCap) {
+    return PostFollowing(url, body, status, depth, Clock::now() + kHttpDeadline, bodyCap);
 }

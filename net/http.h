@@ -45,5 +45,7 @@ bool HttpAvailable();
 // status of the last response, or 0 when no complete response was obtained (bad URL, no
 // network, timeout, kHttpDeadline passed, TLS failure, no libcurl, connection lost mid-body, https->http
 // redirect). Redirects (301/302/303/307/308) re-POST the same body, at most kHttpMaxRedirects
-// deep. Callers pass depth 0.
-std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth);
+// deep. Callers pass depth 0. bodyCap replaces kHttpBodyCap for answers known to be larger (a
+// downloaded replay); a body longer than the cap was cut.
+std::string HttpPostForm(const std::string& url, const std::string& body, int& status, int depth,
+                         size_t bodyCap = kHttpBodyCap);

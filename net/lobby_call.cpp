@@ -17,9 +17,9 @@ LobbyCall& LobbyCall::operator=(LobbyCall&& other) noexcept {
     return *this;
 }
 
-void LobbyCall::start(const std::string& url, const LobbyFields& fields) {
+void LobbyCall::start(const std::string& url, const LobbyFields& fields, size_t bodyCap) {
     forget();
-    std::packaged_task<LobbyReply()> request([url, fields] { return LobbyRequest(url, fields); });
+    std::packaged_task<LobbyReply()> request([url, fields, bodyCap] { return LobbyRequest(url, fields, bodyCap); });
     task = request.get_future();
     try {
         std::thread(std::move(request)).detach();

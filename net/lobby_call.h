@@ -18,7 +18,8 @@ public:
 
     // Abandons any request in flight, then runs LobbyRequest on copies of url and fields on a
     // new background thread. The call is busy until poll returns true or forget runs.
-    void start(const std::string& url, const LobbyFields& fields);
+    // bodyCap as for HttpPostForm.
+    void start(const std::string& url, const LobbyFields& fields, size_t bodyCap = kHttpBodyCap);
 
     // False when idle or still running. Otherwise moves the reply out, makes the call idle and
     // returns true; an exception thrown inside the request is rethrown here.

@@ -48,7 +48,7 @@ LobbyReply ParseLobbyReply(int status, const std::string& body) {
     return reply;
 }
 
-LobbyReply LobbyRequest(const std::string& url, const LobbyFields& fields) {
+LobbyReply LobbyRequest(const std::string& url, const LobbyFields& fields, size_t bodyCap) {
     // Without libcurl nothing was asked: say so rather than blame the network.
     if (!HttpAvailable()) {
         LobbyReply reply;
@@ -56,6 +56,8 @@ LobbyReply LobbyRequest(const std::string& url, const LobbyFields& fields) {
         return reply;
     }
     int status = 0;
-    std::string body = HttpPostForm(url, FormBody(fields), status, 0);
-    return ParseLobbyReply(status, body);
+    std::string body = HttpPostForm(url, FormBody(fields), status, 0, bodyCap);
+    LobbyReply reply = ParseLobbyReply(status, body);
+    reply.cut = body.size() > bodyCap;
+    return reply;
 }

@@ -8,6 +8,7 @@
 #include "core/palette.h"
 #include "fx/events.h"
 #include "game/game.h"
+#include "game/leaderboard_runs.h"
 #include "game/saved_data.h"
 #include "input/input.h"
 #include "net/lobby_protocol.h"
@@ -48,7 +49,7 @@ int32_t MenuItemCount(const Game& game) {
 }
 
 float MenuItemY(const Game& game, int32_t index) {
-    if (game.menu.page == kPageTitle) return 360.0f + 46.0f * index;
+    if (game.menu.page == kPageTitle) return 340.0f + 44.0f * index;
     if (game.menu.page == kPageOptions) return OptionRowY(index);
     if (game.menu.page == kPageControls) return ControlsRowY(index);
     constexpr float kFixed[4] = {194.4f, 236.4f, 278.4f, 320.4f};
@@ -262,7 +263,13 @@ void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuRawInput&
         case kPageNotice:
             RunNoticePage(game, keys, raw);
             return;
+        case kPageScores:
+            RunScoresMenu(game, keys, raw);
+            return;
         default:
+            // The run ticket of SOLO or CO-OP is fetched while selected, so the match can start on its seed.
+            if (game.menu.page == kPageTitle && (game.menu.selection == 0 || game.menu.selection == 1))
+                PrefetchRunTicket(game, game.menu.selection == 1 ? GameMode::Coop : GameMode::Solo);
             RunItemPage(game, keys, raw);
             return;
     }
@@ -289,18 +296,22 @@ void ActivateMenuItem(Game& game, int32_t index) {
     if (menu.page == kPageTitle) {
         switch (index) {
             case 0:
-                game.StartGame(GameMode::Solo, NetRole::None);
+                StartLocalGame(game, GameMode::Solo);
                 break;
             case 1:
-                game.StartGame(GameMode::Coop, NetRole::None);
+                StartLocalGame(game, GameMode::Coop);
                 break;
             case 2:
-                game.StartGame(GameMode::Versus, NetRole::None);
+                StartLocalGame(game, GameMode::Versus);
                 break;
             case kTitleOnline:
                 OpenOnlineMenuAt(game, 1);
                 menu.listReceived = false;
                 menu.openGames.clear();
+                break;
+            case kTitleScores:
+                menu.page = kPageScores;
+                OpenScoresPage(game.scoresPage, GameMode::Solo);
                 break;
             case kTitleOptions:
                 OpenOptions(game);

@@ -23,12 +23,14 @@ inline constexpr uint8_t kPageMessage = 4;
 inline constexpr uint8_t kPageOptions = 5;
 inline constexpr uint8_t kPageControls = 6;  // keyboard bindings
 inline constexpr uint8_t kPageNotice = 7;    // the photosensitivity notice
+inline constexpr uint8_t kPageScores = 8;    // local and online high scores (ui/online_scores.h)
 
 // Title menu items.
 inline constexpr int32_t kTitleOnline = 3;
-inline constexpr int32_t kTitleOptions = 4;
-inline constexpr int32_t kTitleQuit = 5;
-inline constexpr int32_t kTitleItemCount = 6;
+inline constexpr int32_t kTitleScores = 4;
+inline constexpr int32_t kTitleOptions = 5;
+inline constexpr int32_t kTitleQuit = 6;
+inline constexpr int32_t kTitleItemCount = 7;
 
 // Text-entry targets of the online menu.
 inline constexpr int32_t kEntryName = 0;
@@ -99,7 +101,7 @@ void RunMenu(Game& game, float dt, const MenuKeys& keys, const DeviceState& devi
 void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw);
 // Performs the action of item `index` on the current page (pages 0 and 1).
 void ActivateMenuItem(Game& game, int32_t index);
-// Items on the current page: 6 on the title menu, 5 + shown open games on the online menu,
+// Items on the current page: 7 on the title menu, 5 + shown open games on the online menu,
 // the rows of the options and controls pages, else 0.
 int32_t MenuItemCount(const Game& game);
 // Canvas y of the centre of item `index` on the current page; also the mouse target.

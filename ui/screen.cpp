@@ -3,12 +3,14 @@
 
 #include "core/version.h"
 #include "game/game.h"
+#include "game/leaderboard_runs.h"
 #include "render/canvas.h"
 #include "render/draw_entities.h"
 #include "render/draw_frame.h"
 #include "render/stroke_font.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
+#include "ui/online_scores.h"
 #include "ui/online_screens.h"
 #include "ui/options_screens.h"
 #include "ui/title_menu.h"
@@ -28,6 +30,7 @@ void DrawInterface(const Game& game) {
         case Screen::GameOver:
             DrawHud(game);
             DrawGameOverScreen(game);
+            DrawSubmitLine(EndScreenSubmitLine(game), game.clock);
             break;
         case Screen::Menu:
             if (game.menu.page == kPageTitle) {
@@ -40,6 +43,8 @@ void DrawInterface(const Game& game) {
                 DrawControlsPage(game);
             } else if (game.menu.page == kPageNotice) {
                 DrawNoticePage(game);
+            } else if (game.menu.page == kPageScores) {
+                DrawScoresPage(game.scoresPage, game.scores, game.clock);
             } else {
                 DrawOnlineStatusScreen(game);
             }

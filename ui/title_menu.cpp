@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr const char* kTitleItems[kTitleItemCount] = {"SOLO",   "CO-OP  SAME PC", "VERSUS  SAME PC",
-                                                      "ONLINE", "OPTIONS",        "QUIT"};
+constexpr const char* kTitleItems[kTitleItemCount] = {"SOLO",   "CO-OP  SAME PC", "VERSUS  SAME PC", "ONLINE",
+                                                      "SCORES", "OPTIONS",        "QUIT"};
 
 constexpr Color kRingColors[6] = {
     {185, 85, 255, 255}, {255, 50, 190, 255}, {70, 255, 130, 255},
@@ -81,6 +81,8 @@ std::string ContextLine(const Game& game, int selection) {
         }
         case kTitleOnline:
             return "PLAY WITH A FRIEND OVER THE INTERNET";
+        case kTitleScores:
+            return "HIGH SCORES OF THIS PC AND VERIFIED ONLINE SCORES - WATCH ANY RUN";
         case kTitleOptions:
             return "VOLUMES, SCREEN SHAKE, FLASHES, DISPLAY AND KEYS";
         default:

@@ -80,8 +80,8 @@ TEST_F(MenuTest, KeysWrapAroundTheItems) {
         bool up, down;
         int32_t want;
     } cases[] = {
-        {kPageTitle, 0, 0, true, false, 5},   // up from SOLO wraps to QUIT
-        {kPageTitle, 0, 5, false, true, 0},   // down from QUIT wraps to SOLO
+        {kPageTitle, 0, 0, true, false, 6},   // up from SOLO wraps to QUIT
+        {kPageTitle, 0, 6, false, true, 0},   // down from QUIT wraps to SOLO
         {kPageTitle, 0, 2, true, true, 2},    // both in one frame cancel out
         {kPageOnline, 0, 4, false, true, 0},  // BACK is item 4 without open games
         {kPageOnline, 3, 0, true, false, 7},  // up from NAME to BACK below three games
@@ -123,12 +123,12 @@ TEST_F(MenuTest, MouseHoverAndHitBoxes) {
         bool moved;
         int32_t want;  // selection after the frame, starting from 0
     } cases[] = {
-        {640, 360 + 46 * 2, true, 2},       // on VERSUS
-        {640, 360 + 46 * 2 + 17, true, 2},  // just inside the 18-pixel band
-        {640, 360 + 23, true, 0},           // between SOLO and CO-OP: 23 from both
-        {640 + 329, 360 + 46, true, 1},     // near the right edge of the box
-        {640 + 331, 360 + 46, true, 0},     // past it
-        {640, 360 + 46 * 3, false, 0},      // resting cursor does not take the selection
+        {640, 340 + 44 * 2, true, 2},       // on VERSUS
+        {640, 340 + 44 * 2 + 17, true, 2},  // just inside the 18-pixel band
+        {640, 340 + 22, true, 0},           // between SOLO and CO-OP: 22 from both
+        {640 + 329, 340 + 44, true, 1},     // near the right edge of the box
+        {640 + 331, 340 + 44, true, 0},     // past it
+        {640, 340 + 44 * 3, false, 0},      // resting cursor does not take the selection
     };
     for (const Case& c : cases) {
         game->menu.page = kPageTitle;
@@ -139,16 +139,16 @@ TEST_F(MenuTest, MouseHoverAndHitBoxes) {
 
     // Keys still move the selection while the cursor rests on an item.
     game->menu.selection = 3;
-    Step(Keys(false, true), Mouse(640, 360 + 46 * 3, false));
+    Step(Keys(false, true), Mouse(640, 340 + 44 * 3, false));
     EXPECT_EQ(game->menu.selection, 4);
 }
 
 TEST_F(MenuTest, ClickActivatesOnlyOnAnItem) {
-    Step(MenuKeys{}, Mouse(640, 360 + 23, true, true));  // between two items
+    Step(MenuKeys{}, Mouse(640, 340 + 22, true, true));  // between two items
     EXPECT_EQ(game->menu.page, kPageTitle);
     EXPECT_EQ(game->screen, Screen::Menu);
 
-    Step(MenuKeys{}, Mouse(640, 360 + 46 * 3 + 5, false, true));  // ONLINE
+    Step(MenuKeys{}, Mouse(640, 340 + 44 * 3 + 5, false, true));  // ONLINE
     EXPECT_EQ(game->menu.page, kPageOnline);
     EXPECT_EQ(game->menu.selection, 1);  // HOST CO-OP GAME
     EXPECT_FALSE(game->menu.listReceived);
@@ -162,13 +162,14 @@ TEST_F(MenuTest, TitleItemsStartGamesAndQuit) {
     } cases[] = {{0, GameMode::Solo}, {1, GameMode::Coop}, {2, GameMode::Versus}};
     for (const Case& c : cases) {
         game = std::make_unique<Game>();
+        game->menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";  // the run ticket's request
         game->menu.selection = c.item;
         Step(Keys(false, false, true));
         EXPECT_EQ(game->screen, Screen::Playing) << c.item;
         EXPECT_EQ(game->mode, c.mode) << c.item;
     }
     game = std::make_unique<Game>();
-    game->menu.selection = 5;
+    game->menu.selection = kTitleQuit;
     Step(Keys(false, false, true));
     EXPECT_TRUE(game->quitRequested);
     EXPECT_EQ(game->screen, Screen::Menu);

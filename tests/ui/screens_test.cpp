@@ -18,6 +18,7 @@
 #include "ui/end_screens.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
+#include "ui/online_scores.h"
 #include "ui/online_screens.h"
 #include "ui/options.h"
 #include "ui/options_screens.h"
@@ -345,10 +346,81 @@ TEST_F(Screens, OptionsControlsAndNotice) {
     EXPECT_GT(Lit(400, 535, 880, 565), 0) << "PRESS ANY KEY";
 }
 
+// The SCORES page in each of its states, and the end screen's submission line.
+TEST_F(Screens, ScoresPageStatesAndSubmitLine) {
+    ScoresPage& page = game->scoresPage;
+    const auto state = [&] { return Lit(300, 316, 980, 340); };  // where loading, empty and failed say so
+    const auto lines = [&] { return Lit(300, 250, 980, 300); };  // the first two lines
+    Shoot("scores_local_empty", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    EXPECT_GT(state(), 0) << "NO HIGH SCORES ON THIS PC YET";
+
+    game->scores.solo = {48250, 12000, 800};
+    page.selection = kScoresFirstLine;
+    page.note = "NO REPLAY IS STORED FOR THIS SCORE";
+    Shoot("scores_local", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    EXPECT_GT(lines(), 0);
+    EXPECT_GT(Lit(300, 598, 980, 622), 0) << "the note";
+
+    page.note.clear();
+    page.table = ScoresTable::AllTime;
+    page.fetch = ScoresFetch::Loading;
+    Shoot("scores_loading", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    EXPECT_GT(state(), 0);
+    EXPECT_EQ(lines(), 0) << "no lines while loading";
+    page.fetch = ScoresFetch::Failed;
+    page.fetchError = "network";
+    Shoot("scores_failed", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    EXPECT_GT(Lit(300, 356, 980, 378), 0) << "why";
+    page.fetch = ScoresFetch::Ready;
+    Shoot("scores_none_verified", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    EXPECT_GT(state(), 0);
+    EXPECT_GT(Lit(300, 570, 980, 590), 0) << "not on the table";
+
+    page.table = ScoresTable::Week;
+    for (int i = 0; i < 12; ++i) page.entries.push_back({i + 1, "PILOT" + std::to_string(i), 90000 - 5000 * i, 9 - i / 2, 0});
+    page.entries.resize(kShownScores);
+    page.rank = 4;
+    page.selection = kScoresFirstLine + 3;
+    Shoot("scores_online", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    EXPECT_GT(lines(), 0);
+    EXPECT_GT(Lit(300, 526, 980, 546), 0) << "the tenth line";
+    EXPECT_GT(Lit(500, 570, 780, 592), 0) << "YOUR RANK #4";
+
+    StartMatch(GameMode::Solo);
+    game->match.world.players[0].score = 48250;
+    game->screen = Screen::GameOver;
+    game->gameOverTimer = 0;
+    game->newRecord = true;
+    const struct {
+        const char* name;
+        SubmitLine line;
+        const char* text;
+        bool bad;
+    } cases[] = {
+        {"offered", {true, SubmitState::None, "", 0}, "U SUBMIT TO THE ONLINE SCORES", false},
+        {"not offered", {false, SubmitState::None, "", 0}, "", false},
+        {"queued", {false, SubmitState::Queued, "", 0}, "QUEUED - THE LOBBY IS CHECKING THE RUN", false},
+        {"verified", {false, SubmitState::Verified, "", 3}, "VERIFIED - ONLINE RANK #3", false},
+        {"rejected", {false, SubmitState::Rejected, "score: the replay makes 499", 0},
+         "REJECTED: SCORE: THE REPLAY MAKES 499", true},
+        {"failed", {true, SubmitState::Failed, "network", 0}, "NOT SENT: LOBBY UNREACHABLE   U TRY AGAIN", true},
+    };
+    for (const auto& c : cases) {
+        bool bad = false;
+        EXPECT_EQ(SubmitLineText(c.line, bad), c.text) << c.name;
+        EXPECT_EQ(bad, c.bad) << c.name;
+        Shoot((std::string("submit_") + c.name).c_str(), [&] {
+            DrawGameOverScreen(*game);
+            DrawSubmitLine(c.line, game->clock);
+        });
+        EXPECT_EQ(Lit(200, 480, 1080, 506) > 0, *c.text != 0) << c.name;
+    }
+}
+
 TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
     // A spot where no menu page draws anything.
     auto pointerLit = [&] { return Lit(58, 518, 78, 542); };
-    for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage, kPageOptions, kPageControls, kPageNotice}) {
+    for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage, kPageOptions, kPageControls, kPageNotice, kPageScores}) {
         game->menu.page = page;
         game->mouse = {60, 520};
         Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });

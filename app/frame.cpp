@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "render/draw_frame.h"
 #include "ui/options.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ void ReadInputs(Game& game, const DeviceState& devices, PlayerInput inputs[2]) {
     }
 }
 
-bool LeaveKeyPressed() {
-    return IsKeyPressed(KEY_Q) || IsKeyPressed(KEY_BACKSPACE) ||
-           (IsGamepadAvailable(0) && IsGamepadButtonPressed(0, GAMEPAD_BUTTON_MIDDLE_LEFT));
-}
-
 void LeaveMatch(Game& game) {
     if (game.netRole != NetRole::None) {
         game.LeaveOnlineMatch();
@@ -44,7 +40,7 @@ void EffectSteps(Game& game, float worldDt) {
 }
 
 void WatchingScreen(Game& game, float dt, const MenuKeys& keys) {
-    if (keys.back || LeaveKeyPressed()) {
+    if (keys.back || keys.leave) {
         game.ReturnToMenu("", "");
         return;
     }
@@ -63,7 +59,7 @@ void PlayingScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput input
         if (keys.pause || keys.confirm) {
             game.paused = false;
             playSound(game.audio, SndBlip, 0.6f, 1.2f);
-        } else if (LeaveKeyPressed()) {
+        } else if (keys.leave) {
             game.paused = false;
             LeaveMatch(game);
             return;
@@ -141,6 +137,19 @@ void AdvanceFeedback(Game& game, float dt) {
     for (float& n : fx.shakeNoise) n = game.particles.rng.uniform();
 }
 
+void RenderFrame(Game& game) {
+    BeginDrawing();
+    game.postfx.BeginScene();
+    DrawFrame(game);
+    game.postfx.EndScene();
+    const ScreenFeedback feedback = ScaledFeedback(game);
+    // The flash check reads every frame back; otherwise only screenshot frames need the copy.
+    const bool captured = game.autotest.shotDue || (game.options.autotest && game.options.flashCheck);
+    const RenderTexture2D* capture = captured ? &game.autotest.capture : nullptr;
+    game.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
+    EndDrawing();
+}
+
 void Game::Frame() {
     const float dt = ClampFrameTime(GetFrameTime());
     clock += dt;
@@ -152,14 +161,14 @@ void Game::Frame() {
     if (options.autotest) autotest.elapsed += dt;
     if (keys.fullscreenToggle) ToggleFullscreen(*this);
     if (keys.musicToggle) ToggleMusicSetting(*this);
-    if (IsKeyPressed(KEY_F3)) ToggleFpsOverlay(*this);
+    if (keys.fpsToggle) ToggleFpsOverlay(*this);
 
     AdvanceFeedback(*this, dt);
     net.realClock += std::max(0.0f, GetFrameTime());
     NetTick(dt);
 
     if (screen == Screen::Menu) {
-        RunMenu(*this, dt, keys);
+        RunMenu(*this, dt, keys, devices);
         ParticleStep(PresentationOf(*this), dt);
     } else {
         easeGridHue(grid, ShownWorldOf(*this).level.hue, dt);

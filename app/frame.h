@@ -13,3 +13,7 @@ void AdvanceFeedback(Game& game, float dt);
 // guest's step), the end-of-game keys and the effect steps. dt is the real frame time: hit-stop
 // and slow motion are the match's own (see match/time_scale.h).
 void RunMatchScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput inputs[2]);
+// BeginDrawing, DrawFrame into the scene texture, bloom and composite, EndDrawing. In a
+// frame of an automated run that writes a screenshot, or with the flash check, the
+// composite goes through the capture texture.
+void RenderFrame(Game& game);

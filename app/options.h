@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/modes.h"
-#include "render/effects_quality.h"
+#include "persist/effects_quality_setting.h"
 #include "world/level.h"
 
 struct GameOptions {

@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "game/game.h"
+#include "game/saved_data.h"
 #include "game/replay_recording.h"
 #include "core/rng.h"
 #include "persist/data_file.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/saved_data.h"
 #include "persist/highscores.h"
 #include "persist/settings.h"
 

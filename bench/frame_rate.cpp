@@ -7,8 +7,9 @@
 // milliseconds per frame of all the process's threads (on a busy machine the swap
 // intervals measure the machine; the CPU time still measures the game).
 //
-// Usage: bench_frame_rate [seconds per scene] [window WxH] [full|reduced|auto]
-//        default: 8 s, 1280x720, reduced   (needs a display; Xvfb works)
+// Usage: bench_frame_rate [seconds per scene] [window WxH] [full|reduced|auto] [scene]
+//        default: 8 s, 1280x720, reduced, every scene   (needs a display; Xvfb works)
+// A scene argument runs only the scenes whose name contains it (e.g. "serpent"), for profiling.
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quality must be full, reduced or auto\n");
         return 2;
     }
+    const char* only = argc > 4 ? argv[4] : "";
     // Settings of the person running this stay out of it.
     char dataDir[] = "/tmp/lumivex_frame_rate_XXXXXX";
     if (mkdtemp(dataDir) == nullptr) return 1;
@@ -158,7 +160,9 @@ int main(int argc, char** argv) {
                 EffectsQualityName(quality), seconds);
     std::printf("%-20s %7s %10s %8s %8s %12s %9s %8s\n", "scene", "frames", "median ms", "p90 ms", "fps", "<=16.7 ms",
                 "CPU med", "CPU p90");
-    for (const Scene& scene : kScenes) RunScene(scene, seconds, quality);
+    for (const Scene& scene : kScenes) {
+        if (std::strstr(scene.name, only) != nullptr) RunScene(scene, seconds, quality);
+    }
     CloseWindow();
     rmdir(dataDir);
     return 0;

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "platform/render_stats.h"
 #include "render/draw_frame.h"
+#include "ui/screen.h"
 #include "world/level.h"
 
 #include "bench_random.h"

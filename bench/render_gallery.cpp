@@ -21,6 +21,7 @@
 #include "bench_scenes.h"
 #include "bench_window.h"
 #include "render/draw_frame.h"
+#include "ui/screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/key_bindings.h"
+#include "input/key_bindings.h"
 #include "persist/game_settings.h"
 #include "persist/highscores.h"
 #include "persist/settings.h"

@@ -2,6 +2,7 @@
 // step and the presentation of its events, the end of a game and its high-score entry,
 // and the way back to the menu.
 #include "game/game.h"
+#include "game/saved_data.h"
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ void Game::StartMatchFrom(const MatchConfig& config, uint64_t matchSeed) {
     }
     presentedEvents = 0;
 
-    AssignControlSchemes(*this);
+    AssignControlSchemes(schemes, mode, netRole, localSlot);
 
     floatingTexts.clear();
     clearParticles(particles);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/autotest.h"
-#include "app/input.h"
 #include "app/options.h"
 #include "audio/sound_bank.h"
 #include "core/modes.h"
@@ -15,6 +14,7 @@
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/guest_view.h"
+#include "input/input.h"
 #include "game/online.h"
 #include "game/presentation.h"
 #include "net/ice_settings.h"

@@ -63,11 +63,8 @@ void StartPlayback(Game& game, Replay replay) {
 void PlaybackFrame(Game& game, float dt, const MenuKeys& keys) {
     ReplayPlayback& playback = game.playback;
     if (keys.pause || keys.confirm) playback.paused = !playback.paused;
-    const KeyboardKey speedKeys[4] = {KEY_ONE, KEY_TWO, KEY_THREE, KEY_FOUR};
-    for (int i = 0; i < 4; ++i) {
-        if (IsKeyPressed(speedKeys[i])) playback.speed = 1 << i;
-    }
-    if (IsKeyPressed(KEY_N)) {
+    if (keys.playbackSpeed > 0) playback.speed = 1 << (keys.playbackSpeed - 1);
+    if (keys.skipLevel) {
         // Straight on to the next level (or the end), then watch from there.
         const int32_t level = game.match.world.level;
         while (!Finished(game) && game.match.world.level == level) StepRecorded(game);

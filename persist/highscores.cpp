@@ -7,7 +7,6 @@
 #include <functional>
 #include <iterator>
 
-#include "game/game.h"
 #include "persist/atomic_file.h"
 #include "persist/data_file.h"
 #include "persist/data_path.h"
@@ -77,9 +76,8 @@ void MergeAndSave(const char* fileName, std::vector<int32_t>& table, std::vector
 
 }  // namespace
 
-void SaveHighScores(Game& game) {
-    if (game.options.autotest) return;
+void SaveHighScores(HighScores& scores) {
     SaveLock lock;
-    MergeAndSave(kSoloScoresFile, game.scores.solo, game.scores.soloOnDisk, lock.held());
-    MergeAndSave(kCoopScoresFile, game.scores.coop, game.scores.coopOnDisk, lock.held());
+    MergeAndSave(kSoloScoresFile, scores.solo, scores.soloOnDisk, lock.held());
+    MergeAndSave(kCoopScoresFile, scores.coop, scores.coopOnDisk, lock.held());
 }

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-struct Game;
-
 inline constexpr size_t kHighScoreSlots = 5;
 inline constexpr const char* kSoloScoresFile = "highscores.txt";
 inline constexpr const char* kCoopScoresFile = "highscores_coop.txt";
@@ -38,7 +36,7 @@ void LoadHighScores(const std::string& fileName, std::vector<int32_t>& table);
 // Reads both tables at start-up.
 void LoadHighScoreTables(HighScores& scores);
 
-// Writes both tables; nothing in an automated run. Under the save lock each file is read
-// again and this run's new scores are merged into it, so two instances on one PC keep each
-// other's scores; the tables in memory take the merged result.
-void SaveHighScores(Game& game);
+// Writes both tables. Under the save lock each file is read again and this run's new scores
+// are merged into it, so two instances on one PC keep each other's scores; the tables in
+// memory take the merged result.
+void SaveHighScores(HighScores& scores);

@@ -2,14 +2,10 @@
 
 #include <cctype>
 
-#include "app/key_bindings.h"
 #include "core/key_value.h"
-#include "game/game.h"
-#include "net/ice_settings.h"
 #include "persist/atomic_file.h"
 #include "persist/data_file.h"
 #include "persist/data_path.h"
-#include "persist/game_settings.h"
 
 std::string SanitizeName(const std::string& text) {
     std::string out;
@@ -39,28 +35,26 @@ std::string FormatSettings(const std::string& playerName, const std::string& lob
     return text;
 }
 
-void LoadSettings(Game& game) {
-    MenuState& menu = game.menu;
+StoredSettings LoadSettings() {
+    StoredSettings stored;
     if (std::optional<std::string> text = ReadFileHead(DataPath(kSettingsFile), kSettingsReadLimit, "\n")) {
-        ParseSettings(*text, menu.playerName, menu.lobbyUrl);
-        ParseIceSettings(*text, game.ice);
-        ParseGameSettings(*text, game.settings);
-        ParseKeyBindings(*text, game.keyBindings);
-        ParseQualitySettings(*text, game.quality);
+        ParseSettings(*text, stored.playerName, stored.lobbyUrl);
+        ParseIceSettings(*text, stored.ice);
+        ParseGameSettings(*text, stored.options);
+        ParseKeyBindings(*text, stored.keys);
+        ParseQualitySettings(*text, stored.quality);
     }
     // The login name would be shown to strangers in the public list of games: the default
     // stays "PLAYER" until the player types a name.
-    if (menu.playerName.empty()) menu.playerName = "PLAYER";
-    menu.storedName = menu.playerName;
-    menu.storedLobbyUrl = menu.lobbyUrl;
+    if (stored.playerName.empty()) stored.playerName = "PLAYER";
+    return stored;
 }
 
-void SaveSettings(const Game& game) {
-    if (game.options.autotest) return;
+void SaveSettings(const StoredSettings& stored) {
     // A failed write keeps the old file and the in-memory values; the next edit tries again.
-    std::string text = FormatSettings(game.menu.storedName, game.menu.storedLobbyUrl) + FormatIceSettings(game.ice) +
-                       FormatGameSettings(game.settings) + FormatKeyBindings(game.keyBindings) +
-                       FormatQualitySettings(game.quality);
+    std::string text = FormatSettings(stored.playerName, stored.lobbyUrl) + FormatIceSettings(stored.ice) +
+                       FormatGameSettings(stored.options) + FormatKeyBindings(stored.keys) +
+                       FormatQualitySettings(stored.quality);
     const std::string path = DataPath(kSettingsFile);
     SaveLock lock;
     if (!WriteFileAtomic(path, text) && lock.held()) RemoveStaleTemporaries(path);

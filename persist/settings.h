@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <string>
 
-struct Game;
+#include "input/key_bindings.h"
+#include "net/ice_settings.h"
+#include "persist/effects_quality_setting.h"
+#include "persist/game_settings.h"
 
 inline constexpr size_t kMaxNameLength = 12;
 inline constexpr const char* kSettingsFile = "settings.txt";
@@ -28,10 +31,18 @@ void ParseSettings(const std::string& text, std::string& playerName, std::string
 // The text SaveSettings writes for these values.
 std::string FormatSettings(const std::string& playerName, const std::string& lobbyUrl);
 
-// Reads settings.txt into game.menu (the values in use and the stored ones), game.ice,
-// game.settings and game.keyBindings; an empty name becomes "PLAYER". Missing file: defaults.
-void LoadSettings(Game& game);
+// Everything settings.txt holds; each part goes to the owner that uses it.
+struct StoredSettings {
+    std::string playerName = "PLAYER";
+    std::string lobbyUrl = kDefaultLobbyUrl;
+    IceSettings ice;
+    GameSettings options;
+    KeyBindings keys;
+    EffectsQuality quality = kDefaultEffectsQuality;
+};
 
-// Writes settings.txt from game.menu's stored name and lobby (never a command-line
-// override) and the same records; nothing in an automated run.
-void SaveSettings(const Game& game);
+// Reads settings.txt; an empty name becomes "PLAYER". Missing file: defaults.
+StoredSettings LoadSettings();
+
+// Writes settings.txt from the records; a failed write keeps the old file.
+void SaveSettings(const StoredSettings& stored);

@@ -2,6 +2,8 @@
 // draws (to pick the effects quality), and a wait for the GPU (for benchmarks).
 #pragma once
 
+#include <cstddef>
+
 #include "platform/raylib.h"
 
 // GL_RENDERER of the current context, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)";
@@ -19,3 +21,7 @@ RenderTexture2D LoadColorRenderTexture(int width, int height);
 
 // Draws what is batched and waits until the GPU has finished all of it (glFinish).
 void FinishGpuWork();
+
+// Copies a texture's RGBA8 pixels, as stored, into rgba (4 x width x height bytes) without
+// allocating; waits for the drawing into it. False, rgba untouched, when it does not fit.
+bool ReadTexturePixels(Texture2D texture, unsigned char* rgba, size_t capacity);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/batch.h"
+#include "platform/gpu.h"
 #include "platform/platform_internal.h"
 #include "platform/raylib.h"
 #include "platform/renderer_internal.h"
@@ -50,6 +52,18 @@ Image LoadImageFromTexture(Texture2D texture) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data);
     return image;
+}
+
+bool ReadTexturePixels(Texture2D texture, unsigned char* rgba, size_t capacity) {
+    if (!renderer.vao || texture.id == 0 || texture.width <= 0 || texture.height <= 0 || rgba == nullptr) return false;
+    if ((size_t)texture.width * (size_t)texture.height * 4 > capacity) return false;
+    FlushBatch();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindTexture(GL_TEXTURE_2D, batch.texture);
+    return true;
 }
 
 // The window's back buffer, the right way up.

@@ -1,4 +1,4 @@
-// Drawing of the arena's entities, used by DrawFrame in its fixed order.
+// Drawing of the arena's entities, used by DrawWorld in its fixed order.
 #pragma once
 
 #include "platform/raylib.h"

@@ -1,61 +1,19 @@
-// The frame's drawing order, the shake camera and the per-frame render.
+// The world's drawing order under the shake camera, and the screen feedback after the settings.
 #include "render/draw_frame.h"
 
-#include "core/version.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/game.h"
 #include "render/canvas.h"
 #include "render/draw_entities.h"
-#include "render/stroke_font.h"
-#include "ui/end_screens.h"
-#include "ui/hud.h"
-#include "ui/online_screens.h"
-#include "ui/options_screens.h"
-#include "ui/title_menu.h"
 
 namespace {
 
 constexpr Color kBackground{4, 3, 12, 255};
-constexpr Color kVersionColor{110, 120, 170, 178};
 
 bool ShowCrosshair(const Game& game) {
     return game.screen == Screen::Playing && game.schemes[game.localSlot].keyboardMouse && game.mouseAimLatch &&
            !game.options.autotest && !game.paused;
-}
-
-void DrawInterface(const Game& game) {
-    DrawFpsOverlay(game);  // under the menus' pointer
-    switch (game.screen) {
-        case Screen::Playing:
-            DrawHud(game);
-            DrawBanners(game);
-            if (game.paused) DrawPauseOverlay(game);
-            break;
-        case Screen::GameOver:
-            DrawHud(game);
-            DrawGameOverScreen(game);
-            break;
-        case Screen::Menu:
-            if (game.menu.page == kPageTitle) {
-                DrawTitleMenu(game);
-            } else if (game.menu.page == kPageOnline) {
-                DrawOnlineMenu(game);
-            } else if (game.menu.page == kPageOptions) {
-                DrawOptionsPage(game);
-            } else if (game.menu.page == kPageControls) {
-                DrawControlsPage(game);
-            } else if (game.menu.page == kPageNotice) {
-                DrawNoticePage(game);
-            } else {
-                DrawOnlineStatusScreen(game);
-            }
-            DrawStrokeText(kVersionLabel, {1258.0f, 694.0f}, 10.0f, kVersionColor, 1.0f, 1.0f);
-            // The system cursor stays hidden for the whole run; the menus answer to the mouse, so they show
-            // a pointer of their own (an automated run has no one at the mouse).
-            if (!game.options.autotest) DrawMenuPointer(game.mouse);
-            break;
-    }
 }
 
 }  // namespace
@@ -80,7 +38,7 @@ Camera2D ShakeCamera(float shake, float u, float v, float w) {
     return cam;
 }
 
-void DrawFrame(const Game& game) {
+void DrawWorld(const Game& game) {
     ClearBackground(kBackground);
     const ScreenFeedback feedback = ScaledFeedback(game);
     const float* noise = game.fx.shakeNoise;
@@ -113,19 +71,4 @@ void DrawFrame(const Game& game) {
     for (const FloatingText& t : game.floatingTexts) DrawFloatingText(t);
     if (ShowCrosshair(game)) DrawCrosshair(game.mouse);
     EndMode2D();
-
-    DrawInterface(game);
-}
-
-void RenderFrame(Game& game) {
-    BeginDrawing();
-    game.postfx.BeginScene();
-    DrawFrame(game);
-    game.postfx.EndScene();
-    const ScreenFeedback feedback = ScaledFeedback(game);
-    // The flash check reads every frame back; otherwise only screenshot frames need the copy.
-    const bool captured = game.autotest.shotDue || (game.options.autotest && game.options.flashCheck);
-    const RenderTexture2D* capture = captured ? &game.autotest.capture : nullptr;
-    game.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
-    EndDrawing();
 }

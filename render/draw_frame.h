@@ -1,19 +1,14 @@
-// World drawing: one complete frame into the scene texture (background grid,
-// every entity under the shaking camera, then the interface of the screen), and
-// the per-frame render that runs it through the post-processing chain.
+// World drawing: the background grid and every entity under the shaking camera, and the
+// screen feedback (shake, flash) after the player's settings.
 #pragma once
 
 #include "platform/raylib.h"
 
 struct Game;
 
-// Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the
-// game only; the shake takes the frame's three numbers from the feedback.
-void DrawFrame(const Game& game);
-// BeginDrawing, DrawFrame into the scene texture, bloom and composite, EndDrawing. In
-// a frame of an automated run that writes a screenshot the composite goes through the
-// capture texture.
-void RenderFrame(Game& game);
+// Clears the scene and draws the world under the shake camera. Reads the game only; the
+// shake takes the frame's three numbers from the feedback.
+void DrawWorld(const Game& game);
 // Shake and flash as the screen shows them, after the player's settings.
 struct ScreenFeedback {
     float shake = 0;       // camera jitter amount, 0..1

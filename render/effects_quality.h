@@ -1,30 +1,12 @@
-// The effects-quality setting: which post-processing chain draws the frame. "full" is
-// the whole chain, "reduced" the cheaper one (see postfx.h), "auto" picks reduced on a
-// renderer that draws on the CPU or once frames stay over budget. Kept in settings.txt
-// as "quality"; "--quality" overrides it for one run.
+// The automatic choice between the two post-processing chains: the setting in force, a
+// software renderer, and the watch over real frame times that reduces the effects.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "persist/effects_quality_setting.h"
+
 struct Game;
-
-enum class EffectsQuality : uint8_t { Full, Reduced, Auto };
-
-inline constexpr EffectsQuality kDefaultEffectsQuality = EffectsQuality::Auto;
-
-// "full", "reduced" or "auto".
-const char* EffectsQualityName(EffectsQuality quality);
-
-// One of the three names, exactly; false (and quality untouched) for anything else.
-bool ParseEffectsQuality(const std::string& text, EffectsQuality& quality);
-
-// Applies the "quality" line of settings.txt (LF or CR LF; other keys are left to their
-// owners). An unknown value keeps the current setting.
-void ParseQualitySettings(const std::string& text, EffectsQuality& quality);
-
-// The settings.txt line when the setting differs from the default, else "".
-std::string FormatQualitySettings(EffectsQuality quality);
 
 // True for GL_RENDERER names of software rasterisers: llvmpipe, softpipe, SwiftShader.
 bool IsSoftwareRenderer(const std::string& rendererName);

@@ -2,8 +2,10 @@
 #include "render/postfx.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/gpu.h"
+#include "render/effects_quality.h"
 #include "render/postfx_shaders.h"
 
 namespace {
@@ -57,6 +59,9 @@ void PostFx::LoadChainTargets() {
         bloomQuarterA = LoadTarget(quarterWidth, quarterHeight);
         bloomQuarterB = LoadTarget(quarterWidth, quarterHeight);
         bloomEighth = LoadTarget(width / 8, height / 8);
+        bloomPixels.assign(4 * static_cast<size_t>(quarterWidth) * static_cast<size_t>(quarterHeight), 0);
+        readBloomBack = IsSoftwareRenderer(GetGpuRendererName());
+        SizeCompositeTiles(tiles, width, height);
     }
     if (!reduced && brightHalf.id == 0) {
         brightHalf = LoadTarget(halfWidth, halfHeight);
@@ -68,22 +73,28 @@ void PostFx::LoadChainTargets() {
 }
 
 void PostFx::LoadShaders() {
-    if (reduced && reducedCompositeShader.id == 0) {
+    if (reduced && reducedComposite[0].id == 0) {
         reducedThresholdShader = LoadShaderFromMemory(nullptr, kReducedThresholdShaderSource);
         reducedBlurShader = LoadShaderFromMemory(nullptr, kReducedBlurShaderSource);
         bloomMixShader = LoadShaderFromMemory(nullptr, kBloomMixShaderSource);
-        reducedCompositeShader = LoadShaderFromMemory(nullptr, kReducedCompositeShaderSource);
+        for (int form = 0; form < kTileForms; ++form) {
+            const std::string source = std::string(kReducedCompositeSwitches[form]) + kReducedCompositeBody;
+            const Shader& s = reducedComposite[form] = LoadShaderFromMemory(nullptr, source.c_str());
+            CompositeLocations& loc = compositeLoc[form];
+            if ((form & kTileBloom) != 0) {
+                loc.bloomTex = GetShaderLocation(s, "bloomTex");
+                loc.bloomIntensity = GetShaderLocation(s, "bloomIntensity");
+            }
+            if ((form & kTileAberration) != 0) loc.aberration = GetShaderLocation(s, "aberration");
+            loc.flash = GetShaderLocation(s, "flash");
+            loc.resolution = GetShaderLocation(s, "resolution");
+        }
         reducedLoc.threshold = GetShaderLocation(reducedThresholdShader, "threshold");
         reducedLoc.texel = GetShaderLocation(reducedThresholdShader, "texel");
         reducedLoc.dir = GetShaderLocation(reducedBlurShader, "dir");
         reducedLoc.mixDir = GetShaderLocation(bloomMixShader, "dir");
         reducedLoc.mixTightDir = GetShaderLocation(bloomMixShader, "tightDir");
         reducedLoc.tightTex = GetShaderLocation(bloomMixShader, "tightTex");
-        reducedLoc.bloomTex = GetShaderLocation(reducedCompositeShader, "bloomTex");
-        reducedLoc.bloomIntensity = GetShaderLocation(reducedCompositeShader, "bloomIntensity");
-        reducedLoc.aberration = GetShaderLocation(reducedCompositeShader, "aberration");
-        reducedLoc.flash = GetShaderLocation(reducedCompositeShader, "flash");
-        reducedLoc.resolution = GetShaderLocation(reducedCompositeShader, "resolution");
     }
     if (!reduced && compositeShader.id == 0) {
         thresholdShader = LoadShaderFromMemory(nullptr, kThresholdShaderSource);
@@ -109,7 +120,8 @@ void PostFx::SetReduced(bool useReduced) {
 
 void PostFx::Unload() {
     for (const Shader& s : {thresholdShader, blurShader, compositeShader, reducedThresholdShader, reducedBlurShader,
-                            bloomMixShader, reducedCompositeShader}) {
+                            bloomMixShader, reducedComposite[0], reducedComposite[1], reducedComposite[2],
+                            reducedComposite[3]}) {
         if (s.id != 0) UnloadShader(s);
     }
     for (const RenderTexture2D& t : {scene, brightHalf, blurHalfA, blurHalfB, blurQuarterA, blurQuarterB,
@@ -209,30 +221,22 @@ void PostFx::FinalPass(float aberration, float flash, float time, const RenderTe
     const Rectangle box = LetterboxRect();
     // The reduced composite overwrites every pixel it covers, so only bars need the clear.
     if (!reduced || box.x >= 0.5f || box.y >= 0.5f) ClearBackground(BLACK);
-    const Vector2 resolution{static_cast<float>(width), static_cast<float>(height)};
     auto composite = [&](Rectangle dest) {
         if (reduced) {
-            const Shader& s = reducedCompositeShader;
-            BeginReplaceMode();
-            BeginShaderMode(s);
-            SetShaderValueTexture(s, reducedLoc.bloomTex, bloomQuarterA.texture);
-            SetShaderValue(s, reducedLoc.bloomIntensity, &bloomIntensity, SHADER_UNIFORM_FLOAT);
-            SetShaderValue(s, reducedLoc.aberration, &aberration, SHADER_UNIFORM_FLOAT);
-            SetShaderValue(s, reducedLoc.flash, &flash, SHADER_UNIFORM_FLOAT);
-            SetShaderValue(s, reducedLoc.resolution, &resolution, SHADER_UNIFORM_VEC2);
-        } else {
-            BeginShaderMode(compositeShader);
-            SetShaderValueTexture(compositeShader, bloomTexLoc, blurHalfB.texture);
-            SetShaderValueTexture(compositeShader, bloomTex2Loc, blurQuarterB.texture);
-            SetShaderValue(compositeShader, bloomIntensityLoc, &bloomIntensity, SHADER_UNIFORM_FLOAT);
-            SetShaderValue(compositeShader, aberrationLoc, &aberration, SHADER_UNIFORM_FLOAT);
-            SetShaderValue(compositeShader, flashLoc, &flash, SHADER_UNIFORM_FLOAT);
-            SetShaderValue(compositeShader, timeLoc, &time, SHADER_UNIFORM_FLOAT);
-            SetShaderValue(compositeShader, resolutionLoc, &resolution, SHADER_UNIFORM_VEC2);
+            ReducedComposite(aberration, flash, dest);
+            return;
         }
+        const Vector2 resolution{static_cast<float>(width), static_cast<float>(height)};
+        BeginShaderMode(compositeShader);
+        SetShaderValueTexture(compositeShader, bloomTexLoc, blurHalfB.texture);
+        SetShaderValueTexture(compositeShader, bloomTex2Loc, blurQuarterB.texture);
+        SetShaderValue(compositeShader, bloomIntensityLoc, &bloomIntensity, SHADER_UNIFORM_FLOAT);
+        SetShaderValue(compositeShader, aberrationLoc, &aberration, SHADER_UNIFORM_FLOAT);
+        SetShaderValue(compositeShader, flashLoc, &flash, SHADER_UNIFORM_FLOAT);
+        SetShaderValue(compositeShader, timeLoc, &time, SHADER_UNIFORM_FLOAT);
+        SetShaderValue(compositeShader, resolutionLoc, &resolution, SHADER_UNIFORM_VEC2);
         DrawTexturePro(scene.texture, FlippedSource(scene.texture), dest, {0.0f, 0.0f}, 0.0f, WHITE);
         EndShaderMode();
-        if (reduced) EndBlendMode();
     };
     if (capture == nullptr) {
         composite(box);
@@ -242,6 +246,58 @@ void PostFx::FinalPass(float aberration, float flash, float time, const RenderTe
     composite({0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
     EndTextureMode();
     DrawTexturePro(capture->texture, FlippedSource(capture->texture), box, {0.0f, 0.0f}, 0.0f, WHITE);
+}
+
+void PostFx::ReducedComposite(float aberration, float flash, Rectangle dest) const {
+    // The tiles' forms come from the finished bloom: dark tiles skip its fetch. Without
+    // the read-back every tile takes the complete form.
+    if (!readBloomBack || !ReadTexturePixels(bloomQuarterA.texture, bloomPixels.data(), bloomPixels.size())) {
+        std::fill(tiles.forms.begin(), tiles.forms.end(), static_cast<uint8_t>(kTileBloom | kTileAberration));
+    } else {
+        ChooseCompositeTileForms(tiles, bloomPixels.data(), quarterWidth, quarterHeight, aberration);
+    }
+    const Vector2 resolution{static_cast<float>(width), static_cast<float>(height)};
+    const float sx = dest.width / static_cast<float>(width), sy = dest.height / static_cast<float>(height);
+    // Unfiltered reads here; the bright pass filters the same texture.
+    SetTextureFilter(scene.texture, TEXTURE_FILTER_POINT);
+    BeginReplaceMode();
+    for (int form = 0; form < kTileForms; ++form) {
+        if (std::find(tiles.forms.begin(), tiles.forms.end(), form) == tiles.forms.end()) continue;
+        const Shader& s = reducedComposite[form];
+        const CompositeLocations& loc = compositeLoc[form];
+        BeginShaderMode(s);
+        SetShaderValueTexture(s, loc.bloomTex, bloomQuarterA.texture);
+        SetShaderValue(s, loc.bloomIntensity, &bloomIntensity, SHADER_UNIFORM_FLOAT);
+        SetShaderValue(s, loc.aberration, &aberration, SHADER_UNIFORM_FLOAT);
+        SetShaderValue(s, loc.flash, &flash, SHADER_UNIFORM_FLOAT);
+        SetShaderValue(s, loc.resolution, &resolution, SHADER_UNIFORM_VEC2);
+        for (int row = 0; row < tiles.rows; ++row) {
+            const uint8_t* forms = tiles.forms.data() + static_cast<size_t>(row * tiles.columns);
+            for (int column = 0; column < tiles.columns;) {
+                if (forms[column] != form) {
+                    ++column;
+                    continue;
+                }
+                // One quad per run of tiles of this form: fewer, larger triangles rasterise faster.
+                int end = column + 1;
+                while (end < tiles.columns && forms[end] == form) ++end;
+                const TileRect first = CompositeTileRect(tiles, column, row);
+                const TileRect last = CompositeTileRect(tiles, end - 1, row);
+                column = end;
+                // Neighbouring quads compute their shared edge alike, so no pixel falls between them.
+                const float x0 = dest.x + static_cast<float>(first.x0) * sx;
+                const float x1 = dest.x + static_cast<float>(last.x1) * sx;
+                const float y0 = dest.y + static_cast<float>(first.y0) * sy;
+                const float y1 = dest.y + static_cast<float>(first.y1) * sy;
+                const Rectangle source{static_cast<float>(first.x0), static_cast<float>(height - first.y1),
+                                       static_cast<float>(last.x1 - first.x0), -static_cast<float>(first.y1 - first.y0)};
+                DrawTexturePro(scene.texture, source, {x0, y0, x1 - x0, y1 - y0}, {0.0f, 0.0f}, 0.0f, WHITE);
+            }
+        }
+        EndShaderMode();
+    }
+    EndBlendMode();
+    SetTextureFilter(scene.texture, TEXTURE_FILTER_BILINEAR);
 }
 
 namespace {

@@ -5,12 +5,16 @@
 //
 // A reduced chain gives the same composition at about a quarter of the cost where
 // the GPU is slow or the driver draws on the CPU: the bloom is built at quarter and
-// eighth resolution and the composite reads one bloom texture. Each chain is created
+// eighth resolution and the composite reads one bloom texture, tile by tile in the
+// cheapest form that gives the same pixels (composite_tiles.h). Each chain is created
 // the first time it is needed.
 #pragma once
 
+#include <vector>
+
 #include "platform/raylib.h"
 #include "render/canvas.h"
+#include "render/composite_tiles.h"
 
 struct PostFx {
     float bloomIntensity = 1.0f;  // multiplies both bloom layers
@@ -32,11 +36,19 @@ struct PostFx {
     bool reduced = false;  // which chain Composite runs
     RenderTexture2D bloomQuarterA{}, bloomQuarterB{};  // bloomQuarterA ends as both bloom layers mixed
     RenderTexture2D bloomEighth{};                     // the wide layer, blurred across
-    Shader reducedThresholdShader{}, reducedBlurShader{}, bloomMixShader{}, reducedCompositeShader{};
+    Shader reducedThresholdShader{}, reducedBlurShader{}, bloomMixShader{};
+    Shader reducedComposite[kTileForms]{};  // indexed by the tile form bits
     struct ReducedLocations {
         int threshold = -1, texel = -1, dir = -1, mixDir = -1, mixTightDir = -1, tightTex = -1;
-        int bloomTex = -1, bloomIntensity = -1, aberration = -1, flash = -1, resolution = -1;
     } reducedLoc;
+    struct CompositeLocations {
+        int bloomTex = -1, bloomIntensity = -1, aberration = -1, flash = -1, resolution = -1;
+    } compositeLoc[kTileForms];
+    // Per-frame scratch of the reduced composite, sized at load: the bloom read back and
+    // the form of every tile.
+    bool readBloomBack = false;  // only where the renderer draws on the CPU: elsewhere a read-back stalls it
+    mutable std::vector<unsigned char> bloomPixels;
+    mutable CompositeTiles tiles;
 
     // Once, after the window exists: the scene texture and the chain Composite will run
     // (the full chain: six render textures and three shaders).
@@ -67,4 +79,6 @@ struct PostFx {
 
 private:
     void LoadChainTargets();
+    // The reduced chain's composite of the scene into dest, tile by tile.
+    void ReducedComposite(float aberration, float flash, Rectangle dest) const;
 };

@@ -153,11 +153,19 @@ void main() {
 }
 )";
 
-// The composite with one bloom fetch. The scene is read texel by texel (the canvas is
-// shown at its own size, or scaled without filtering); the scanline wave is a parabola
-// that matches the sine on every row of the canvas.
-inline constexpr const char* kReducedCompositeShaderSource = R"(
-#version 330
+// The composite, in four forms picked per tile (see composite_tiles.h): each source is
+// its switches followed by kReducedCompositeBody, and a switched-off fetch is compiled
+// out. The scene is read unfiltered (the canvas is shown at its own size, or scaled
+// without filtering), and the aberration moves by whole texels so that under half a
+// texel it reads the texel itself; the scanline wave is a parabola that matches the
+// sine on every row of the canvas.
+inline constexpr const char* kReducedCompositeSwitches[4] = {
+    "#version 330\nconst bool bloomed = false;\nconst bool shifted = false;\n",
+    "#version 330\nconst bool bloomed = true;\nconst bool shifted = false;\n",
+    "#version 330\nconst bool bloomed = false;\nconst bool shifted = true;\n",
+    "#version 330\nconst bool bloomed = true;\nconst bool shifted = true;\n",
+};
+inline constexpr const char* kReducedCompositeBody = R"(
 in vec2 fragTexCoord;
 uniform sampler2D texture0;
 uniform sampler2D bloomTex;
@@ -168,16 +176,16 @@ uniform vec2 resolution;
 out vec4 finalColor;
 void main() {
     vec2 uv = fragTexCoord;
-    vec2 p = uv * resolution;
     vec2 c = uv - 0.5;
     float r2 = dot(c, c);
-    vec2 off = c * (aberration * (0.5 + r2 * 2.5)) * resolution;
-    ivec2 last = ivec2(resolution) - 1;
-    vec3 scene = vec3(texelFetch(texture0, clamp(ivec2(p + off), ivec2(0), last), 0).r,
-                      texelFetch(texture0, ivec2(p), 0).g,
-                      texelFetch(texture0, clamp(ivec2(p - off), ivec2(0), last), 0).b);
-    vec3 col = scene + texture(bloomTex, uv).rgb * bloomIntensity;
-    float u = fract(p.y * 0.5) * 2.0 - 1.0;
+    vec3 col = texture(texture0, uv).rgb;
+    if (shifted) {
+        vec2 off = floor(c * (aberration * (0.5 + r2 * 2.5)) * resolution + 0.5) / resolution;
+        col.r = texture(texture0, uv + off).r;
+        col.b = texture(texture0, uv - off).b;
+    }
+    if (bloomed) col += texture(bloomTex, uv).rgb * bloomIntensity;
+    float u = fract(uv.y * resolution.y * 0.5) * 2.0 - 1.0;
     col *= (0.955 - 0.18 * u * (1.0 - abs(u))) * (1.0 - 0.5 * smoothstep(0.25, 0.95, sqrt(r2 + r2)));
     finalColor = vec4(col + flash, 1.0);
 }

@@ -1,38 +1,74 @@
 #!/usr/bin/env python3
-"""Prints the folder-level include graph of the game's sources and any include circle.
+"""Prints the folder-level include graph of the game's sources and checks its layering.
 
-Each line "a -> b (n)" says n files of folder a include a header of folder b. Then the
-circles among the layered folders (game, world, fx, net), each with the files behind its
-edges, and any way back up to game from world, fx or net through the other folders (the
-Game owns app, ui, render and persist, which read it back, so a path through them closes
-a circle too). The match's library (core, world, match) must include nothing outside it.
-The exit status is 1 when there is any of these.
+Each line "a -> b (n)" says n files of folder a include a header of folder b. The folders
+are layered, lowest first, as LAYERS lists them; a folder includes only folders below it.
+Then come any include circle, any include from a folder to one not below it (with the files
+behind it) besides the PENDING ones still to be cut, any folder with sources that LAYERS does not place, and any include out of the
+match library or the replay library. The exit status is 1 when there is any of these.
 """
 import re
 import sys
 from collections import defaultdict
 from pathlib import Path
 
-SOURCE_DIRS = ["app", "core", "game", "match", "world", "fx", "render", "ui", "audio", "persist", "net", "platform"]
-LAYERED = {"game", "match", "world", "fx", "net"}
-# Linked alone by the headless match: no window, audio, files or network.
-MATCH_LIBRARY = {"core", "world", "match"}
+# Lowest first: each folder may include only the folders before it.
+LAYERS = [
+    "core",      # vector math, generator, records shared by all
+    "platform",  # SDL2 + OpenGL behind raylib's names
+    "world",     # the arena's records and rules
+    "match",     # the headless match
+    "replay",    # replay files and the match played from them
+    "input",     # device snapshot, input mapping, key bindings
+    "audio",     # synthesiser, sound bank, music
+    "fx",        # the presentation of events: particles, grid, texts
+    "net",       # lobby client, peer link, wire, sync records
+    "persist",   # data folder, settings, high scores, replay files
+    "game",      # the Game: match, presentation and online play composed
+    "render",    # drawing the world, post-processing
+    "ui",        # HUD, menus and screens, drawn from a read-only frame view
+    "app",       # the App: the frame step, menus' requests, options, the automated run
+    "verify",    # lumivex-verify, a program on the replay library
+    "tools",     # lumivex_icons, a program on the drawing
+]
+RANK = {folder: rank for rank, folder in enumerate(LAYERS)}
+# Folders that hold no C++ sources of the game (or only tests and scripts).
+NOT_LAYERED = {"tests", "bench", "fuzz", "scripts", "lobby", "dist", "cmake", "build"}
+# Libraries linked alone: the headless match, and the verifier's replay library on it.
+LIBRARIES = {
+    "match library": {"core", "world", "match"},
+    "replay library": {"core", "world", "match", "replay"},
+}
+# Upward includes that remain until the App owns the menu, the options, the automated run and
+# the post-processing that game/game.h still holds: (from, to) -> the files. Any other upward
+# include fails, and so does an entry here that no longer occurs, so the list only shrinks.
+PENDING = {
+    ("game", "app"): {"game.h"},
+    ("game", "render"): {"game.h"},
+    ("game", "ui"): {"game.h", "online_session.cpp"},
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
+SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
+
+
+def sources(folder):
+    return sorted(p for p in folder.iterdir() if p.is_file() and SOURCE.search(p.name))
 
 
 def edges(root):
     graph = defaultdict(lambda: defaultdict(set))
-    for folder in SOURCE_DIRS:
-        for path in sorted((root / folder).glob("*.[ch]*")):
+    for folder in LAYERS:
+        if not (root / folder).is_dir():
+            continue
+        for path in sources(root / folder):
             for target in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
-                if target != folder and target in SOURCE_DIRS:
+                if target != folder and target in RANK:
                     graph[folder][target].add(path.name)
     return graph
 
 
-def circles(graph, folders):
-    # Tarjan's strongly connected components over the given folders' edges; groups of more
-    # than one folder are circles.
+def circles(graph):
+    # Tarjan's strongly connected components; groups of more than one folder are circles.
     index, low, stack, on_stack, groups = {}, {}, [], set(), []
 
     def visit(v):
@@ -40,8 +76,6 @@ def circles(graph, folders):
         stack.append(v)
         on_stack.add(v)
         for w in graph.get(v, {}):
-            if w not in folders:
-                continue
             if w not in index:
                 visit(w)
                 low[v] = min(low[v], low[w])
@@ -56,66 +90,73 @@ def circles(graph, folders):
                 if w == v:
                     break
             if len(group) > 1:
-                groups.append(sorted(group))
+                groups.append(sorted(group, key=RANK.get))
 
-    for v in folders:
+    for v in LAYERS:
         if v not in index:
             visit(v)
     return groups
 
 
-def path_to(graph, start, goal):
-    # Breadth-first: the shortest chain of folders from start to goal, or None.
-    previous = {start: None}
-    queue = [start]
-    while queue:
-        v = queue.pop(0)
-        if v == goal:
-            chain = []
-            while v is not None:
-                chain.append(v)
-                v = previous[v]
-            return chain[::-1]
-        for w in sorted(graph.get(v, {})):
-            if w not in previous:
-                previous[w] = v
-                queue.append(w)
-    return None
+def unplaced(root):
+    # Top-level folders with C++ sources that LAYERS does not place.
+    found = []
+    for folder in sorted(p for p in root.iterdir() if p.is_dir() and not p.name.startswith(".")):
+        name = folder.name
+        if name in RANK or name in NOT_LAYERED or name.startswith("build"):
+            continue
+        if sources(folder):
+            found.append(name)
+    return found
 
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent)
     graph = edges(root)
-    for folder in SOURCE_DIRS:
-        for target, files in sorted(graph.get(folder, {}).items()):
+    for folder in LAYERS:
+        for target, files in sorted(graph.get(folder, {}).items(), key=lambda item: RANK[item[0]]):
             print(f"{folder} -> {target} ({len(files)})")
-    groups = circles(graph, [f for f in SOURCE_DIRS if f in LAYERED])
+    failed = False
+
+    # Circles are judged without the pending edges, which close the one they are known for.
+    strict = {a: {b: files - PENDING.get((a, b), set()) for b, files in targets.items()} for a, targets in graph.items()}
+    strict = {a: {b: files for b, files in targets.items() if files} for a, targets in strict.items()}
+    groups = circles(strict)
     for group in groups:
+        failed = True
         print("circle: " + " <-> ".join(group))
-        # The files behind each edge inside the circle, to show where to cut.
-        for a in group:
-            for b in group:
-                if b in graph.get(a, {}):
-                    print(f"  {a} -> {b}: {' '.join(sorted(graph[a][b]))}")
     if not groups:
-        print("no circles among " + ", ".join(sorted(LAYERED)))
-    upward = False
-    for lower in sorted(LAYERED - {"game"}):
-        chain = path_to(graph, lower, "game")
-        if chain:
-            upward = True
-            print("back up to game: " + " -> ".join(chain))
+        print(f"no circles among the {len(LAYERS)} folders" + (" once the pending includes are cut" if PENDING else ""))
+
+    upward = [(a, b) for a in LAYERS for b in strict.get(a, {}) if RANK[b] >= RANK[a]]
+    for a, b in sorted(upward, key=lambda edge: (RANK[edge[0]], RANK[edge[1]])):
+        failed = True
+        print(f"upward include {a} -> {b}: {' '.join(sorted(strict[a][b]))}")
     if not upward:
-        print("no way back up to game from " + ", ".join(sorted(LAYERED - {"game"})))
-    outside = False
-    for folder in sorted(MATCH_LIBRARY):
-        for target, files in sorted(graph.get(folder, {}).items()):
-            if target not in MATCH_LIBRARY:
-                outside = True
-                print(f"match library includes {target}: {folder}/ {' '.join(sorted(files))}")
-    if not outside:
-        print("the match library (" + ", ".join(sorted(MATCH_LIBRARY)) + ") includes only itself")
-    return 1 if groups or upward or outside else 0
+        print("no include from a folder to one not below it: " + " < ".join(LAYERS))
+    for (a, b), files in sorted(PENDING.items()):
+        present = graph.get(a, {}).get(b, set()) & files
+        if present:
+            print(f"pending upward include {a} -> {b}: {' '.join(sorted(present))}")
+        gone = files - present
+        if gone:
+            failed = True
+            print(f"pending include {a} -> {b} no longer in {' '.join(sorted(gone))}: take it off the list")
+
+    for name in unplaced(root):
+        failed = True
+        print(f"folder {name}/ holds sources but has no place in the layers")
+
+    for library, folders in LIBRARIES.items():
+        outside = False
+        for folder in sorted(folders, key=RANK.get):
+            for target, files in sorted(graph.get(folder, {}).items()):
+                if target not in folders:
+                    outside = failed = True
+                    print(f"{library} includes {target}: {folder}/ {' '.join(sorted(files))}")
+        if not outside:
+            print(f"the {library} ({', '.join(sorted(folders, key=RANK.get))}) includes only itself")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -8,6 +8,8 @@
 #include "core/palette.h"
 #include "fx/events.h"
 #include "game/game.h"
+#include "game/saved_data.h"
+#include "input/input.h"
 #include "net/lobby_protocol.h"
 #include "ui/options.h"
 
@@ -58,27 +60,21 @@ float MenuItemY(const Game& game, int32_t index) {
 
 // ---- Raw input --------------------------------------------------------------------
 
-MenuRawInput ReadMenuRawInput(const Game& game) {
+MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse) {
     MenuRawInput p;
-    for (int c = GetCharPressed(); c != 0; c = GetCharPressed()) {
-        if (p.typedCount < static_cast<int>(std::size(p.typed))) p.typed[p.typedCount++] = c;
-    }
-    p.backspace = IsKeyPressed(KEY_BACKSPACE) || IsKeyPressedRepeat(KEY_BACKSPACE);
-    p.copyCode = IsKeyPressed(KEY_C);
-    const bool ctrl = IsKeyDown(KEY_LEFT_CONTROL) || IsKeyDown(KEY_RIGHT_CONTROL);
-    const bool shift = IsKeyDown(KEY_LEFT_SHIFT) || IsKeyDown(KEY_RIGHT_SHIFT);
-    if ((ctrl && IsKeyPressed(KEY_V)) || (shift && IsKeyPressed(KEY_INSERT))) {
-        if (const char* clip = GetClipboardText()) p.pasted = clip;
-    }
-    p.mouse = game.mouse;
-    Vector2 delta = GetMouseDelta();
-    p.mouseMoved = delta.x != 0 || delta.y != 0;
-    p.click = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
-    p.pressedKey = GetKeyPressed();
-    for (int pad = 0; pad < kDeviceGamepads; ++pad) {
-        if (!IsGamepadAvailable(pad)) continue;
+    p.typedCount = devices.typedCount;
+    std::copy(devices.typed, devices.typed + devices.typedCount, p.typed);
+    p.backspace = devices.keyPressed[KEY_BACKSPACE] || devices.keyRepeated[KEY_BACKSPACE];
+    p.copyCode = devices.keyPressed[KEY_C];
+    p.pasted = devices.pasted;
+    p.mouse = mouse;
+    p.mouseMoved = devices.mouseDelta.x != 0 || devices.mouseDelta.y != 0;
+    p.click = devices.mousePressed[MOUSE_BUTTON_LEFT];
+    p.pressedKey = devices.firstPressedKey;
+    for (const DeviceState::Pad& pad : devices.pads) {
+        if (!pad.available) continue;
         ++p.gamepads;
-        for (int b = 0; b < kDeviceGamepadButtons && !p.padButton; ++b) p.padButton = IsGamepadButtonPressed(pad, b);
+        for (int b = 0; b < kDeviceGamepadButtons && !p.padButton; ++b) p.padButton = pad.pressed[b];
     }
     return p;
 }
@@ -274,7 +270,9 @@ void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuRawInput&
 
 }  // namespace
 
-void RunMenu(Game& game, float dt, const MenuKeys& keys) { RunMenuWith(game, dt, keys, ReadMenuRawInput(game)); }
+void RunMenu(Game& game, float dt, const MenuKeys& keys, const DeviceState& devices) {
+    RunMenuWith(game, dt, keys, ReadMenuRawInput(devices, game.mouse));
+}
 
 void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw) {
     game.menu.gamepads = raw.gamepads;

@@ -11,6 +11,7 @@
 #include "platform/raylib.h"
 
 struct Game;
+struct DeviceState;
 struct MenuKeys;
 
 // Menu pages.
@@ -73,7 +74,7 @@ struct MenuState {
 
 // Everything the menu reads from the devices besides the MenuKeys of the frame:
 // typed text, the edit keys, the mouse, the first key and any pad button that
-// went down. RunMenu polls it, tests fill it in.
+// went down. RunMenu takes it from the frame's device snapshot, tests fill it in.
 struct MenuRawInput {
     int typed[16] = {};  // Unicode code points typed this frame, in order
     int typedCount = 0;
@@ -88,11 +89,12 @@ struct MenuRawInput {
     int32_t gamepads = 0;    // gamepads connected
 };
 
-// Polls keyboard characters, Backspace, C, the paste keys, the mouse, the first key and
+// The menu's raw input from the frame's device snapshot: typed characters, Backspace
+// (pressed or repeating), C, pasted text, the mouse (canvas coordinates), the first key and
 // the gamepad buttons pressed this frame.
-MenuRawInput ReadMenuRawInput(const Game& game);
+MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse);
 // One frame of the menu while the screen is Menu. dt in seconds.
-void RunMenu(Game& game, float dt, const MenuKeys& keys);
+void RunMenu(Game& game, float dt, const MenuKeys& keys, const DeviceState& devices);
 // The same with the raw devices given.
 void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw);
 // Performs the action of item `index` on the current page (pages 0 and 1).

@@ -6,9 +6,10 @@
 #include <cctype>
 #include <iterator>
 
-#include "app/input.h"
+#include "input/input.h"
 #include "audio/sound_bank.h"
 #include "game/game.h"
+#include "game/saved_data.h"
 #include "persist/settings.h"
 #include "render/effects_quality.h"
 #include "ui/menu.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/key_bindings.h"
+#include "input/key_bindings.h"
 
 struct Game;
 struct MenuKeys;

@@ -8,6 +8,7 @@
 #include "fx/emitters.h"
 #include "game/game.h"
 #include "render/draw_frame.h"
+#include "ui/screen.h"
 #include "tests/match/scripted_match.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "game/game.h"
+#include "game/saved_data.h"
 #include "net/ice_settings.h"
 #include "net/peer_link.h"
 #include "persist/settings.h"

@@ -15,6 +15,7 @@
 
 #include "app/startup.h"
 #include "game/game.h"
+#include "game/saved_data.h"
 #include "persist/atomic_file.h"
 #include "persist/data_file.h"
 #include "persist/data_path.h"

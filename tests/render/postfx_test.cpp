@@ -138,14 +138,15 @@ TEST_F(PostFxRender, FullFlashTurnsTheFrameWhite) {
 
 TEST_F(PostFxRender, EachChainIsMadeWhenFirstNeeded) {
     EXPECT_EQ(fx.bloomQuarterA.id, 0u);  // loaded for full only
-    EXPECT_EQ(fx.reducedCompositeShader.id, 0u);
+    EXPECT_EQ(fx.reducedComposite[0].id, 0u);
     fx.SetReduced(true);
     EXPECT_EQ(fx.bloomQuarterB.texture.width, 320);
     EXPECT_EQ(fx.bloomEighth.texture.width, 160);
     EXPECT_EQ(fx.bloomEighth.texture.height, 90);
-    EXPECT_TRUE(IsShaderValid(fx.reducedCompositeShader));
+    for (const Shader& s : fx.reducedComposite) EXPECT_TRUE(IsShaderValid(s));
+    const PostFx::CompositeLocations& whole = fx.compositeLoc[kTileBloom | kTileAberration];
     for (int loc : {fx.reducedLoc.threshold, fx.reducedLoc.texel, fx.reducedLoc.dir, fx.reducedLoc.mixDir, fx.reducedLoc.tightTex,
-                    fx.reducedLoc.bloomTex, fx.reducedLoc.aberration, fx.reducedLoc.flash, fx.reducedLoc.resolution}) {
+                    whole.bloomTex, whole.aberration, whole.flash, whole.resolution}) {
         EXPECT_GE(loc, 0);
     }
     const unsigned fullComposite = fx.compositeShader.id;

@@ -20,6 +20,7 @@
 #include "platform/render_stats.h"
 #include "render/draw_entities.h"
 #include "render/draw_frame.h"
+#include "ui/screen.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "core/palette.h"
 #include "game/game.h"
+#include "input/input.h"
 #include "tests/net/lobby_fake_http.h"
 #include "tests/ui/menu_fixture.h"
 #include "ui/hud.h"
@@ -33,6 +34,42 @@ TEST(LevelLabel, BossEveryFourthLevel) {
         const char* want;
     } cases[] = {{1, "LEVEL 1"}, {3, "LEVEL 3"}, {4, "BOSS 1"}, {5, "LEVEL 4"}, {8, "BOSS 2"}, {9, "LEVEL 7"}};
     for (const Case& c : cases) EXPECT_EQ(LevelLabel(c.level), c.want);
+}
+
+// The menu's raw input comes from the frame's snapshot: nothing is read from the devices twice.
+TEST(MenuRawInput, FromTheDeviceSnapshot) {
+    DeviceState d;
+    d.typed[0] = 'A';
+    d.typed[1] = '7';
+    d.typedCount = 2;
+    d.keyRepeated[KEY_BACKSPACE] = true;
+    d.keyPressed[KEY_C] = true;
+    d.pasted = "K2M4X";
+    d.mouseDelta = {0, 3};
+    d.mousePressed[MOUSE_BUTTON_LEFT] = true;
+    d.firstPressedKey = KEY_C;
+    d.pads[1].available = true;
+    d.pads[3].available = true;
+    d.pads[3].pressed[GAMEPAD_BUTTON_RIGHT_FACE_DOWN] = true;
+    const MenuRawInput raw = ReadMenuRawInput(d, {320, 200});
+    ASSERT_EQ(raw.typedCount, 2);
+    EXPECT_EQ(raw.typed[0], 'A');
+    EXPECT_EQ(raw.typed[1], '7');
+    EXPECT_TRUE(raw.backspace);
+    EXPECT_TRUE(raw.copyCode);
+    EXPECT_EQ(raw.pasted, "K2M4X");
+    EXPECT_EQ(raw.mouse.x, 320);
+    EXPECT_EQ(raw.mouse.y, 200);
+    EXPECT_TRUE(raw.mouseMoved);
+    EXPECT_TRUE(raw.click);
+    EXPECT_EQ(raw.pressedKey, KEY_C);
+    EXPECT_EQ(raw.gamepads, 2);
+    EXPECT_TRUE(raw.padButton);
+
+    const MenuRawInput idle = ReadMenuRawInput(DeviceState{}, {});
+    EXPECT_EQ(idle.typedCount, 0);
+    EXPECT_FALSE(idle.backspace || idle.copyCode || idle.mouseMoved || idle.click || idle.padButton);
+    EXPECT_EQ(idle.gamepads, 0);
 }
 
 TEST_F(MenuTest, KeysWrapAroundTheItems) {

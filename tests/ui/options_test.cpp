@@ -8,6 +8,7 @@
 
 #include "audio/sound_bank.h"
 #include "game/game.h"
+#include "game/saved_data.h"
 #include "persist/settings.h"
 #include "tests/ui/menu_fixture.h"
 

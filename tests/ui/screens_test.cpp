@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "tests/net/wait_for.h"
 #include "render/draw_frame.h"
+#include "ui/screen.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
 #include "ui/menu.h"

@@ -5,8 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
-#include "app/input.h"
+#include "input/input.h"
 #include "game/game.h"
 
 namespace {
@@ -97,6 +98,44 @@ TEST(MenuKeys, EscapeAndAltEnter) {
 }
 
 ControlScheme SinglePlayer(int pad = -1) { return {true, true, false, pad}; }
+
+// The keys the frame step, the pause screen and a watched replay read, all from the snapshot.
+TEST(MenuKeys, LeaveFpsAndReplayKeys) {
+    struct Case {
+        std::vector<int> keys;
+        int backPad;  // the pad whose Back button went down, -1 for none
+        bool leave, fps;
+        int32_t speed;
+        bool skip;
+    };
+    const Case cases[] = {
+        {{}, -1, false, false, 0, false},
+        {{KEY_Q}, -1, true, false, 0, false},
+        {{KEY_BACKSPACE}, -1, true, false, 0, false},
+        {{}, 0, true, false, 0, false},
+        {{}, 1, false, false, 0, false},  // only the first pad's Back leaves
+        {{KEY_F3}, -1, false, true, 0, false},
+        {{KEY_THREE}, -1, false, false, 3, false},
+        {{KEY_ONE, KEY_FOUR}, -1, false, false, 4, false},  // the fastest of two wins
+        {{KEY_N}, -1, false, false, 0, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        DeviceState d;
+        for (int key : c.keys) d.keyDown[key] = d.keyPressed[key] = true;
+        if (c.backPad >= 0) {
+            d.pads[c.backPad].available = true;
+            d.pads[c.backPad].pressed[GAMEPAD_BUTTON_MIDDLE_LEFT] = true;
+        }
+        MenuKeyRepeat repeat;
+        const MenuKeys k = ReadMenuKeys(d, repeat, kFrame, true);  // a text field changes none of them
+        EXPECT_EQ(k.leave, c.leave);
+        EXPECT_EQ(k.fpsToggle, c.fps);
+        EXPECT_EQ(k.playbackSpeed, c.speed);
+        EXPECT_EQ(k.skipLevel, c.skip);
+    }
+}
 
 TEST(PlayerInputMapping, DiagonalKeysAreNormalised) {
     DeviceState d;
@@ -230,7 +269,7 @@ TEST(ControlSchemes, AssignmentByModeRoleAndPadCount) {
         game->mode = c.mode;
         game->netRole = c.role;
         game->localSlot = c.role == NetRole::Guest ? 1 : 0;
-        AssignControlSchemes(*game, c.pads);
+        AssignControlSchemes(game->schemes, game->mode, game->netRole, game->localSlot, c.pads);
         for (int slot = 0; slot < 2; ++slot) {
             const ControlScheme& got = game->schemes[slot];
             EXPECT_EQ(got.keyboardMouse, c.want[slot].keyboardMouse);

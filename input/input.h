@@ -1,16 +1,16 @@
-// Input mapping: which devices steer which ship, the nine global keys of a frame,
+// Input mapping: which devices steer which ship, the global keys of a frame,
 // and one PlayerInput per locally steered ship.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "app/key_bindings.h"
+#include "input/key_bindings.h"
+#include "core/modes.h"
 #include "core/player_input.h"
 #include "platform/raylib.h"
 
-struct Game;
-
-// The keys named below are the default bindings (see app/key_bindings.h).
+// The keys named below are the default bindings (see input/key_bindings.h).
 struct ControlScheme {
     bool keyboardMouse = false;  // W A S D move, the mouse aims, Space / right button bombs (first keyboard player)
     bool arrowAim = false;       // the arrow keys aim and fire (the first keyboard player's fire keys)
@@ -28,6 +28,10 @@ struct MenuKeys {
     bool pause = false;
     bool musicToggle = false;
     bool fullscreenToggle = false;
+    bool fpsToggle = false;     // F3
+    bool leave = false;         // Q, Backspace or the first pad's Back: out of a paused match or a replay
+    int32_t playbackSpeed = 0;  // 1 to 4 when that number key went down (a watched replay's speed), else 0
+    bool skipLevel = false;     // N: a watched replay skips to the next level
 };
 
 // Gamepad direction auto-repeat of ReadMenuKeys; lives for the whole run.
@@ -57,14 +61,22 @@ struct DeviceState {
     bool mousePressed[kDeviceMouseButtons] = {};
     Vector2 mouseDelta{};
     Pad pads[kDeviceGamepads];
+    bool keyRepeated[kDeviceKeys] = {};  // auto-repeating while held
+    int firstPressedKey = 0;             // the first key that went down this frame (KEY_*), 0 for none
+    int typed[16] = {};                  // Unicode code points typed this frame, in order
+    int typedCount = 0;
+    std::string pasted;  // clipboard text when Ctrl+V or Shift+Insert went down, else empty
 };
 
-// Reads keyboard, mouse and gamepads 0..3 through the platform layer.
+// Reads keyboard, typed text, the clipboard on a paste key, mouse and gamepads 0..3 through
+// the platform layer: the only read of the devices in a frame.
 DeviceState CaptureDevices();
 
-// Called at every match start: devices for both slots from the mode, role and pads.
-void AssignControlSchemes(Game& game);
-void AssignControlSchemes(Game& game, int gamepadCount);
+// Called at every match start: devices for both slots from the mode, role, this machine's
+// slot and the pads connected (counted now when not given).
+void AssignControlSchemes(ControlScheme schemes[2], GameMode mode, NetRole role, int32_t localSlot);
+void AssignControlSchemes(ControlScheme schemes[2], GameMode mode, NetRole role, int32_t localSlot,
+                          int gamepadCount);
 // The global keys of this frame. Letter keys are ignored while a text field has the keyboard.
 MenuKeys ReadMenuKeys(const DeviceState& devices, MenuKeyRepeat& repeat, float dt, bool textEntryActive);
 // One ship's input. mouse is in canvas coordinates; latch (mouse-aim mode) is read and written.

@@ -1,5 +1,5 @@
 // Keyboard bindings: names, the clash rule, rebinding and the settings lines.
-#include "app/key_bindings.h"
+#include "input/key_bindings.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,11 +1,11 @@
 // Input mapping. Two players can share one PC: one on keyboard and mouse, the
 // other on the IJKL block with the arrow keys, each optionally with a gamepad.
-#include "app/input.h"
+#include "input/input.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
-#include "game/game.h"
 #include "core/vector_math.h"
 
 namespace {
@@ -68,6 +68,16 @@ DeviceState CaptureDevices() {
     for (int k = 0; k < kDeviceKeys; ++k) {
         d.keyDown[k] = IsKeyDown(k);
         d.keyPressed[k] = IsKeyPressed(k);
+        d.keyRepeated[k] = IsKeyPressedRepeat(k);
+    }
+    d.firstPressedKey = GetKeyPressed();
+    for (int c = GetCharPressed(); c != 0; c = GetCharPressed()) {
+        if (d.typedCount < static_cast<int>(std::size(d.typed))) d.typed[d.typedCount++] = c;
+    }
+    const bool ctrl = d.keyDown[KEY_LEFT_CONTROL] || d.keyDown[KEY_RIGHT_CONTROL];
+    const bool shift = d.keyDown[KEY_LEFT_SHIFT] || d.keyDown[KEY_RIGHT_SHIFT];
+    if ((ctrl && d.keyPressed[KEY_V]) || (shift && d.keyPressed[KEY_INSERT])) {
+        if (const char* clip = GetClipboardText()) d.pasted = clip;
     }
     for (int b = 0; b < kDeviceMouseButtons; ++b) {
         d.mouseDown[b] = IsMouseButtonDown(b);
@@ -95,28 +105,31 @@ int CountGamepads() {
     return n;
 }
 
-void AssignControlSchemes(Game& game) { AssignControlSchemes(game, CountGamepads()); }
+void AssignControlSchemes(ControlScheme schemes[2], GameMode mode, NetRole role, int32_t localSlot) {
+    AssignControlSchemes(schemes, mode, role, localSlot, CountGamepads());
+}
 
-void AssignControlSchemes(Game& game, int gamepadCount) {
-    game.schemes[0] = ControlScheme{};
-    game.schemes[1] = ControlScheme{};
+void AssignControlSchemes(ControlScheme schemes[2], GameMode mode, NetRole role, int32_t localSlot,
+                          int gamepadCount) {
+    schemes[0] = ControlScheme{};
+    schemes[1] = ControlScheme{};
     const int n = gamepadCount;
-    if (game.mode == GameMode::Solo || game.netRole != NetRole::None) {
-        ControlScheme& s = game.schemes[game.localSlot];
+    if (mode == GameMode::Solo || role != NetRole::None) {
+        ControlScheme& s = schemes[localSlot];
         s.keyboardMouse = true;
         s.arrowAim = true;
         s.gamepad = n > 0 ? 0 : -1;
         return;
     }
-    game.schemes[0].keyboardMouse = true;
-    game.schemes[1].ijkl = true;
+    schemes[0].keyboardMouse = true;
+    schemes[1].ijkl = true;
     // Pads are always read as indices 0 and 1; a lone pad goes to the IJKL player,
     // who otherwise shares the keyboard with the mouse player.
     if (n >= 2) {
-        game.schemes[0].gamepad = 0;
-        game.schemes[1].gamepad = 1;
+        schemes[0].gamepad = 0;
+        schemes[1].gamepad = 1;
     } else if (n == 1) {
-        game.schemes[1].gamepad = 0;
+        schemes[1].gamepad = 0;
     }
 }
 
@@ -168,6 +181,14 @@ MenuKeys ReadMenuKeys(const DeviceState& devices, MenuKeyRepeat& repeat, float d
     k.pause = padPause || escape || (letters && keyWentDown(KEY_P));
     k.musicToggle = letters && keyWentDown(KEY_M);
     k.fullscreenToggle = keyWentDown(KEY_F11) || (enter && keyHeld(KEY_LEFT_ALT));
+    k.fpsToggle = keyWentDown(KEY_F3);
+    k.leave = keyWentDown(KEY_Q) || keyWentDown(KEY_BACKSPACE) ||
+              (devices.pads[0].available && devices.pads[0].pressed[GAMEPAD_BUTTON_MIDDLE_LEFT]);
+    const int speedKeys[4] = {KEY_ONE, KEY_TWO, KEY_THREE, KEY_FOUR};
+    for (int i = 0; i < 4; ++i) {
+        if (keyWentDown(speedKeys[i])) k.playbackSpeed = i + 1;
+    }
+    k.skipLevel = keyWentDown(KEY_N);
     return k;
 }
 

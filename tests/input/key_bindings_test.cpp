@@ -1,10 +1,10 @@
 // Keyboard bindings: what a rebind accepts or refuses, the settings lines with bad
 // values, and the rebound keys steering a ship.
-#include "app/key_bindings.h"
+#include "input/key_bindings.h"
 
 #include <gtest/gtest.h>
 
-#include "app/input.h"
+#include "input/input.h"
 
 namespace {
 

@@ -1,0 +1,33 @@
+// The Game's records to and from settings.txt and the high-score files.
+#include "game/saved_data.h"
+
+#include "game/game.h"
+#include "persist/highscores.h"
+#include "persist/settings.h"
+
+void LoadSettings(Game& game) {
+    const StoredSettings stored = LoadSettings();
+    game.menu.playerName = stored.playerName;
+    game.menu.lobbyUrl = stored.lobbyUrl;
+    game.menu.storedName = stored.playerName;
+    game.menu.storedLobbyUrl = stored.lobbyUrl;
+    game.ice = stored.ice;
+    game.settings = stored.options;
+    game.keyBindings = stored.keys;
+    game.quality = stored.quality;
+}
+
+void SaveSettings(const Game& game) {
+    if (game.options.autotest) return;
+    SaveSettings(StoredSettings{.playerName = game.menu.storedName,
+                                .lobbyUrl = game.menu.storedLobbyUrl,
+                                .ice = game.ice,
+                                .options = game.settings,
+                                .keys = game.keyBindings,
+                                .quality = game.quality});
+}
+
+void SaveHighScores(Game& game) {
+    if (game.options.autotest) return;
+    SaveHighScores(game.scores);
+}

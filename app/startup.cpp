@@ -85,7 +85,9 @@ void Game::Init(const GameOptions& opts) {
     if (!options.host.empty()) {
         HostOnlineGame(options.host == "versus" ? GameMode::Versus : GameMode::Coop);
     } else if (options.join.empty()) {
-        if (!playback.active) StartGame(options.mode, NetRole::None, options.seed ? *options.seed : seeds.next());
+        // A replay that cannot be watched leaves its reason on the menu's message page.
+        if (options.replayPath.empty())
+            StartGame(options.mode, NetRole::None, options.seed ? *options.seed : seeds.next());
     } else if (options.join == "list") {
         menu.page = kPageOnline;
     } else {

@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "persist/replay_files.h"
+#include "replay/replay_check.h"
 #include "replay/replay_codec.h"
 #include "replay/replay_match.h"
 
@@ -17,6 +18,12 @@ void StepRecorded(Game& game) {
     ReplayInputs(playback.replay.frames[playback.frame], inputs);
     game.WatchFrame(playback.replay.frames[playback.frame].dt, inputs);
     ++playback.frame;
+}
+
+// The menu's message page shows upper case.
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
 }
 
 bool Finished(const Game& game) {
@@ -34,8 +41,11 @@ bool StartPlaybackFile(Game& game, const std::string& path, std::string& error) 
     Replay replay;
     const ReplayError problem = DecodeReplay(*bytes, replay);
     if (problem != ReplayError::None) {
-        error = DescribeReplayError(problem);
-        std::transform(error.begin(), error.end(), error.begin(), [](unsigned char c) { return std::toupper(c); });
+        error = Upper(DescribeReplayError(problem));
+        return false;
+    }
+    if (const char* reason = ReplayNotReplayable(replay)) {
+        error = Upper(reason);
         return false;
     }
     StartPlayback(game, std::move(replay));

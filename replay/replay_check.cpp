@@ -30,6 +30,10 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
+const char* ReplayNotReplayable(const Replay& replay) {
+    return replay.onlineHost ? "an online match: the guest's ship is not in the replay" : nullptr;
+}
+
 ReplayCheck CheckReplayRun(const Replay& replay, const ReplayRun& run) {
     const size_t common = std::min(replay.marks.size(), run.marks.size());
     for (size_t i = 0; i < common; ++i) {

@@ -21,6 +21,12 @@ struct ReplayCheck {
     std::string detail;  // where the run left the claim: "level 3 at frame 812", "final score", ...
 };
 
+// Why the replay cannot be played again as it was played, or nullptr when it can. An online
+// host's match steps the guest's ship from the guest's messages, which the replay does not hold:
+// played again, that ship would stand idle and the run would come out another, so such a replay
+// is neither verified nor watched.
+const char* ReplayNotReplayable(const Replay& replay);
+
 // Level marks first, in order, so a divergence is named by the first level it shows in; then
 // the frames played (a match that ended sooner or later), the levels reached, the final result.
 ReplayCheck CheckReplayRun(const Replay& replay, const ReplayRun& run);

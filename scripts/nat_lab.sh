@@ -27,7 +27,8 @@
 # an allowed address with an echo server shows the probe itself works.
 #
 #   scripts/nat_lab.sh [--short | --pair HOST-GUEST] [--relay on|off] [--game PATH] [--logs DIR]
-#       --short  symmetric-symmetric with and without the relay, and firewall-cone with it
+#       --short  symmetric-symmetric with and without the relay, firewall-cone with it, and cone-cone
+#                without it (the players learn their public addresses from the STUN server)
 #       --game   lumivex binary (default: builds build/natlab/lumivex)
 #       --logs   keep the games' (with libnice's trace), the lobby's and the relay's logs in DIR
 #       --pair   only this pair, <host kind>-<guest kind>, with and without the relay
@@ -97,6 +98,7 @@ cleanup() {
     if [ -n "$logs" ]; then
         mkdir -p "$logs"
         cp "$work"/*.log "$work"/*.txt "$work"/turn/*.log "$logs"/ 2>/dev/null || true
+        cp "$work"/stun/turnserver.log "$logs"/stunserver.log 2>/dev/null || true
     fi
     for dir in "$work/stun" "$work/turn"; do
         [ -d "$dir" ] && bash "$root/scripts/relay.sh" stop "$dir"
@@ -388,6 +390,7 @@ elif [ "$short" -eq 1 ]; then
     run symmetric symmetric on
     run symmetric symmetric off
     run firewall cone on
+    run cone cone off
 else
     for relay in "${relays[@]}"; do
         for hk in "${kinds[@]}"; do

@@ -28,6 +28,22 @@ rm -f "$root"/build/release/lumivex_*.deb
 (cd "$root/build/release" && cpack -G DEB >/dev/null)
 LUMIVEX_DEB="$(ls "$root"/build/release/lumivex_*.deb)"
 export LUMIVEX_DEB
+# Replays recorded by the players' build must re-play bit for bit in other builds: the verifier
+# alone (the match and replay libraries) built by clang, unoptimised and optimised, re-plays the
+# committed fixtures, and the unoptimised one also the runs the end-to-end replay test records.
+if command -v clang++ >/dev/null 2>&1; then
+  for build in Debug Release; do
+    dir="$root/build/verify-clang-$build"
+    CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build" \
+      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF -DLUMIVEX_WERROR=ON >/dev/null
+    cmake --build "$dir" --parallel "$jobs" --target lumivex-verify
+    echo "replay fixtures, verifier built by clang ($build):"
+    bash "$root/scripts/verify_fixtures.sh" "$dir/lumivex-verify"
+  done
+  export LUMIVEX_VERIFY_OTHER="$root/build/verify-clang-Debug/lumivex-verify"
+else
+  echo "replays across builds: not checked, clang++ is missing (scripts/setup.sh installs it)"
+fi
 bash "$root/scripts/build.sh" "$root/build/test" -DLUMIVEX_WERROR=ON
 (cd "$root/build/test" && ctest --output-on-failure -j "$jobs")
 

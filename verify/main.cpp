@@ -55,9 +55,7 @@ int main(int argc, char** argv) {
         return Report("badfile", std::string(DescribeReplayError(error)) + ": " + detail, Replay{}, none, 2);
     if (replay.version != kVersion)
         return Report("version", "recorded by " + replay.version + ", this is " + kVersion, replay, none, 2);
-    // The host of an online match steps the guest's ship from the guest's messages, which the
-    // replay does not hold.
-    if (replay.onlineHost) return Report("unsupported", "an online match", replay, none, 2);
+    if (const char* reason = ReplayNotReplayable(replay)) return Report("unsupported", reason, replay, none, 2);
     const ReplayRun run = RunReplay(replay);
     const ReplayCheck check = CheckReplayRun(replay, run);
     return check.same ? Report("verified", "", replay, run, 0) : Report("diverged", check.detail, replay, run, 1);

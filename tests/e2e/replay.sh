@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Replays of automated runs: a solo and a co-op run are recorded, verified headless by
-# lumivex-verify (built beside the game), watched with the full look (screenshots), and a
-# corrupted copy and a copy of another version are refused. With LUMIVEX_VERIFY_OTHER set to a
+# lumivex-verify (built beside the game), the solo run watched to its end with the full look
+# (screenshots, and the statistics line of its end), and a corrupted copy is refused. With LUMIVEX_VERIFY_OTHER set to a
 # lumivex-verify of another build (clang, unoptimised), both runs must verify there with the
 # same hash too.
 # Usage: replay.sh <lumivex binary> <source dir>
@@ -46,11 +46,25 @@ for mode in solo coop; do
     [ "$status" -ne 0 ] || fail "$mode: a corrupted replay verified"
 done
 
-# Watching: the solo run played back under the automated run, with screenshots.
-timeout 300 "$game" --autotest --seconds 6 --shots "$work/watch" --replay "$work/solo.lvxr" >"$work/watch.log" 2>&1 ||
-    fail "watching did not exit 0"
+# Watching: the solo run played back to its end under the automated run, with screenshots. The
+# statistics line then tells the replay's end: its score and level as verified, the end-of-game
+# screen (state 2).
+played="$(report_field seconds "$work/solo.report")"
+timeout 300 "$game" --autotest --seconds "$(awk -v s="$played" 'BEGIN { print int(s) + 2 }')" --shots "$work/watch" \
+    --replay "$work/solo.lvxr" >"$work/watch.log" 2>&1 || fail "watching did not exit 0"
 ls "$work"/watch_*.png >/dev/null 2>&1 || fail "watching wrote no screenshots"
+stats="$(cat "$work/watch_stats.txt" 2>/dev/null || true)"
+echo "watching: $stats"
+for want in "score=$(report_field score "$work/solo.report")" "stage=$(report_field level "$work/solo.report")" \
+    "state=2" "role=0"; do
+    grep -qw -- "$want" <<<"$stats" || fail "watching: the statistics line lacks $want"
+done
 if [ -n "${LUMIVEX_REPLAY_SHOTS:-}" ]; then cp "$work"/watch_*.png "$LUMIVEX_REPLAY_SHOTS"/ 2>/dev/null || true; fi
+# A replay that cannot be watched leaves the automated run on the menu with the reason; no match
+# of its own starts.
+timeout 120 "$game" --autotest --seconds 1 --noshots --shots "$work/refused" --replay "$work/bad.lvxr" \
+    >"$work/refused.log" 2>&1 || fail "watching a corrupted replay did not exit 0"
+grep -qw "state=0" "$work/refused_stats.txt" 2>/dev/null || fail "a corrupted replay did not leave the run on the menu"
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "replay: all good"

@@ -9,6 +9,8 @@
 // Snapshots a host could send at its own 30 Hz: the honest busy scene (a full level, a bomb's
 // worth of destructions in every snapshot); black holes by the thousand; thousands of heavy
 // events due at once; thousands of enemies whose ids change in every snapshot.
+// The honest busy scene's frames 51-60, with the particle pool full, are the busy frame the
+// attacks compare with.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -233,13 +235,18 @@ int main() {
         }));
     }
     for (EventOp op : {EventOp::BossDestroyed, EventOp::PlayerDestroyed}) {
+        float due = 0;
         results.push_back(Attack(op == EventOp::BossDestroyed ? "3000 BossDestroyed at once" : "3000 PlayerDestroyed at once",
-                                 [&, op](uint32_t frame, float now, std::deque<std::vector<uint8_t>>& inbox) {
-            // 25 snapshots of 120 events, all due now, in the first frame; then their repeats.
-            if (frame != 0) return;
-            for (uint32_t k = 0; k < 25; ++k) {
-                SnapshotPayload snap = PlayingSnapshot(now);
-                AddEvents(snap, 1 + k * kMaxSnapshotEvents, kMaxSnapshotEvents, op, now, scene);
+                                 [&](uint32_t frame, float now, std::deque<std::vector<uint8_t>>& inbox) {
+            // 25 snapshots of 120 events, all due at once, in the first two frames (no more than
+            // one frame decodes of them each): 3000 held.
+            if (frame == 0) due = now;
+            if (frame > 1) return;
+            const uint32_t first = frame == 0 ? 0 : 12, end = frame == 0 ? 12 : 25;
+            static_assert(12 <= kMaxSnapshotsPerFrame && 13 <= kMaxSnapshotsPerFrame);
+            for (uint32_t k = first; k < end; ++k) {
+                SnapshotPayload snap = PlayingSnapshot(due);
+                AddEvents(snap, 1 + k * kMaxSnapshotEvents, kMaxSnapshotEvents, op, due, scene);
                 PushSnapshot(inbox, 1 + k, snap);
             }
         }));

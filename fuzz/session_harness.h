@@ -19,6 +19,7 @@
 #include "app/frame.h"
 #include "fuzz/session_input.h"
 #include "game/game.h"
+#include "game/online.h"
 #include "match/player.h"
 #include "match/shots.h"
 #include "net/sync.h"
@@ -181,6 +182,11 @@ private:
     std::vector<uint8_t> scratch;
     NetWriter writer;
     int frames = 0;
+    // The guest's ship on the host: where it last moved, when, and its spawn then.
+    Vector2 shipAt{};
+    double shipSince = 0;
+    int32_t shipSpawn = 0;
+    bool shipTracked = false;
 
     void Open(uint8_t flags) {
         game.seeds.seed(7);
@@ -223,6 +229,27 @@ private:
             std::abort();
         }
         Check();
+        if (host && game.netRole == NetRole::Host) CheckGuestShipMoves();
+    }
+
+    // The guest's ship on the host moves no further than it could fly since it last moved,
+    // plus the slack for uneven inputs, whatever the guest reports; the host's own moves of it
+    // (respawns, rounds, rematches) start a new count.
+    void CheckGuestShipMoves() {
+        const Player& ship = game.match.world.players[1 - game.localSlot];
+        const double now = game.net.realClock;
+        if (!ship.alive || !shipTracked || ship.spawnCount != shipSpawn) {
+            shipTracked = ship.alive;
+            shipSpawn = ship.spawnCount;
+            shipAt = ship.pos;
+            shipSince = now;
+            return;
+        }
+        const float moved = std::hypot(ship.pos.x - shipAt.x, ship.pos.y - shipAt.y);
+        if (moved == 0) return;
+        Require(moved <= kGuestMoveSlack + kGuestShipTopSpeed * static_cast<float>(now - shipSince) + 0.05f);
+        shipAt = ship.pos;
+        shipSince = now;
     }
 
     void Check() const {

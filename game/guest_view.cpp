@@ -72,16 +72,32 @@ void BoundToLevel(SnapshotPayload& snap) {
     for (SnapPlayer& p : snap.players) p.name = SanitizeName(p.name);
 }
 
-void CompleteSnapshot(Game& game, uint32_t seq, PartialSnapshot& partial) {
-    SyncState& s = game.net.sync;
-    s.joined.clear();
-    for (const std::vector<uint8_t>& slot : partial.slots) s.joined.insert(s.joined.end(), slot.begin(), slot.end());
+// A buffer for a completed payload at the end of the ring; when the ring is full the oldest
+// payload gives way, undecoded.
+std::vector<uint8_t>& ParkSlot(SyncState& s) {
+    if (s.parkedCount == s.parked.size()) {
+        s.parkedFirst = (s.parkedFirst + 1) % s.parked.size();
+        --s.parkedCount;
+    }
+    std::vector<uint8_t>& slot = s.parked[(s.parkedFirst + s.parkedCount) % s.parked.size()];
+    ++s.parkedCount;
+    slot.clear();
+    return slot;
+}
+
+// Snapshot seq is complete: partials up to it are done with, and its payload waits for the
+// end of the frame's datagrams.
+std::vector<uint8_t>& CompleteSnapshot(SyncState& s, uint32_t seq) {
     s.fragments.erase(s.fragments.begin(), s.fragments.upper_bound(seq));
     s.lastSnapshotSeq = seq;
+    return ParkSlot(s);
+}
 
+void DecodeSnapshot(Game& game, const std::vector<uint8_t>& bytes) {
+    SyncState& s = game.net.sync;
     // Dropped snapshots come back as the decoding target, so their arrays are reused.
     DecodedSnapshot& decoded = s.spare;
-    const SnapshotReadResult result = ReadSnapshotPayload(s.joined.data(), s.joined.size(), decoded.payload);
+    const SnapshotReadResult result = ReadSnapshotPayload(bytes.data(), bytes.size(), decoded.payload);
     if (!result.eventsOk || !EventTimesUsable(decoded.payload)) return;
     TakeEvents(s, decoded.payload);
     if (!result.ok || (decoded.payload.boss.active && !UsableTime(decoded.payload.boss.clock))) return;
@@ -316,6 +332,11 @@ void TakeSnapshotFragment(Game& game, const SnapshotFragment& f) {
     // leaping ahead cannot pile up partials.
     if (f.index >= f.count || f.seq <= s.lastSnapshotSeq || f.seq - s.lastSnapshotSeq > kSnapshotSeqWindow) return;
     auto found = s.fragments.find(f.seq);
+    if (found == s.fragments.end() && f.count == 1) {
+        // Whole in one datagram: complete at once, without a partial.
+        CompleteSnapshot(s, f.seq).assign(f.payload, f.payload + f.payloadSize);
+        return;
+    }
     if (found == s.fragments.end()) {
         // Partials far behind go first; the map is ordered, so this touches only what it removes.
         const uint32_t stale = f.seq > kFragmentWindow ? f.seq - kFragmentWindow : 0;
@@ -336,7 +357,21 @@ void TakeSnapshotFragment(Game& game, const SnapshotFragment& f) {
     partial.slots[f.index].assign(f.payload, f.payload + f.payloadSize);
     partial.filled[f.index] = true;
     partial.received += 1;
-    if (partial.received == partial.count) CompleteSnapshot(game, f.seq, partial);
+    if (partial.received < partial.count) return;
+    // The partial goes with the completion, so its slots are moved out first.
+    std::vector<std::vector<uint8_t>> slots = std::move(partial.slots);
+    std::vector<uint8_t>& joined = CompleteSnapshot(s, f.seq);
+    for (const std::vector<uint8_t>& slot : slots) joined.insert(joined.end(), slot.begin(), slot.end());
+}
+
+void TakeParkedSnapshots(Game& game) {
+    SyncState& s = game.net.sync;
+    while (s.parkedCount > 0) {
+        const std::vector<uint8_t>& bytes = s.parked[s.parkedFirst];
+        s.parkedFirst = (s.parkedFirst + 1) % s.parked.size();
+        --s.parkedCount;
+        DecodeSnapshot(game, bytes);
+    }
 }
 
 void StartGuestView(GuestView& view, const MatchConfig& config, uint64_t seed) {

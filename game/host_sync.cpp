@@ -13,11 +13,10 @@ namespace {
 
 constexpr float kGuestMaxSpeed = 1025.0f;
 
-// The derivation of kVolleyOriginTolerance: the slowest frame and two lost inputs, at the
-// ship's top speed under the pull of a level's black holes, plus the rounding and muzzle margin.
+// The derivation of kVolleyOriginTolerance: the slowest frame and two lost inputs at the ship's
+// top speed, plus the rounding and muzzle margin.
 constexpr float kVolleyWindow = 3.0f / 15.0f;
-constexpr float kShipTopSpeed = kShipSpeed + 3 * (95000.0f / 100.0f / 13.0f);
-constexpr float kDerivedTolerance = kShipTopSpeed * kVolleyWindow + 16.0f;
+constexpr float kDerivedTolerance = kGuestShipTopSpeed * kVolleyWindow + 16.0f;
 static_assert(kVolleyOriginTolerance > kDerivedTolerance - 1 && kVolleyOriginTolerance < kDerivedTolerance + 1);
 
 SnapHeader& FillHeader(const Game& game, SnapHeader& h) {
@@ -155,11 +154,49 @@ void SortVolleys(std::vector<VolleyEntry>& volleys) {
     }
 }
 
+// Moves the guest's ship towards its reported position as far as it could have come since the
+// last report the host took (see kGuestMoveSlack). Returns true while the guest has not yet seen
+// where the host last put the ship, and reports it cannot have reached are taken as stale.
+bool MoveGuestShip(SyncState& s, Player& ship, Vector2 reported, double now) {
+    const float elapsed = static_cast<float>(std::max(0.0, now - s.reachClock));
+    s.reachClock = now;
+    if (!s.reachSeen || ship.spawnCount != s.reachSpawn) {
+        s.reachSeen = true;
+        s.reachSpawn = ship.spawnCount;
+        s.catchingUp = true;
+        s.movedAt = now;
+        s.shipReach = kGuestMoveSlack;
+    } else {
+        // While catching up the credit is not capped: the guest may have moved on from the new
+        // place for as long as the host has waited.
+        const float carried = s.catchingUp ? s.shipReach : std::min(s.shipReach, kGuestMoveSlack);
+        s.shipReach = carried + kGuestShipTopSpeed * elapsed;
+    }
+    const Vector2 want = IntoShipArea(reported);
+    const float dx = want.x - ship.pos.x, dy = want.y - ship.pos.y;
+    const float dist = std::sqrt(dx * dx + dy * dy);
+    if (dist <= s.shipReach) {
+        ship.pos = want;
+        s.shipReach -= dist;
+        s.catchingUp = false;
+        return false;
+    }
+    if (s.catchingUp && now - s.movedAt < kGuestCatchUpGrace) return true;
+    s.catchingUp = false;
+    ++s.clampedMoves;
+    const float k = s.shipReach / dist;
+    ship.pos = {ship.pos.x + dx * k, ship.pos.y + dy * k};
+    s.shipReach = 0;
+    return false;
+}
+
 void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
     SyncState& s = game.net.sync;
     Player& ship = game.match.world.players[g];
+    const double now = game.net.realClock;
+    bool stale = false;
     if (ship.alive) {
-        ship.pos = IntoShipArea(msg.pos);
+        stale = MoveGuestShip(s, ship, msg.pos, now);
         Vector2 vel = msg.vel;
         const float speed = std::sqrt(vel.x * vel.x + vel.y * vel.y);
         if (speed > kGuestMaxSpeed) vel = {vel.x * kGuestMaxSpeed / speed, vel.y * kGuestMaxSpeed / speed};
@@ -172,7 +209,6 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
     // clumps). Volleys beyond that, or from where the ship is not, are taken but not fired.
     // The cadence runs on real time: a host slower than the game's longest frame step still
     // receives every honest volley.
-    const double now = game.net.realClock;
     if (!s.volleySeen) {
         s.lastGuestVolley = msg.volleys.empty() ? msg.lastShot : static_cast<uint16_t>(msg.volleys.front().number - 1);
         s.volleySeen = true;
@@ -186,9 +222,11 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
         if (!ship.alive || game.match.world.levelPhase == LevelPhase::Cleared) continue;
         const Vector2 origin = IntoShipArea(v.origin);
         const float dx = origin.x - ship.pos.x, dy = origin.y - ship.pos.y;
-        if (!(dx * dx + dy * dy <= kVolleyOriginTolerance * kVolleyOriginTolerance) ||
-            s.volleyDue - now > kGuestVolleyAllowance * kFireInterval) {
-            ++s.droppedVolleys;
+        const bool away = !(dx * dx + dy * dy <= kVolleyOriginTolerance * kVolleyOriginTolerance);
+        const bool early = s.volleyDue - now > kGuestVolleyAllowance * kFireInterval;
+        if (away || early) {
+            // Fired before the guest saw the host move its ship: not suspect, only too late.
+            if (early || !stale) ++s.droppedVolleys;
             continue;
         }
         s.volleyDue = std::max(s.volleyDue, now) + kFireInterval;

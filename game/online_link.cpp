@@ -152,6 +152,7 @@ void NetLinkWork(Game& game, float dt) {
         game.HandleNetMessage(datagram.data(), datagram.size());
         if (net.netState == NetState::Idle) return;
     }
+    TakeParkedSnapshots(game);
     if (net.netState != NetState::Connected) return;
     net.pingTimer -= dt;
     if (net.pingTimer <= 0) {
@@ -182,6 +183,13 @@ void ResetConnectedState(Game& game) {
     s.droppedVolleys = 0;
     s.lastBombCounter = 0;
     s.bombSeen = false;
+    s.shipReach = 0;
+    s.reachClock = 0;
+    s.reachSpawn = 0;
+    s.reachSeen = false;
+    s.catchingUp = false;
+    s.movedAt = 0;
+    s.clampedMoves = 0;
     s.inputTimer = 0;
     s.pendingVolleys.clear();
     s.predictedShots.clear();

@@ -3,6 +3,8 @@
 
 void ForgetSnapshots(SyncState& s) {
     s.fragments.clear();
+    s.parkedFirst = 0;
+    s.parkedCount = 0;
     s.snapshots.clear();
     s.lastSnapshotSeq = 0;
     s.renderClockStarted = false;

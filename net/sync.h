@@ -2,6 +2,7 @@
 // frame, messages, snapshots, the guest's interpolation and prediction.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -90,6 +91,12 @@ inline constexpr size_t kMaxShownBullets = 700;
 // some seventy enemy explosions fit in one frame, so honest bursts wait a frame or two at most.
 inline constexpr size_t kMaxEventsPerFrame = 240;
 inline constexpr uint32_t kEventSparksPerFrame = 6000;
+// Guest: snapshots completed by one frame's datagrams are decoded after them, the newest this
+// many only, so a flood of small snapshots costs a copy each and no more. None is lost that could
+// be shown or that carries news: the render clock never falls more than 0.3 s + 85 ms behind the
+// newest snapshot (13 at 30 Hz span that), and the newest carries every event the older ones did
+// that the guest does not hold (the host repeats its events from the oldest unacknowledged).
+inline constexpr size_t kMaxSnapshotsPerFrame = 13;
 
 struct SyncState {
     LinkPort port;  // survives closing: it is wiring, not session state
@@ -106,6 +113,15 @@ struct SyncState {
     uint32_t droppedVolleys = 0;  // guest volleys not fired: too early for the cadence or from where the ship is not
     uint8_t lastBombCounter = 0;
     bool bombSeen = false;
+    // The guest's ship as the host moves it: the distance it may still cover without more time
+    // passing, the realClock of the last report, and the spawn the host last put it at.
+    float shipReach = 0;
+    double reachClock = 0;
+    int32_t reachSpawn = 0;
+    bool reachSeen = false;
+    bool catchingUp = false;  // the guest has not yet reported from where the host last put the ship
+    double movedAt = 0;       // realClock when the host last put it there
+    uint32_t clampedMoves = 0;  // guest reports the ship could not have reached, moved only part way
 
     // Guest.
     float inputTimer = 0;
@@ -116,6 +132,11 @@ struct SyncState {
     int32_t ownSpawnCount = -1;
     std::map<uint32_t, PartialSnapshot> fragments;
     uint32_t lastSnapshotSeq = 0;
+    // Completed payloads waiting for the end of the frame's datagrams: a ring, oldest at
+    // parkedFirst, whose buffers are reused.
+    std::array<std::vector<uint8_t>, kMaxSnapshotsPerFrame> parked;
+    size_t parkedFirst = 0;
+    size_t parkedCount = 0;
     std::deque<DecodedSnapshot> snapshots;
     float renderClock = 0;  // never reset
     bool renderClockStarted = false;
@@ -128,7 +149,6 @@ struct SyncState {
     NetWriter writer;
     NetWriter scratch;
     std::vector<uint8_t> received;
-    std::vector<uint8_t> joined;
     SnapshotPayload outgoing;
     GuestInputMsg input;
     DecodedSnapshot spare;

@@ -136,7 +136,8 @@ void DrawBossBar(const Game& game) {
 const char* LinkOverlayText(const Game& game) {
     const std::string path = PathLabel(game.net.peerLink ? game.net.peerLink->selectedPath() : LinkPath::None);
     if (game.netRole != NetRole::Host) return TextFormat("PATH %s", path.c_str());
-    return TextFormat("PATH %s  VOLLEYS DROPPED %u", path.c_str(), game.net.sync.droppedVolleys);
+    return TextFormat("PATH %s  VOLLEYS DROPPED %u  MOVES CLAMPED %u", path.c_str(), game.net.sync.droppedVolleys,
+                      game.net.sync.clampedMoves);
 }
 
 const char* EffectsOverlayText(const Game& game) {

@@ -73,6 +73,9 @@ public:
     float now = 0;
     PlayerInput hostInput{};
     PlayerInput guestInput{};
+    // Runs between a program's link work and its match screen: what the link work took is
+    // there to see before the frame uses it.
+    std::function<void(Game&)> afterLinkWork;
 
     // Both sides in the handshake of a session in `mode`, as the lobby flow leaves them.
     void Open(GameMode mode) {
@@ -113,6 +116,7 @@ public:
         }
         NetLinkWork(g, dt);
         if (g.net.netState == NetState::Idle) return;
+        if (afterLinkWork) afterLinkWork(g);
         PlayerInput inputs[2] = {};
         inputs[g.localSlot] = &g == &host ? hostInput : guestInput;
         RunMatchScreen(g, dt, MenuKeys{}, inputs);

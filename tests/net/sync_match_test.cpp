@@ -66,8 +66,8 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
     int frame = 0;
     int32_t lastSpawn = -1;
 
-    // Every event the guest takes is seen here before it can be replayed: after each datagram
-    // (the receive hook runs between them) and after each frame.
+    // Every event the guest takes is seen here before it can be replayed: after the guest's link
+    // work, and after each frame.
     auto audit = [&] {
         for (const QueuedEvent& q : link.host.outbox.events) hostEvents.emplace(q.seq, q.event.op);
         const SyncState& s = link.guest.net.sync;
@@ -80,10 +80,8 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
         eventsInOrder &= s.lastAppliedEvent >= lastApplied && s.lastAppliedEvent <= guestNewest;
         lastApplied = s.lastAppliedEvent;
     };
-    auto receive = link.guest.net.sync.port.receive;
-    link.guest.net.sync.port.receive = [&, receive](std::vector<uint8_t>& b) {
-        audit();
-        return receive(b);
+    link.afterLinkWork = [&](Game& g) {
+        if (&g == &link.guest) audit();
     };
 
     link.Run(120.0f, [&] {
@@ -151,6 +149,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
     EXPECT_GT(lastApplied + 200, hostEvents.rbegin()->first);
     EXPECT_GT(guestShotsOnHost, 100u);
     EXPECT_EQ(link.host.net.sync.droppedVolleys, 0u);  // loss and jitter never make an honest volley suspect
+    EXPECT_EQ(link.host.net.sync.clampedMoves, 0u);    // nor an honest move, respawns and rounds included
 
     EXPECT_LE(maxSnapshots, kMaxSnapshots);
     EXPECT_LE(maxHeld, kMaxHeldEvents);
@@ -172,9 +171,11 @@ public:
             if (q.seq <= seen) continue;
             seen = q.seq;
             fired += q.event.op == EventOp::PlayerFired && q.event.type == 1;
+            rivalHits += q.event.op == EventOp::RivalHit && q.event.type == 1;
         }
     }
     uint32_t fired = 0;
+    uint32_t rivalHits = 0;  // versus hits the guest's ship scored on the host's
 
 private:
     uint32_t seen = 0;
@@ -214,6 +215,7 @@ TEST(OnlineSession, HonestVolleysAreAllFiredAtAnyHostFrameRate) {
         EXPECT_GT(volleys, 60u);
         EXPECT_EQ(count.fired, volleys);
         EXPECT_EQ(host.net.sync.droppedVolleys, 0u);
+        EXPECT_EQ(host.net.sync.clampedMoves, 0u);
     }
 }
 
@@ -227,6 +229,7 @@ TEST(OnlineSession, VolleysFromWhereTheGuestShipIsNotNeverHitTheHost) {
     Game& host = link.host;
     ASSERT_EQ(host.netRole, NetRole::Host);
     const Vector2 corner{30, 30};
+    host.match.world.players[1].pos = corner;  // parked there before its first input
     uint32_t seq = 1000;
     uint16_t number = 0;
     FiredVolleys count;
@@ -255,6 +258,66 @@ TEST(OnlineSession, VolleysFromWhereTheGuestShipIsNotNeverHitTheHost) {
     send(corner);
     count.Count(host);
     EXPECT_EQ(count.fired, 1u);
+}
+
+// A hostile guest that blinks: every other input says its ship is beside the host's and fires
+// from there, the inputs between say it is back in its corner. The host moves the guest's ship
+// only as far as it could fly, so it never gets near, none of those volleys is fired and the
+// host's ship is never hit.
+TEST(OnlineSession, ABlinkingGuestNeverShootsTheHostFromBesideIt) {
+    LinkedGames link;
+    link.Open(GameMode::Versus);
+    link.toHost.drop = [](const std::vector<uint8_t>& b) { return IsType(b, MsgType::GuestInput); };
+    link.Run(1.0f);
+    Game& host = link.host;
+    ASSERT_EQ(host.netRole, NetRole::Host);
+    const Vector2 corner{1200, 650};
+    Player& rival = host.match.world.players[1];
+    uint32_t seq = 1000;
+    uint16_t number = 0;
+    FiredVolleys count;
+    count.Count(host);
+    auto send = [&](Vector2 at, bool fire) {
+        GuestInputMsg msg;
+        msg.inputSeq = ++seq;
+        msg.pos = at;
+        msg.alive = true;
+        if (fire) {
+            const Vector2 target = host.match.world.players[0].pos;
+            msg.volleys.push_back({++number, at, std::atan2(target.y - at.y, target.x - at.x)});
+        }
+        msg.lastShot = number;
+        NetWriter w;
+        EncodeGuestInput(w, msg);
+        host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    };
+    for (int frame = 0; frame < 60; ++frame) {
+        rival.invulnerable = 10;
+        send(corner, false);
+        link.Frame();
+    }
+    ASSERT_LT(std::hypot(rival.pos.x - corner.x, rival.pos.y - corner.y), 1.0f);
+    Vector2 last = rival.pos;
+    for (int frame = 0; frame < 60 * 10; ++frame) {
+        host.match.world.players[0].invulnerable = 0;
+        rival.invulnerable = 10;  // the blinking ship stays in play, so every volley is judged
+        const Vector2 target = host.match.world.players[0].pos;
+        if (frame % 2 == 0) {
+            send({target.x + 30, target.y}, frame % 6 == 0);
+        } else {
+            send(corner, false);
+        }
+        link.Frame();
+        count.Count(host);
+        const float step = std::hypot(rival.pos.x - last.x, rival.pos.y - last.y);
+        ASSERT_LE(step, kGuestMoveSlack + kGuestShipTopSpeed / 60 + 0.01f) << frame;
+        ASSERT_GT(std::hypot(rival.pos.x - target.x, rival.pos.y - target.y), 300.0f) << frame;
+        last = rival.pos;
+    }
+    EXPECT_EQ(count.fired, 0u);
+    EXPECT_EQ(host.net.sync.droppedVolleys, number);
+    EXPECT_GT(host.net.sync.clampedMoves, 500u);
+    EXPECT_EQ(count.rivalHits, 0u);
 }
 
 TEST(OnlineSession, LostWelcomeIsRecoveredByTheFirstSnapshot) {

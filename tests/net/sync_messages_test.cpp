@@ -30,6 +30,8 @@ protected:
         host.match.world.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});
         host.match.world.shots.clear();
         host.outbox.events.clear();
+        // Where the first input finds the guest's ship, so it starts from where the inputs say.
+        host.match.world.players[1].pos = {300, 300};
     }
 
     void Send(uint32_t seq, std::vector<uint16_t> volleys, uint16_t lastShot, uint8_t bombs = 0,
@@ -91,6 +93,7 @@ TEST_F(HostInputs, MoreThanSixLostVolleysAreSkipped) {
 }
 
 TEST_F(HostInputs, OlderInputAfterNewerIsIgnored) {
+    host.net.realClock += 1.0;
     Send(5, {}, 0, 0, {400, 400});
     Send(4, {}, 0, 0, {100, 100});
     EXPECT_EQ(host.match.world.players[1].pos.x, 400);
@@ -98,7 +101,9 @@ TEST_F(HostInputs, OlderInputAfterNewerIsIgnored) {
 }
 
 TEST_F(HostInputs, ReportedShipIsClampedToArenaAndSpeed) {
-    Send(1, {}, 0, 0, {-50, 2000}, {3000, 0});
+    Send(1, {}, 0);
+    host.net.realClock += 1.0;
+    Send(2, {}, 0, 0, {-50, 2000}, {3000, 0});
     EXPECT_EQ(host.match.world.players[1].pos.x, 18);
     EXPECT_EQ(host.match.world.players[1].pos.y, 702);
     EXPECT_NEAR(host.match.world.players[1].vel.x, 1025, 0.01);
@@ -166,7 +171,11 @@ protected:
         for (const auto& d : datagrams) Feed(d);
     }
 
-    void Feed(const std::vector<uint8_t>& d) { guest.HandleNetMessage(d.data(), d.size()); }
+    // One datagram as the link work takes it, the snapshot it completes decoded after it.
+    void Feed(const std::vector<uint8_t>& d) {
+        guest.HandleNetMessage(d.data(), d.size());
+        TakeParkedSnapshots(guest);
+    }
 };
 
 TEST_F(GuestSnapshots, OutOfOrderCompletionDropsTheOlderSnapshot) {
@@ -289,6 +298,33 @@ TEST_F(GuestSnapshots, PredictionStepsTheShipAsTheHostDoes) {
     EXPECT_GT(ship.vel.y, vy * std::exp(-13 * dt) + 1.0f);
 }
 
+// Many snapshots completing in one frame (a burst after a stall, or a flood): the newest few are
+// decoded, in order, and the newest one's events cover what the older ones carried.
+TEST_F(GuestSnapshots, OneFrameDecodesOnlyTheNewestSnapshots) {
+    const uint32_t burst = 40;
+    for (uint32_t seq = 1; seq <= burst; ++seq) {
+        SnapshotPayload snap = Playing(1.0f + 0.033f * static_cast<float>(seq));
+        // As an honest host repeats them: from the oldest unacknowledged, growing.
+        snap.firstSeq = 1;
+        for (uint32_t i = 0; i < seq; ++i) {
+            QueuedEvent& q = snap.events.emplace_back();
+            q.time = snap.header.hostTime;
+            q.event.op = EventOp::ScorePopup;
+        }
+        for (const auto& d : Datagrams(seq, snap)) guest.HandleNetMessage(d.data(), d.size());
+    }
+    EXPECT_TRUE(guest.net.sync.snapshots.empty());
+    TakeParkedSnapshots(guest);
+    const SyncState& s = guest.net.sync;
+    ASSERT_EQ(s.snapshots.size(), kMaxSnapshotsPerFrame);
+    for (size_t i = 0; i < s.snapshots.size(); ++i)
+        EXPECT_FLOAT_EQ(s.snapshots[i].hostTime, 1.0f + 0.033f * static_cast<float>(burst - kMaxSnapshotsPerFrame + 1 + i));
+    ASSERT_EQ(s.events.size(), burst);
+    EXPECT_EQ(s.events.front().seq, 1u);
+    EXPECT_EQ(s.events.back().seq, burst);
+    EXPECT_EQ(s.lastSnapshotSeq, burst);
+}
+
 // ---- A peer that breaks the rules ---------------------------------------------------------
 
 TEST_F(HostInputs, GuestVolleysAreFiredNoFasterThanTheShipsCadence) {
@@ -333,6 +369,7 @@ TEST_F(HostInputs, HonestVolleysInClumpsAreAllFired) {
 
 TEST_F(HostInputs, VolleysFromOutsideTheArenaStartAtItsEdge) {
     Send(1, {}, 0);
+    host.net.realClock += 2.0;
     GuestInputMsg msg;
     msg.inputSeq = 2;
     msg.pos = {1300, -30};
@@ -383,6 +420,108 @@ TEST_F(HostInputs, VolleysFromWhereTheShipIsNotAreDropped) {
         EXPECT_EQ(GuestTags().size(), c.fired ? 2u : 0u) << c.origin.x << "," << c.origin.y;
         EXPECT_EQ(host.net.sync.droppedVolleys, dropped);
     }
+}
+
+// The guest's ship, as the host has it, covers at most the top speed x the real time since the
+// last report, plus the slack for uneven arrivals; a report beyond moves it that far and counts.
+TEST_F(HostInputs, ReportedMovesAreHeldToWhatTheShipCouldCover) {
+    Send(1, {}, 0);
+    const Vector2 home{300, 300};
+    struct Case {
+        double elapsed;
+        float distance;
+        bool reached;
+    } cases[] = {
+        {0.0, kGuestMoveSlack - 1, true},
+        {0.0, kGuestMoveSlack + 1, false},
+        {0.1, kGuestMoveSlack + 0.1f * kGuestShipTopSpeed - 1, true},
+        {0.1, kGuestMoveSlack + 0.1f * kGuestShipTopSpeed + 1, false},
+        {2.0, 900, true},
+    };
+    uint32_t seq = 1;
+    uint32_t clamped = 0;
+    const Player& ship = host.match.world.players[1];
+    for (const Case& c : cases) {
+        // Back home after a long while: the carried credit is full, and only that.
+        host.net.realClock += 5.0;
+        Send(++seq, {}, 0, 0, home);
+        ASSERT_EQ(ship.pos.x, home.x);
+        host.net.realClock += c.elapsed;
+        Send(++seq, {}, 0, 0, {home.x + c.distance, home.y});
+        clamped += c.reached ? 0 : 1;
+        const float want = c.reached ? c.distance : kGuestMoveSlack + static_cast<float>(c.elapsed) * kGuestShipTopSpeed;
+        EXPECT_NEAR(ship.pos.x - home.x, want, 0.07f) << c.elapsed << " s, " << c.distance;  // the wire's 1/8 steps
+        EXPECT_EQ(ship.pos.y, home.y);
+        EXPECT_EQ(host.net.sync.clampedMoves, clamped);
+    }
+}
+
+// A thousand inputs in one frame, each a step further: together they move the ship no further
+// than one report could, and a volley from the far end is dropped.
+TEST_F(HostInputs, InputsInOneFrameShareOneFramesMovement) {
+    Send(1, {}, 0);
+    for (uint32_t seq = 2; seq < 1002; ++seq) Send(seq, {}, 0, 0, {300 + static_cast<float>(seq % 8) * 20, 300});
+    host.net.realClock += 1.0 / 60;
+    for (uint32_t seq = 1002; seq < 2002; ++seq) Send(seq, {}, 0, 0, {300 + static_cast<float>(seq - 1000) * 5, 300});
+    EXPECT_LE(host.match.world.players[1].pos.x, 300 + kGuestMoveSlack + kGuestShipTopSpeed / 60 + 0.01f);
+    EXPECT_GT(host.net.sync.clampedMoves, 900u);
+    GuestInputMsg msg;
+    msg.inputSeq = 2002;
+    msg.pos = msg.volleys.emplace_back(VolleyEntry{1, {1200, 300}, 0}).origin;
+    msg.alive = true;
+    msg.lastShot = 1;
+    NetWriter w;
+    EncodeGuestInput(w, msg);
+    host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    EXPECT_TRUE(GuestTags().empty());
+}
+
+// When the host puts the guest's ship somewhere itself, the guest keeps reporting the old place
+// until its snapshots show the move: those reports and their volleys wait, uncounted, and the
+// first report from the new place is taken. A guest that never follows is clamped after a while.
+TEST_F(HostInputs, AfterTheHostMovesTheShipStaleReportsWait) {
+    Send(1, {}, 0);
+    Player& ship = host.match.world.players[1];
+    const Vector2 respawn{1000, 500};
+    ship.pos = respawn;
+    ship.spawnCount += 1;
+    uint32_t seq = 1;
+    uint16_t number = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        host.net.realClock += 1.0 / 60;
+        ++number;
+        GuestInputMsg msg;
+        msg.inputSeq = ++seq;
+        msg.pos = {300, 300};
+        msg.alive = true;
+        msg.lastShot = number;
+        msg.volleys.push_back({number, msg.pos, 0});
+        NetWriter w;
+        EncodeGuestInput(w, msg);
+        host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    }
+    EXPECT_EQ(ship.pos.x, respawn.x);
+    EXPECT_EQ(ship.pos.y, respawn.y);
+    EXPECT_TRUE(GuestTags().empty());
+    EXPECT_EQ(host.net.sync.clampedMoves, 0u);
+    EXPECT_EQ(host.net.sync.droppedVolleys, 0u);
+
+    // The guest saw the move and has flown on from there since.
+    Send(++seq, {}, number, 0, {respawn.x + 200, respawn.y});
+    EXPECT_EQ(ship.pos.x, respawn.x + 200);
+    EXPECT_EQ(host.net.sync.clampedMoves, 0u);
+
+    ship.pos = respawn;
+    ship.spawnCount += 1;
+    const double moved = host.net.realClock;
+    while (host.net.realClock - moved < kGuestCatchUpGrace + 0.25) {
+        host.net.realClock += 1.0 / 60;
+        Send(++seq, {}, number, 0, {18, 18});
+    }
+    EXPECT_GT(host.net.sync.clampedMoves, 0u);
+    const float away = std::hypot(ship.pos.x - respawn.x, ship.pos.y - respawn.y);
+    EXPECT_GT(away, kGuestMoveSlack);
+    EXPECT_LE(away, kGuestMoveSlack + static_cast<float>(host.net.realClock - moved) * kGuestShipTopSpeed + 0.01f);
 }
 
 TEST_F(HostInputs, BombCounterJumpsDetonateOnlyTheBombsHeld) {

@@ -118,13 +118,14 @@ TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
     }
 }
 
-TEST(HudOverlay, LinkLineCountsTheGuestVolleysTheHostDropped) {
+TEST(HudOverlay, LinkLineCountsWhatTheHostRefusedOfTheGuest) {
     auto game = std::make_unique<Game>();
     game->netRole = NetRole::Guest;
     EXPECT_STREQ(LinkOverlayText(*game), "PATH NONE");
     game->netRole = NetRole::Host;
     game->net.sync.droppedVolleys = 17;
-    EXPECT_STREQ(LinkOverlayText(*game), "PATH NONE  VOLLEYS DROPPED 17");
+    game->net.sync.clampedMoves = 4;
+    EXPECT_STREQ(LinkOverlayText(*game), "PATH NONE  VOLLEYS DROPPED 17  MOVES CLAMPED 4");
 }
 
 }  // namespace

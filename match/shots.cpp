@@ -16,7 +16,9 @@ bool Appeared(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime; }
 
 void ShotsAgainstEnemies(Match& match, PlayerShot& shot) {
     for (Enemy& enemy : match.world.enemies) {
-        if (!ShotHitsEnemy(shot.pos, enemy)) continue;
+        if (!Appeared(enemy)) continue;
+        const float limit = enemy.radius + 4.0f;
+        if (!(wm::DistanceSq(shot.pos, enemy.pos) < limit * limit)) continue;
         shot.alive = false;
         enemy.hitFlash = 0.08f;
         enemy.hp -= 1;
@@ -62,11 +64,6 @@ bool ShipTouched(Match& match, int slot) {
 
 }  // namespace
 
-VolleyShot VolleyShotAt(Vector2 p, Vector2 d, Vector2 shipVel, int side) {
-    return {{p.x + 14.0f * d.x + 6.0f * side * -d.y, p.y + 14.0f * d.y + 6.0f * side * d.x},
-            {0.2f * shipVel.x + kShotSpeed * d.x, 0.2f * shipVel.y + kShotSpeed * d.y}};
-}
-
 void FireVolley(Match& match, int slot, Vector2 d, Vector2 p, int16_t tag) {
     const Vector2 shipVel = match.world.players[slot].vel;
     for (int s = -1; s <= 1; s += 2) {
@@ -75,9 +72,8 @@ void FireVolley(Match& match, int slot, Vector2 d, Vector2 p, int16_t tag) {
         match.nextShotId = match.nextShotId == 65535 ? 1 : static_cast<uint16_t>(match.nextShotId + 1);
         shot.owner = static_cast<uint8_t>(slot);
         shot.tag = tag;
-        const VolleyShot v = VolleyShotAt(p, d, shipVel, s);
-        shot.pos = v.pos;
-        shot.vel = v.vel;
+        shot.pos = {p.x + 14.0f * d.x + 6.0f * s * -d.y, p.y + 14.0f * d.y + 6.0f * s * d.x};
+        shot.vel = {0.2f * shipVel.x + kShotSpeed * d.x, 0.2f * shipVel.y + kShotSpeed * d.y};
         match.world.shots.push_back(shot);
     }
     GameEvent e;
@@ -136,7 +132,8 @@ void ResolveCollisions(Match& match) {
         }
         if (match.world.mode != GameMode::Versus) continue;
         const int rival = 1 - shot.owner;
-        if (ShotHitsShip(shot.pos, match.world.players[rival])) {
+        const Player& r = match.world.players[rival];
+        if (r.alive && r.invulnerable <= 0 && wm::DistanceSq(shot.pos, r.pos) < 225.0f) {
             shot.alive = false;
             DestroyPlayer(match, rival, shot.owner);
         }

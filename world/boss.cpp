@@ -800,13 +800,6 @@ void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int pa
     world.markers.clear();
 }
 
-bool ShotHitsBossCore(const Boss& b, Vector2 shot) { return wm::Distance(shot, b.pos) < b.radius + 4; }
-
-bool ShotHitsBossPart(const BossPart& part, Vector2 shot) {
-    const float reach = part.radius + 4;
-    return wm::DistanceSq(shot, part.pos) < reach * reach;
-}
-
 bool bossShotHit(World& world, PlayerShot& shot) {
     Boss& b = world.boss;
     if (!b.active || b.deathTimer > 0 || !shot.alive) return false;
@@ -814,7 +807,7 @@ bool bossShotHit(World& world, PlayerShot& shot) {
     const int owner = shot.owner;
     switch (static_cast<BossKind>(b.kind)) {
         case BossKind::Hexacore: {
-            if (ShotHitsBossCore(b, shot.pos)) {
+            if (d < b.radius + 4) {
                 shot.alive = false;
                 damageBoss(world, 1, shot.pos, owner, -1);
                 return true;
@@ -838,13 +831,14 @@ bool bossShotHit(World& world, PlayerShot& shot) {
             return false;
         }
         case BossKind::Serpent: {
-            if (ShotHitsBossCore(b, shot.pos)) {
+            if (d < b.radius + 4) {
                 shot.alive = false;
                 damageBoss(world, 1, shot.pos, owner, -1);
                 return true;
             }
             for (BossPart& seg : b.parts) {
-                if (!ShotHitsBossPart(seg, shot.pos)) continue;
+                const float reach = seg.radius + 4;
+                if (wm::DistanceSq(shot.pos, seg.pos) >= reach * reach) continue;
                 shot.alive = false;
                 if (seg.flag == kSegmentTail) {
                     seg.hitFlash = 0.06f;
@@ -860,7 +854,8 @@ bool bossShotHit(World& world, PlayerShot& shot) {
         case BossKind::TwinPrisms:
             for (size_t i = 0; i < b.parts.size(); ++i) {
                 const BossPart& p = b.parts[i];
-                if (!p.alive || !ShotHitsBossPart(p, shot.pos)) continue;
+                const float reach = p.radius + 4;
+                if (!p.alive || wm::DistanceSq(shot.pos, p.pos) >= reach * reach) continue;
                 shot.alive = false;
                 damageBoss(world, 1, shot.pos, owner, static_cast<int>(i));
                 return true;

@@ -156,10 +156,9 @@ TEST_F(WorldDrawTest, AGuestDrawsEachPredictedShotOnceAndNotTheHostCopies) {
     };
     for (NetRole role : {NetRole::None, NetRole::Host, NetRole::Guest}) {
         game->netRole = role;
-        std::vector<PlayerShot>& shots = role == NetRole::Guest ? game->guestView.shots : game->match.world.shots;
-        shots.clear();
+        game->match.world.shots.clear();
         const long long without = frameVertices();
-        shots.push_back(own);
+        game->match.world.shots.push_back(own);
         EXPECT_EQ(frameVertices() - without, role == NetRole::Guest ? 0 : streak) << int(role);
     }
     PredictedShot predicted;

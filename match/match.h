@@ -9,6 +9,7 @@
 
 #include "core/modes.h"
 #include "core/player_input.h"
+#include "core/player_name.h"
 #include "match/time_scale.h"
 #include "world/world.h"
 
@@ -19,7 +20,7 @@ struct MatchConfig {
     int32_t slot = 0;              // the slot steered on this machine
     int32_t startStage = 1;        // clamped to 1..kMaxStage
     bool godMode = false;          // ships are never destroyed
-    std::string names[2] = {"P1", "P2"};
+    std::string names[2] = {SlotName(0), SlotName(1)};
 };
 
 struct Match {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/player_name.h"
 #include "core/vector_math.h"
 
 int nearestPlayer(const Players& players, Vector2 point, float* distance) {
@@ -24,5 +25,5 @@ int nearestPlayer(const Players& players, Vector2 point, float* distance) {
 std::string PlayerDisplayName(const Players& players, int slot) {
     const std::string& name = players[slot].name;
     if (!name.empty()) return name;
-    return slot == 1 ? "P2" : "P1";
+    return SlotName(slot);
 }

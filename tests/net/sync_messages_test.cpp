@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "fx/emitters.h"
+#include "match/player.h"
+#include "match/shots.h"
 #include "tests/net/sync_link.h"
 
 namespace {
@@ -222,7 +224,7 @@ TEST_F(GuestSnapshots, OwnVolleyShowsAtOnceAndGoesWhenTheHostHasNoCopy) {
     SnapshotPayload& newest = guest.net.sync.snapshots.back().payload;
     newest.players[1].alive = true;
     newest.enemies.clear();
-    guest.match.world.enemies.clear();
+    guest.guestView.enemies.clear();
     PlayerInput fire;
     fire.fire = true;
     fire.aim = {1, 0};
@@ -238,6 +240,62 @@ TEST_F(GuestSnapshots, OwnVolleyShowsAtOnceAndGoesWhenTheHostHasNoCopy) {
     EXPECT_EQ(guest.net.sync.predictedShots.size(), 2u);
     guest.PredictOwnShip(0.02f, idle);
     EXPECT_EQ(guest.net.sync.predictedShots.size(), 0u);
+}
+
+// The prediction is the host's ship step: from the same ship, input and spread, the guest's ship
+// and its shots go where the host's go; and the black holes it shows pull it inside the step.
+TEST_F(GuestSnapshots, PredictionStepsTheShipAsTheHostDoes) {
+    for (const auto& f : Fragments(1, 1.0f)) Feed(f);
+    SnapshotPayload& newest = guest.net.sync.snapshots.back().payload;
+    newest.players[1].alive = true;
+    newest.enemies.clear();
+    guest.guestView.enemies.clear();
+    PlayerInput idle;
+    guest.PredictOwnShip(0, idle);  // the ship takes the snapshot's spawn
+    Player& ship = guest.guestView.players[1];
+    ship.pos = {400, 300};
+
+    Game& host = link.host;
+    host.StartGame(GameMode::Coop, NetRole::None);
+    host.match.world.players[1] = ship;
+    host.match.world.shots.clear();
+    PlayerInput input;
+    input.move = {0.8f, -0.6f};
+    input.aim = {0.6f, 0.8f};
+    input.fire = true;
+    const float dt = 1.0f / 60;
+    for (int frame = 0; frame < 20; ++frame) {
+        guest.guestView.rng = host.match.world.rng;
+        PlayerStep(host.match, 1, dt, input);
+        updatePlayerShots(host.match, dt);
+        guest.PredictOwnShip(dt, input);
+        const Player& h = host.match.world.players[1];
+        ASSERT_EQ(ship.pos.x, h.pos.x) << frame;
+        ASSERT_EQ(ship.pos.y, h.pos.y) << frame;
+        ASSERT_EQ(ship.vel.x, h.vel.x) << frame;
+        ASSERT_EQ(ship.vel.y, h.vel.y) << frame;
+        ASSERT_EQ(ship.aim.x, h.aim.x) << frame;
+        ASSERT_EQ(ship.fireCooldown, h.fireCooldown) << frame;
+    }
+    const std::vector<PlayerShot>& shots = host.match.world.shots;
+    const std::vector<PredictedShot>& predicted = guest.net.sync.predictedShots;
+    ASSERT_EQ(predicted.size(), shots.size());
+    ASSERT_GE(shots.size(), 4u);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        EXPECT_EQ(predicted[i].pos.x, shots[i].pos.x) << i;
+        EXPECT_EQ(predicted[i].pos.y, shots[i].pos.y) << i;
+        EXPECT_EQ(predicted[i].vel.x, shots[i].vel.x) << i;
+        EXPECT_EQ(predicted[i].vel.y, shots[i].vel.y) << i;
+    }
+
+    Enemy hole;
+    hole.kind = EnemyKind::BlackHole;
+    hole.age = kMaterialiseTime;
+    hole.pos = {ship.pos.x, ship.pos.y + 200};
+    guest.guestView.enemies.push_back(hole);
+    const float vy = ship.vel.y;
+    guest.PredictOwnShip(dt, idle);
+    EXPECT_GT(ship.vel.y, vy * std::exp(-13 * dt) + 1.0f);
 }
 
 // Many snapshots completing in one frame (a burst after a stall, or a flood): the newest few are
@@ -499,15 +557,15 @@ TEST_F(GuestSnapshots, BytesNamingNothingAreIgnored) {
         snap.boss.kind = 40;
         FeedAll(Datagrams(++seq, snap));
         guest.mode = GameMode::Versus;
-        guest.match.world.levelPhase = LevelPhase::Playing;
+        guest.guestView.level.phase = LevelPhase::Playing;
         guest.ApplySnapshots(1.0f / 60);
-        EXPECT_EQ(guest.match.world.matchWinner, c.want);
-        EXPECT_EQ(guest.match.world.roundWinner, c.want);
+        EXPECT_EQ(guest.guestView.level.matchWinner, c.want);
+        EXPECT_EQ(guest.guestView.level.roundWinner, c.want);
         EXPECT_EQ(guest.mode, GameMode::Versus);
-        EXPECT_EQ(guest.match.world.levelPhase, LevelPhase::Playing);
-        EXPECT_EQ(guest.match.world.enemies.size(), 2u);
-        EXPECT_EQ(guest.match.world.shots.size(), 1u);
-        EXPECT_FALSE(guest.match.world.boss.active);
+        EXPECT_EQ(guest.guestView.level.phase, LevelPhase::Playing);
+        EXPECT_EQ(guest.guestView.enemies.size(), 2u);
+        EXPECT_EQ(guest.guestView.shots.size(), 1u);
+        EXPECT_FALSE(guest.guestView.boss.active);
     }
 }
 
@@ -590,8 +648,8 @@ TEST_F(GuestSnapshots, TimesThatAreNotFiniteOrAbsurdAreIgnored) {
     FeedAll(Datagrams(++seq, snap));
     guest.ApplySnapshots(1.0f / 60);
     EXPECT_NEAR(guest.net.sync.renderClock, 7.0f - 0.085f, 0.05f);
-    ASSERT_EQ(guest.match.world.shots.size(), 1u);
-    EXPECT_TRUE(std::isfinite(guest.match.world.shots[0].pos.x) && std::isfinite(guest.match.world.shots[0].pos.y));
+    ASSERT_EQ(guest.guestView.shots.size(), 1u);
+    EXPECT_TRUE(std::isfinite(guest.guestView.shots[0].pos.x) && std::isfinite(guest.guestView.shots[0].pos.y));
 
     // A render clock gone wrong comes back on the next step.
     guest.net.sync.renderClock = nan;
@@ -620,16 +678,16 @@ TEST_F(GuestSnapshots, SnapshotsAreCutBackToWhatALevelHolds) {
     guest.ApplySnapshots(1.0f / 60);
 
     size_t holes = 0;
-    for (const Enemy& e : guest.match.world.enemies) holes += e.kind == EnemyKind::BlackHole;
+    for (const Enemy& e : guest.guestView.enemies) holes += e.kind == EnemyKind::BlackHole;
     EXPECT_EQ(holes, kMaxShownBlackHoles);
-    EXPECT_EQ(guest.match.world.enemies.size(), kMaxShownEnemies);
-    EXPECT_EQ(guest.match.world.enemies[1].id, 2);  // the first black hole
-    EXPECT_EQ(guest.match.world.shots.size(), kMaxShownShots);
-    EXPECT_EQ(guest.match.world.bullets.size(), kMaxShownBullets);
-    EXPECT_EQ(guest.match.world.players[0].name, "2JMALLORYAAA");
+    EXPECT_EQ(guest.guestView.enemies.size(), kMaxShownEnemies);
+    EXPECT_EQ(guest.guestView.enemies[1].id, 2);  // the first black hole
+    EXPECT_EQ(guest.guestView.shots.size(), kMaxShownShots);
+    EXPECT_EQ(guest.guestView.bullets.size(), kMaxShownBullets);
+    EXPECT_EQ(guest.guestView.players[0].name, "2JMALLORYAAA");
 
     std::vector<Attractor> attractors;
-    GatherAttractors(guest.match.world.enemies, attractors);
+    GatherAttractors(guest.guestView.enemies, attractors);
     EXPECT_LE(attractors.size(), kMaxAttractors);
 }
 
@@ -655,8 +713,8 @@ TEST_F(GuestSnapshots, EnemiesInterpolateByIdInAnyOrder) {
     guest.net.sync.renderClock = 10.05f - 1.0f / 60;
     guest.net.netClock = guest.net.sync.snapshots.back().recvTime + 0.015f;
     guest.ApplySnapshots(1.0f / 60);
-    ASSERT_EQ(guest.match.world.enemies.size(), 2000u);
-    for (const Enemy& e : guest.match.world.enemies) {
+    ASSERT_EQ(guest.guestView.enemies.size(), 2000u);
+    for (const Enemy& e : guest.guestView.enemies) {
         const bool onlyInB = e.id == 7 || e.id == 40001;  // 40001 became a repeat of 40000 in a
         const float want = onlyInB ? 200.0f : 150.0f;
         ASSERT_NEAR(e.pos.x, want, 1.0f) << e.id;

@@ -93,6 +93,7 @@ void Game::PlayFrame(float dt, const PlayerInput inputs[2]) {
 }
 
 void Game::PresentMatchEvents() {
+    const uint32_t firstSeq = outbox.nextSeq;
     if ((match.refusedBombs >> localSlot) & 1u) playSound(audio, SndBlip, 0.4f, 0.5f);
     match.refusedBombs = 0;
     const std::vector<GameEvent>& events = match.world.events;
@@ -102,6 +103,7 @@ void Game::PresentMatchEvents() {
         if (e.op == EventOp::ScorePopup && floatingTexts.size() > kMaxPopupTexts) continue;
         emitEvent(*this, e);
     }
+    if (netRole == NetRole::Host) NoteHostMovedGuestShip(*this, firstSeq);
 }
 
 void Game::EndGame() {

@@ -38,6 +38,7 @@ protected:
               Vector2 pos = {300, 300}, Vector2 vel = {}) {
         GuestInputMsg msg;
         msg.inputSeq = seq;
+        msg.eventAck = host.outbox.nextSeq - 1;  // a guest that has seen all the host did
         msg.pos = pos;
         msg.vel = vel;
         msg.alive = true;
@@ -477,51 +478,62 @@ TEST_F(HostInputs, InputsInOneFrameShareOneFramesMovement) {
 }
 
 // When the host puts the guest's ship somewhere itself, the guest keeps reporting the old place
-// until its snapshots show the move: those reports and their volleys wait, uncounted, and the
-// first report from the new place is taken. A guest that never follows is clamped after a while.
+// until its snapshots show the move: reports that do not acknowledge the move's event wait,
+// uncounted, with their volleys from the old place, however long and wherever they are, even
+// within reach of the new place; the first report that does is taken, and one from where the ship cannot be is clamped.
 TEST_F(HostInputs, AfterTheHostMovesTheShipStaleReportsWait) {
     Send(1, {}, 0);
     Player& ship = host.match.world.players[1];
-    const Vector2 respawn{1000, 500};
-    ship.pos = respawn;
-    ship.spawnCount += 1;
     uint32_t seq = 1;
     uint16_t number = 0;
-    for (int frame = 0; frame < 30; ++frame) {
-        host.net.realClock += 1.0 / 60;
-        ++number;
+    auto report = [&](Vector2 pos, uint32_t ack, bool fire) {
         GuestInputMsg msg;
         msg.inputSeq = ++seq;
-        msg.pos = {300, 300};
+        msg.eventAck = ack;
+        msg.pos = pos;
         msg.alive = true;
+        if (fire) msg.volleys.push_back({++number, pos, 0});
         msg.lastShot = number;
-        msg.volleys.push_back({number, msg.pos, 0});
         NetWriter w;
         EncodeGuestInput(w, msg);
         host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    };
+    auto respawn = [&] {
+        RespawnPlayer(host.match, 1);
+        host.PresentMatchEvents();
+        return ship.pos;
+    };
+
+    const uint32_t before = host.outbox.nextSeq - 1;
+    const Vector2 spawn = respawn();
+    const Vector2 far{spawn.x < 640 ? 1200.0f : 80.0f, spawn.y};
+    const Vector2 near{spawn.x + kGuestMoveSlack - 20, spawn.y};  // within reach, yet from before the move
+    for (int frame = 0; frame < 180; ++frame) {
+        host.net.realClock += 1.0 / 60;
+        report(frame % 2 ? far : near, before, frame % 12 == 1);
     }
-    EXPECT_EQ(ship.pos.x, respawn.x);
-    EXPECT_EQ(ship.pos.y, respawn.y);
+    EXPECT_EQ(ship.pos.x, spawn.x);
+    EXPECT_EQ(ship.pos.y, spawn.y);
     EXPECT_TRUE(GuestTags().empty());
     EXPECT_EQ(host.net.sync.clampedMoves, 0u);
     EXPECT_EQ(host.net.sync.droppedVolleys, 0u);
 
     // The guest saw the move and has flown on from there since.
-    Send(++seq, {}, number, 0, {respawn.x + 200, respawn.y});
-    EXPECT_EQ(ship.pos.x, respawn.x + 200);
+    const Vector2 flown{spawn.x + (spawn.x < 640 ? 200.0f : -200.0f), spawn.y};
+    report(flown, host.outbox.nextSeq - 1, true);
+    EXPECT_EQ(ship.pos.x, flown.x);
+    EXPECT_EQ(GuestTags().size(), 2u);
     EXPECT_EQ(host.net.sync.clampedMoves, 0u);
 
-    ship.pos = respawn;
-    ship.spawnCount += 1;
-    const double moved = host.net.realClock;
-    while (host.net.realClock - moved < kGuestCatchUpGrace + 0.25) {
-        host.net.realClock += 1.0 / 60;
-        Send(++seq, {}, number, 0, {18, 18});
-    }
-    EXPECT_GT(host.net.sync.clampedMoves, 0u);
-    const float away = std::hypot(ship.pos.x - respawn.x, ship.pos.y - respawn.y);
-    EXPECT_GT(away, kGuestMoveSlack);
-    EXPECT_LE(away, kGuestMoveSlack + static_cast<float>(host.net.realClock - moved) * kGuestShipTopSpeed + 0.01f);
+    // Seen at once, yet reported from the far side: clamped and counted, its volley not fired.
+    const Vector2 again = respawn();
+    const float across = std::hypot(far.x - again.x, far.y - again.y);
+    ASSERT_GT(across, kGuestMoveSlack + kGuestShipTopSpeed / 60);
+    host.net.realClock += 1.0 / 60;
+    report(far, host.outbox.nextSeq - 1, true);
+    EXPECT_EQ(host.net.sync.clampedMoves, 1u);
+    EXPECT_EQ(host.net.sync.droppedVolleys, 1u);
+    EXPECT_NEAR(std::hypot(ship.pos.x - again.x, ship.pos.y - again.y), kGuestMoveSlack + kGuestShipTopSpeed / 60, 0.1f);
 }
 
 TEST_F(HostInputs, BombCounterJumpsDetonateOnlyTheBombsHeld) {

@@ -175,7 +175,8 @@ bool MoveGuestShip(SyncState& s, Player& ship, const GuestInputMsg& msg, double 
     }
     // Distance alone cannot tell: a stale report can lie within reach of the new place and
     // would pull the ship back to where the guest no longer is.
-    if (s.catchingUp && s.movedSpawn == ship.spawnCount && msg.eventAck < s.moveSeq) return true;
+    if (s.catchingUp && s.movedSpawn == ship.spawnCount && msg.eventAck < s.moveSeq && now - s.movedAt < kGuestCatchUpGrace)
+        return true;
     s.catchingUp = false;
     const Vector2 want = IntoShipArea(msg.pos);
     const float dx = want.x - ship.pos.x, dy = want.y - ship.pos.y;

@@ -35,7 +35,10 @@ inline constexpr float kGuestMoveSlack = kVolleyOriginTolerance;
 // start), the guest's reports lag until its snapshots show the move. The step that moves it always
 // queues an event (PlayerSpawned, LevelStart), and the guest acknowledges an event only with the
 // first report made after the snapshot that brought it: reports acknowledging less are from the old
-// place and leave the ship where the host put it, uncounted (see NoteHostMovedGuestShip).
+// place and leave the ship where the host put it, uncounted (see NoteHostMovedGuestShip), for at
+// most this long (far more than a round trip and a snapshot); a guest that never acknowledges is
+// then held to its reach and counted like any other.
+inline constexpr double kGuestCatchUpGrace = 1.0;
 
 // Receives and handles the datagrams waiting on the link; while connected, pings
 // and the silence timeout. Runs every frame while a link exists.

@@ -237,6 +237,7 @@ TEST(OnlineSession, VolleysFromWhereTheGuestShipIsNotNeverHitTheHost) {
     auto send = [&](Vector2 origin) {
         GuestInputMsg msg;
         msg.inputSeq = ++seq;
+        msg.eventAck = host.outbox.nextSeq - 1;  // up to date: judged from its first input on
         msg.pos = corner;
         msg.alive = true;
         msg.lastShot = ++number;

@@ -479,8 +479,8 @@ TEST_F(HostInputs, InputsInOneFrameShareOneFramesMovement) {
 
 // When the host puts the guest's ship somewhere itself, the guest keeps reporting the old place
 // until its snapshots show the move: reports that do not acknowledge the move's event wait,
-// uncounted, with their volleys from the old place, however long and wherever they are, even
-// within reach of the new place; the first report that does is taken, and one from where the ship cannot be is clamped.
+// uncounted, with their volleys from the old place, wherever they are, even within reach of the
+// new place; the first report that does is taken, and one from where the ship cannot be is clamped.
 TEST_F(HostInputs, AfterTheHostMovesTheShipStaleReportsWait) {
     Send(1, {}, 0);
     Player& ship = host.match.world.players[1];
@@ -508,9 +508,9 @@ TEST_F(HostInputs, AfterTheHostMovesTheShipStaleReportsWait) {
     const Vector2 spawn = respawn();
     const Vector2 far{spawn.x < 640 ? 1200.0f : 80.0f, spawn.y};
     const Vector2 near{spawn.x + kGuestMoveSlack - 20, spawn.y};  // within reach, yet from before the move
-    for (int frame = 0; frame < 180; ++frame) {
+    while (host.net.realClock - host.net.sync.movedAt < kGuestCatchUpGrace - 0.05) {
         host.net.realClock += 1.0 / 60;
-        report(frame % 2 ? far : near, before, frame % 12 == 1);
+        report(seq % 2 ? far : near, before, seq % 12 == 1);
     }
     EXPECT_EQ(ship.pos.x, spawn.x);
     EXPECT_EQ(ship.pos.y, spawn.y);

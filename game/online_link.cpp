@@ -189,6 +189,8 @@ void ResetConnectedState(Game& game) {
     s.reachSpawn = 0;
     s.reachSeen = false;
     s.catchingUp = false;
+    s.movedSpawn = 0;
+    s.moveSeq = 0;
     s.movedAt = 0;
     s.clampedMoves = 0;
     s.inputTimer = 0;

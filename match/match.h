@@ -16,7 +16,7 @@
 // What a match is started with.
 struct MatchConfig {
     GameMode mode = GameMode::Solo;
-    NetRole role = NetRole::None;  // a guest's match holds the host's view and is never stepped
+    NetRole role = NetRole::None;  // None or Host: an online guest shows the host's match, never runs one
     int32_t slot = 0;              // the slot steered on this machine
     int32_t startStage = 1;        // clamped to 1..kMaxStage
     bool godMode = false;          // ships are never destroyed

@@ -84,7 +84,9 @@ void InitWindow(int width, int height, const char* title) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // Nothing is depth-tested; without a depth buffer a software driver neither clears nor
+    // carries one through every tile of the window (about a fifth of the composite's time).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     if (core.flags & FLAG_MSAA_4X_HINT) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);

@@ -259,7 +259,8 @@ namespace {
 bool MonitorMode(int monitor, SDL_DisplayMode* mode) {
     if (!core.window && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            TraceLog(LOG_WARNING, "DISPLAY: no display to ask for monitors: %s", SDL_GetError());
+            // InitWindow reports the missing display; one line says it.
+            TraceLog(LOG_INFO, "DISPLAY: no display to ask for monitors: %s", SDL_GetError());
             return false;
         }
         core.videoForMonitors = true;

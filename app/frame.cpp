@@ -18,7 +18,7 @@ constexpr float kMaxFrameTime = 1.0f / 15.0f;
 void ReadInputs(Game& game, const DeviceState& devices, PlayerInput inputs[2]) {
     for (int slot = 0; slot < 2; ++slot) {
         inputs[slot] = PlayerInput{};
-        const Player& p = game.match.world.players[slot];
+        const Player& p = ShownWorldOf(game).players[slot];
         if (!p.active || (game.netRole != NetRole::None && slot != game.localSlot)) continue;
         inputs[slot] = game.options.autotest
                            ? Autopilot(game, slot)
@@ -182,7 +182,7 @@ void Game::Frame() {
         RunMenu(*this, dt, keys, devices);
         ParticleStep(PresentationOf(*this), dt);
     } else {
-        easeGridHue(grid, match.world.plan.hue, dt);
+        easeGridHue(grid, ShownWorldOf(*this).level.hue, dt);
         PlayerInput inputs[2];
         ReadInputs(*this, devices, inputs);
         RunMatchScreen(*this, dt, keys, inputs);

@@ -67,7 +67,13 @@ void InitWindow(int width, int height, const char* title) {
     core.timeOrigin = MonotonicSeconds();
     // GLFW reads gamepads whether or not the window has focus; so does raylib, so do we.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+    // The window owns the video subsystem from here: CloseWindow's one release ends it.
+    if (core.videoForMonitors) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        core.videoForMonitors = false;
+    }
+    if (!videoStarted) {
         FailInit("no display available");
         return;
     }
@@ -253,6 +259,14 @@ int GetCurrentMonitor() {
 namespace {
 
 bool MonitorMode(int monitor, SDL_DisplayMode* mode) {
+    if (!core.window && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            // InitWindow reports the missing display; one line says it.
+            TraceLog(LOG_INFO, "DISPLAY: no display to ask for monitors: %s", SDL_GetError());
+            return false;
+        }
+        core.videoForMonitors = true;
+    }
     if (monitor < 0 || monitor >= SDL_GetNumVideoDisplays() || SDL_GetCurrentDisplayMode(monitor, mode) != 0) {
         TraceLog(LOG_WARNING, "DISPLAY: failed to find selected monitor");
         return false;

@@ -1,6 +1,6 @@
 // The yardstick of bench_startup: the least a program with a window must do before
-// it shows a frame. An SDL2 window with an OpenGL 3.3 core context, one clear and one
-// buffer swap, and nothing else (it links SDL2 alone, not the game's libraries). It
+// it shows a frame. An SDL2 window of the game's size with an OpenGL 3.3 core context, one
+// clear and one buffer swap, and nothing else (it links SDL2 alone, not the game's libraries). It
 // logs its steps as the game does under LUMIVEX_STARTUP_TRACE, then waits to be ended.
 //
 // Usage: bench_empty_window   (needs a display; Xvfb works)
@@ -35,8 +35,12 @@ int main(int, char**) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("empty", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                          SDL_WINDOW_OPENGL);
+    // The size the game opens at on this display (1600x900 on one of at least 1900x1000), so
+    // both first frames fill as many pixels.
+    SDL_DisplayMode desktop;
+    const bool large = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 1899 && desktop.h > 999;
+    SDL_Window* window = SDL_CreateWindow("empty", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, large ? 1600 : 1280,
+                                          large ? 900 : 720, SDL_WINDOW_OPENGL);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (context == nullptr) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());

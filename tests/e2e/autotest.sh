@@ -4,7 +4,7 @@
 # Usage: autotest.sh <lumivex binary> <source dir>
 set -euo pipefail
 game="$1"
-. "$2/tests/e2e/checks.sh"
+. "$2/tests/e2e/lib/checks.sh"
 
 stats_re='^frames=[0-9]+ seconds=[0-9]+\.[0-9] avg_fps=[0-9]+\.[0-9] particles=[0-9]+ enemies=[0-9]+ shots=[0-9]+ score=-?[0-9]+ stage=[0-9]+ boss=[01] bosshp=-?[0-9]+ state=[012] role=[012] net=[A-Z_]* rtt=[0-9]+ms$'
 

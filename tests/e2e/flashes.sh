@@ -8,7 +8,7 @@
 # LUMIVEX_FLASH_QUALITY the effects quality (default: what the renderer picks).
 set -euo pipefail
 game="$1"
-. "$2/tests/e2e/checks.sh"
+. "$2/tests/e2e/lib/checks.sh"
 seconds="${LUMIVEX_FLASH_SECONDS:-20}"
 quality=()
 [ -n "${LUMIVEX_FLASH_QUALITY:-}" ] && quality=(--quality "$LUMIVEX_FLASH_QUALITY")

@@ -9,7 +9,7 @@ set -euo pipefail
 game="$1"
 verify="$(dirname "$game")/lumivex-verify"
 [ -x "$verify" ] || { echo "lumivex-verify is not built"; exit 77; }
-. "$2/tests/e2e/checks.sh"
+. "$2/tests/e2e/lib/checks.sh"
 report_field() { sed -nE "s/^$1=(.*)$/\1/p" "$2"; }
 
 for mode in solo coop; do

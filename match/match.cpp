@@ -43,12 +43,8 @@ void StartMatch(Match& match, const MatchConfig& config, uint64_t seed) {
 
     for (int slot = 0; slot < 2; ++slot) ResetPlayerForMatch(world.players[slot], slot, config.mode, config.names[slot]);
 
-    world.enemies.clear();
-    world.spawnBuffer.clear();
-    world.shots.clear();
-    world.bullets.clear();
+    ClearArena(world);
     world.markers.clear();
-    world.boss = Boss{};
     world.roundWinner = -1;
     world.matchWinner = -1;
     match.lastStandTimer = 0;

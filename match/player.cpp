@@ -52,11 +52,11 @@ void ResetPlayerForMatch(Player& p, int slot, GameMode mode, const std::string& 
     const bool active = slot == 0 || mode != GameMode::Solo;
     p = Player{};
     p.pos = MatchStartPosition(mode, slot);
-    p.aim = slot == 0 ? Vector2{1, 0} : Vector2{-1, 0};
+    p.aim = StartAim(slot);
     p.invulnerable = 2.0f;
     p.active = active;
     p.alive = active;
-    p.bombs = mode == GameMode::Versus ? 2 : 3;
+    p.bombs = mode == GameMode::Versus ? kVersusBombs : 3;
     p.spawnCount = spawns + 1;
     p.name = name;
 }

@@ -63,24 +63,19 @@ Vector2 DiscPoint(Rng& rng, Vector2 centre, float radius) {
 }
 
 void ResetVersusRound(World& world) {
-    world.enemies.clear();
-    world.spawnBuffer.clear();
-    world.shots.clear();
-    world.bullets.clear();
-    world.boss = Boss{};
+    ClearArena(world);
     const Vector2 starts[2] = {{320, 360}, {960, 360}};
-    const Vector2 aims[2] = {{1, 0}, {-1, 0}};
     for (int slot = 0; slot < 2; ++slot) {
         Player& p = world.players[slot];
         p.pos = starts[slot];
-        p.aim = aims[slot];
+        p.aim = StartAim(slot);
         p.alive = true;
         p.out = false;
         p.vel = {0, 0};
         p.respawnTimer = 0;
         p.invulnerable = 2.6f;
         p.lives = 3;
-        p.bombs = 2;
+        p.bombs = kVersusBombs;
         p.spawnCount += 1;
     }
     for (int slot = 0; slot < 2; ++slot) {
@@ -89,6 +84,14 @@ void ResetVersusRound(World& world) {
 }
 
 }  // namespace
+
+void ClearArena(World& world) {
+    world.enemies.clear();
+    world.spawnBuffer.clear();
+    world.shots.clear();
+    world.bullets.clear();
+    world.boss = Boss{};
+}
 
 // ---- Generators -------------------------------------------------------------
 

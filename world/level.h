@@ -99,6 +99,9 @@ enum class LevelFlowOutcome : uint8_t {
     Cleared = 2,    // not versus: the last wave is beaten; the owner clears the level (levelCleared)
 };
 
+// Empties the arena for a match or a versus round: enemies, enemies about to appear, shots,
+// bullets and the boss.
+void ClearArena(World& world);
 // Begins level n: plan, phase Intro, fresh wave state; in versus a new round.
 void startLevel(World& world, int32_t n);
 // The level flow, first thing in every world step: phase timers, the intro's

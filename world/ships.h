@@ -32,6 +32,11 @@ struct Player {
 // Both slots, indexed by slot.
 using Players = Player[2];
 
+// Bombs a ship holds at the start of a versus match and of every versus round.
+inline constexpr int32_t kVersusBombs = 2;
+// Where a slot's ship faces at a start: the two sides face each other.
+inline Vector2 StartAim(int slot) { return slot == 0 ? Vector2{1, 0} : Vector2{-1, 0}; }
+
 // Active and alive: the ship acts, is hit and draws enemies.
 inline bool ShipInPlay(const Player& p) { return p.active && p.alive; }
 // Active and not out: alive, or waiting to respawn.

@@ -59,8 +59,8 @@ using BenchGame = std::unique_ptr<Game, GameRelease>;
 // A game ready to draw: invincible players, the grid, and the post-processing chain.
 inline BenchGame NewGame(bool reducedEffects = false) {
     BenchGame game(new Game());
-    game->options.god = true;
-    game->options.autotest = true;  // no crosshair, nothing stored
+    game->run.godMode = true;
+    game->run.automated = true;  // no crosshair, nothing stored
     buildGrid(game->grid, 1280, 720, 40);
     game->postfx.Load(1280, 720, reducedEffects);
     return game;

@@ -29,8 +29,8 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 
 void BuildScene(Game& game) {
-    game.options.god = true;
-    game.options.autotest = true;
+    game.run.godMode = true;
+    game.run.automated = true;
     buildGrid(game.grid, 1280, 720, 40);
     game.StartGame(GameMode::Coop, NetRole::None);
     startLevel(game.match.world, 4);
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         BeginDrawing();
         game->postfx.BeginScene();
-        DrawFrame(*game);
+        DrawFrame({*game});
         game->postfx.EndScene();
         const long long sceneAllocations = allocationCount - before;
         game->postfx.Composite(0.0015f, 0, game->clock, nullptr);
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         BeginDrawing();
         game->postfx.BeginScene();
-        DrawFrame(*game);
+        DrawFrame({*game});
         game->postfx.EndScene();
         const auto t1 = std::chrono::steady_clock::now();
         if (i >= kWarmUp) drawAllocations += allocationCount - before;

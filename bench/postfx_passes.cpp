@@ -64,7 +64,7 @@ void TimedFrame(Game& game, Samples& out) {
     BeginDrawing();
     t[0] = Stamp::Now();
     game.postfx.BeginScene();
-    DrawFrame(game);
+    DrawFrame({game});
     game.postfx.EndScene();
     FinishGpuWork();
     t[1] = Stamp::Now();
@@ -91,7 +91,7 @@ void PlainFrame(Game& game, Samples& out, bool measure) {
     const Stamp a = Stamp::Now();
     BeginDrawing();
     game.postfx.BeginScene();
-    DrawFrame(game);
+    DrawFrame({game});
     game.postfx.EndScene();
     game.postfx.Composite(Aberration(game), game.fx.flash, game.clock, nullptr);
     EndDrawing();

@@ -31,7 +31,7 @@ bool FrameBudgetWatch::Add(float frameSeconds) {
     return overBudget;
 }
 
-EffectsQuality ActiveEffectsQuality(const Game& game) { return game.options.quality.value_or(game.quality); }
+EffectsQuality ActiveEffectsQuality(const Game& game) { return game.run.quality.value_or(game.quality); }
 
 bool ChooseReducedEffects(const Game& game) {
     switch (ActiveEffectsQuality(game)) {

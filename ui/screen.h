@@ -2,7 +2,16 @@
 // (HUD, banners, menus, end screens, the frame-rate overlay and the menus' pointer).
 #pragma once
 
+#include "platform/raylib.h"
+
 struct Game;
 
+// What a frame shows besides the Game: the program's pointer.
+struct FrameView {
+    const Game& game;
+    Vector2 mouse{};            // canvas coordinates
+    bool mouseAimLatch = true;  // the keyboard-and-mouse ship aims at the pointer
+};
+
 // Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the game only.
-void DrawFrame(const Game& game);
+void DrawFrame(const FrameView& view);

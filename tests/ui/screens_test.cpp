@@ -112,7 +112,7 @@ TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
     auto game = std::make_unique<Game>();
     for (const auto& c : cases) {
         game->quality = c.stored;
-        game->options.quality = c.forRun;
+        game->run.quality = c.forRun;
         game->postfx.reduced = c.reduced;
         EXPECT_STREQ(EffectsOverlayText(*game), c.want);
     }
@@ -420,21 +420,22 @@ TEST_F(Screens, ScoresPageStatesAndSubmitLine) {
 
 TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
     // A spot where no menu page draws anything.
+    Vector2 mouse{};
     auto pointerLit = [&] { return Lit(58, 518, 78, 542); };
     for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage, kPageOptions, kPageControls, kPageNotice, kPageScores}) {
         game->menu.page = page;
-        game->mouse = {60, 520};
-        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });
+        mouse = {60, 520};
+        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, mouse}); });
         EXPECT_GT(pointerLit(), 20) << int(page);
-        game->mouse = {900, 60};
-        Shoot("menu_pointer_elsewhere", [&] { DrawFrame(*game); });
+        mouse = {900, 60};
+        Shoot("menu_pointer_elsewhere", [&] { DrawFrame({*game, mouse}); });
         EXPECT_EQ(pointerLit(), 0) << int(page);
     }
     // An automated run has no one at the mouse.
     game->menu.page = kPageTitle;
-    game->mouse = {60, 520};
-    game->options.autotest = true;
-    Shoot("menu_pointer_autotest", [&] { DrawFrame(*game); });
+    mouse = {60, 520};
+    game->run.automated = true;
+    Shoot("menu_pointer_autotest", [&] { DrawFrame({*game, mouse}); });
     EXPECT_EQ(pointerLit(), 0);
 }
 
@@ -472,20 +473,20 @@ TEST_F(Screens, FpsOverlayOnEveryScreen) {
     for (uint8_t page : {kPageTitle, kPageOnline, kPageOptions, kPageControls, kPageNotice}) {
         game->menu.page = page;
         game->settings.showFps = false;
-        Shoot("fps_overlay_off", [&] { DrawFrame(*game); });
+        Shoot("fps_overlay_off", [&] { DrawFrame({*game}); });
         const int without = overlayLit();
         const int version = versionLit();
         game->settings.showFps = true;
-        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });
+        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game}); });
         EXPECT_GT(overlayLit(), without + 100) << int(page);
         EXPECT_EQ(versionLit(), version) << "the version text stays clear, page " << int(page);
     }
     StartMatch(GameMode::Solo);
     game->paused = true;
-    Shoot("fps_overlay_paused", [&] { DrawFrame(*game); });
+    Shoot("fps_overlay_paused", [&] { DrawFrame({*game}); });
     EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
     game->screen = Screen::GameOver;
-    Shoot("fps_overlay_game_over", [&] { DrawFrame(*game); });
+    Shoot("fps_overlay_game_over", [&] { DrawFrame({*game}); });
     EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
 }
 

@@ -152,14 +152,17 @@ void AdvanceFeedback(Game& game, float dt) {
 void RenderFrame(App& app) {
     Game& game = app.game;
     BeginDrawing();
-    game.postfx.BeginScene();
-    DrawFrame(FrameView{.game = game, .mouse = app.mouse, .mouseAimLatch = app.mouseAimLatch});
-    game.postfx.EndScene();
+    app.postfx.BeginScene();
+    DrawFrame(FrameView{.game = game,
+                        .mouse = app.mouse,
+                        .mouseAimLatch = app.mouseAimLatch,
+                        .effectsReduced = app.postfx.reduced});
+    app.postfx.EndScene();
     const ScreenFeedback feedback = ScaledFeedback(game);
     // The flash check reads every frame back; otherwise only screenshot frames need the copy.
     const bool captured = app.autotest.shotDue || (app.options.autotest && app.options.flashCheck);
     const RenderTexture2D* capture = captured ? &app.autotest.capture : nullptr;
-    game.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
+    app.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
     EndDrawing();
 }
 
@@ -168,7 +171,7 @@ void App::Frame() {
     game.clock += dt;
     collectSynthesis(game.audio);
     updateMusic(game.audio);
-    mouse = game.postfx.ScreenToCanvas(GetMousePosition());
+    mouse = postfx.ScreenToCanvas(GetMousePosition());
     const DeviceState devices = CaptureDevices();
     const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, game.textEntryActive);
     if (options.autotest) autotest.elapsed += dt;
@@ -191,7 +194,13 @@ void App::Frame() {
         RunMatchScreen(game, dt, keys, inputs);
     }
 
-    WatchFrameBudget(game, GetFrameTime());
+    // A quality picked on the options page switches the chain before the frame is drawn.
+    const EffectsQuality quality = ActiveEffectsQuality(game);
+    if (quality != chainQuality) {
+        chainQuality = quality;
+        postfx.SetReduced(ChooseReducedEffects(quality, postfx.reduced));
+    }
+    WatchFrameBudget(postfx, frameBudget, quality, GetFrameTime());
     autotest.shotDue = ScreenshotDue(*this);
     RenderFrame(*this);
     startSynthesis(game.audio);

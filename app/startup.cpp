@@ -75,9 +75,10 @@ void App::Init(const GameOptions& opts) {
     LoadHighScoreTables(game.scores);
     LoadSettings(game);
     // Only the chain the effects quality picks is made (it needs the settings).
-    game.postfx.LoadTargets(kCanvasWidth, kCanvasHeight, ChooseReducedEffects(game));
+    chainQuality = ActiveEffectsQuality(game);
+    postfx.LoadTargets(kCanvasWidth, kCanvasHeight, ChooseReducedEffects(chainQuality, false));
     StartupMark("render textures");
-    game.postfx.LoadShaders();
+    postfx.LoadShaders();
     StartupMark("shaders");
     buildGrid(game.grid, kArenaWidth, kArenaHeight, 40);
     game.seeds.seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
@@ -116,5 +117,5 @@ void App::Shutdown() {
     game.CloseOnlineSession(true);
     if (options.autotest) UnloadRenderTexture(autotest.capture);
     shutdownAudio(game.audio);
-    game.postfx.Unload();
+    postfx.Unload();
 }

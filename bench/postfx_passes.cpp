@@ -59,7 +59,7 @@ void Record(std::vector<double>& wall, std::vector<double>& cpu, const Stamp& a,
 
 float Aberration(const Game& game) { return 0.02f * game.fx.shake * game.fx.shake + 0.0015f; }
 
-void TimedFrame(Game& game, Samples& out) {
+void TimedFrame(bench::DrawnGame& game, Samples& out) {
     Stamp t[kSteps + 1];
     BeginDrawing();
     t[0] = Stamp::Now();
@@ -86,7 +86,7 @@ void TimedFrame(Game& game, Samples& out) {
 }
 
 // A frame as RenderFrame draws it, buffer swap included.
-void PlainFrame(Game& game, Samples& out, bool measure) {
+void PlainFrame(bench::DrawnGame& game, Samples& out, bool measure) {
     const long long before = allocationCount;
     const Stamp a = Stamp::Now();
     BeginDrawing();
@@ -101,7 +101,7 @@ void PlainFrame(Game& game, Samples& out, bool measure) {
     out.allocations += allocationCount - before;
 }
 
-void RunScene(const char* title, Game& game, int frames) {
+void RunScene(const char* title, bench::DrawnGame& game, int frames) {
     Samples samples[2];  // full, reduced
     for (int warm = 0; warm < 4; ++warm) {
         for (int mode = 0; mode < 2; ++mode) {

@@ -20,8 +20,7 @@
 #include "persist/game_settings.h"
 #include "persist/highscores.h"
 #include "platform/raylib.h"
-#include "render/effects_quality.h"
-#include "render/postfx.h"
+#include "persist/effects_quality_setting.h"
 #include "ui/menu.h"
 #include "match/match.h"
 #include "replay/replay.h"
@@ -129,7 +128,5 @@ struct Game {
     Feedback fx;
     std::vector<FloatingText> floatingTexts;  // creation order
     EventOutbox outbox;                       // online host only
-    PostFx postfx;
     EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
-    FrameBudgetWatch frameBudget;                     // the automatic quality's judge of frame times
 };

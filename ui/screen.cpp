@@ -28,7 +28,7 @@ bool ShowCrosshair(const FrameView& view) {
 
 void DrawInterface(const FrameView& view) {
     const Game& game = view.game;
-    DrawFpsOverlay(game);  // under the menus' pointer
+    DrawFpsOverlay(game, view.effectsReduced);  // under the menus' pointer
     switch (game.screen) {
         case Screen::Playing:
             DrawHud(game);

@@ -6,11 +6,12 @@
 
 struct Game;
 
-// What a frame shows besides the Game: the program's pointer.
+// What a frame shows besides the Game: the program's pointer and post-processing chain.
 struct FrameView {
     const Game& game;
     Vector2 mouse{};            // canvas coordinates
     bool mouseAimLatch = true;  // the keyboard-and-mouse ship aims at the pointer
+    bool effectsReduced = false;  // the reduced post-processing chain is in use
 };
 
 // Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the game only.

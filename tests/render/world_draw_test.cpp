@@ -213,7 +213,7 @@ protected:
     void SetUp() override {
         WorldDrawTest::SetUp();
         if (IsSkipped()) return;
-        game->postfx.Load(1280, 720);
+        app->postfx.Load(1280, 720);
         game->run.automated = true;  // a screenshot frame: the composite goes into the capture texture
         app->autotest.shotDue = true;
         app->autotest.capture = LoadRenderTexture(1280, 720);
@@ -222,7 +222,7 @@ protected:
     void TearDown() override {
         if (IsWindowReady() && !IsSkipped()) {
             UnloadRenderTexture(app->autotest.capture);
-            game->postfx.Unload();
+            app->postfx.Unload();
         }
         WorldDrawTest::TearDown();
     }
@@ -257,7 +257,7 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
     const float flash = game->fx.flash, shake = game->fx.shake;
     for (bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced chain" : "full chain");
-        game->postfx.SetReduced(reduced);
+        app->postfx.SetReduced(reduced);
         const std::string chain = reduced ? "_reduced" : "";
         game->fx.flash = flash;
         game->fx.shake = shake;

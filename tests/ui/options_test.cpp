@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/saved_data.h"
 #include "persist/settings.h"
+#include "render/effects_quality.h"
 #include "tests/ui/menu_fixture.h"
 
 namespace {

@@ -113,8 +113,7 @@ TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
     for (const auto& c : cases) {
         game->quality = c.stored;
         game->run.quality = c.forRun;
-        game->postfx.reduced = c.reduced;
-        EXPECT_STREQ(EffectsOverlayText(*game), c.want);
+        EXPECT_STREQ(EffectsOverlayText(*game, c.reduced), c.want);
     }
 }
 
@@ -227,7 +226,7 @@ TEST_F(Screens, HudAndBanners) {
     game->settings.showFps = true;
     Shoot("hud_solo", [&] {
         DrawHud(*game);
-        DrawFpsOverlay(*game);
+        DrawFpsOverlay(*game, false);
     });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
     EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
@@ -447,7 +446,7 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     game->net.peerLink = std::make_unique<PeerLink>(IceSettings{"", "127.0.0.1"});
     PeerLink guest(IceSettings{"", "127.0.0.1"});
     PeerLink& host = *game->net.peerLink;
-    Shoot("overlay_no_link", [&] { DrawFpsOverlay(*game); });
+    Shoot("overlay_no_link", [&] { DrawFpsOverlay(*game, false); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0) << "no path before the link is up";
 
     ASSERT_TRUE(host.open(""));
@@ -458,10 +457,10 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     ASSERT_TRUE(WaitFor([&] { return host.selectedPath() != LinkPath::None && host.state == LinkState::Connected; }));
     EXPECT_EQ(host.selectedPath(), LinkPath::Host);
 
-    Shoot("overlay_link_path", [&] { DrawFpsOverlay(*game); });
+    Shoot("overlay_link_path", [&] { DrawFpsOverlay(*game, false); });
     EXPECT_GT(Lit(1100, 654, 1260, 668), 0) << "PATH HOST";
     game->settings.showFps = false;
-    Shoot("overlay_off", [&] { DrawFpsOverlay(*game); });
+    Shoot("overlay_off", [&] { DrawFpsOverlay(*game, false); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0);
 }
 
@@ -494,7 +493,7 @@ TEST_F(Screens, FpsOverlayOnEveryScreen) {
 TEST_F(Screens, FpsOverlayEffectsLineAboveTheFrameRateAsDocumented) {
     StartMatch(GameMode::Solo);
     game->settings.showFps = true;
-    Shoot("fps_overlay_lines", [&] { DrawFpsOverlay(*game); });
+    Shoot("fps_overlay_lines", [&] { DrawFpsOverlay(*game, false); });
     // Bands of lit rows at the right edge, top to bottom, each with its leftmost lit pixel.
     struct Band {
         int top, left;
@@ -516,7 +515,7 @@ TEST_F(Screens, FpsOverlayEffectsLineAboveTheFrameRateAsDocumented) {
     }
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_LT(bands[0].left, bands[1].left) << "the upper line is the longer effects line";
-    EXPECT_STREQ(EffectsOverlayText(*game), "EFFECTS FULL (AUTO)");
+    EXPECT_STREQ(EffectsOverlayText(*game, false), "EFFECTS FULL (AUTO)");
 
     std::ifstream readme(std::string(LUMIVEX_SOURCE_DIR) + "/README.md");
     std::string text, word;

@@ -16,24 +16,24 @@ Vector2 ClampLength(Vector2 v) {
 }
 
 // Pushes away from everything within reach, weighted by closeness.
-Vector2 Avoidance(const Game& game, Vector2 s) {
+Vector2 Avoidance(const ShownWorld& world, Vector2 s) {
     Vector2 a{0, 0};
     auto push = [&](Vector2 from, float weight) {
         Vector2 d = wm::UnitOr({s.x - from.x, s.y - from.y}, {0, 0});
         a.x += d.x * weight;
         a.y += d.y * weight;
     };
-    for (const Enemy& e : game.match.world.enemies) {
+    for (const Enemy& e : world.enemies) {
         float g = wm::Distance(s, e.pos);
         if (e.alive && g > 1 && g < 150) push(e.pos, 1 - g / 150);
     }
-    for (const EnemyBullet& b : game.match.world.bullets) {
+    for (const EnemyBullet& b : world.bullets) {
         float g = wm::Distance(s, b.pos);
         if (b.alive && g > 1 && g < 110) push(b.pos, 1.4f - g / 110);
     }
-    if (game.match.world.boss.active) {
-        float g = wm::Distance(s, game.match.world.boss.pos);
-        if (g > 1 && g < 260) push(game.match.world.boss.pos, 1.5f);
+    if (world.boss.active) {
+        float g = wm::Distance(s, world.boss.pos);
+        if (g > 1 && g < 260) push(world.boss.pos, 1.5f);
     }
     return {a.x * 1.6f, a.y * 1.6f};
 }
@@ -50,15 +50,16 @@ Vector2 BossAimPoint(const Boss& boss) {
 }  // namespace
 
 PlayerInput Autopilot(const Game& game, AutotestState& run, int slot) {
-    const Player& ship = game.match.world.players[slot];
-    const Player& rival = game.match.world.players[1 - slot];
+    const ShownWorld world = ShownWorldOf(game);
+    const Player& ship = world.players[slot];
+    const Player& rival = world.players[1 - slot];
     const Vector2 s = ship.pos;
     const float b = 2.1f * static_cast<float>(slot) + run.elapsed;
 
     Vector2 q = wm::Dir(0.9f * b + static_cast<float>(slot) * PI);
     q = {kArenaCentre.x + 230 * q.x, kArenaCentre.y + 230 * q.y};
     const Vector2 e = wm::UnitOr({q.x - s.x, q.y - s.y}, {0, 0});
-    const Vector2 a = Avoidance(game, s);
+    const Vector2 a = Avoidance(world, s);
 
     PlayerInput input;
     input.move = ClampLength({0.6f * e.x + a.x, 0.6f * e.y + a.y});
@@ -68,7 +69,7 @@ PlayerInput Autopilot(const Game& game, AutotestState& run, int slot) {
     bool haveTarget = false;
     Vector2 t{};
     float o = 1e9f;
-    for (const Enemy& enemy : game.match.world.enemies) {
+    for (const Enemy& enemy : world.enemies) {
         if (!enemy.alive) continue;
         anyEnemy = true;
         float dx = enemy.pos.x - s.x, dy = enemy.pos.y - s.y;
@@ -83,13 +84,13 @@ PlayerInput Autopilot(const Game& game, AutotestState& run, int slot) {
     // Decide between the nearest enemy or boss (aim at t), the rival, or a spinning aim.
     enum class Choice { AimAtTarget, Rival, Spin };
     Choice choice;
-    if (!anyEnemy && !game.match.world.boss.active) {
+    if (!anyEnemy && !world.boss.active) {
         choice = versusRival ? Choice::Rival : Choice::Spin;
     } else {
         bool enemyClose = false;
-        if (game.match.world.boss.active && game.match.world.boss.deathTimer <= 0) {
+        if (world.boss.active && world.boss.deathTimer <= 0) {
             if (o > 40000 || !haveTarget) {
-                t = BossAimPoint(game.match.world.boss);
+                t = BossAimPoint(world.boss);
                 haveTarget = true;
             } else {
                 enemyClose = true;
@@ -118,7 +119,7 @@ PlayerInput Autopilot(const Game& game, AutotestState& run, int slot) {
     input.fire = true;
     input.mouseAim = false;
 
-    const bool crowded = game.match.world.enemies.size() > 30 || game.match.world.bullets.size() > 160;
+    const bool crowded = world.enemies.size() > 30 || world.bullets.size() > 160;
     input.bomb = crowded && ship.bombs >= 1 && run.rng.uniform() < 0.02f;
     return input;
 }
@@ -166,13 +167,14 @@ void AutotestEndOfFrame(App& app) {
                                     count.flashes, count.maxPerSecond, count.transitions, run.flashes.frames,
                                     run.elapsed));
         }
+        const ShownWorld world = ShownWorldOf(game);
         const float avgFps = run.elapsed > 0 ? static_cast<float>(run.frames) / run.elapsed : 0.0f;
         const char* line = TextFormat(
             "frames=%d seconds=%.1f avg_fps=%.1f particles=%d enemies=%d shots=%d score=%ld stage=%d boss=%d "
             "bosshp=%d state=%d role=%d net=%s rtt=%.0fms\n",
             run.frames, run.elapsed, avgFps, static_cast<int>(game.particles.items.size()),
-            static_cast<int>(game.match.world.enemies.size()), static_cast<int>(game.match.world.bullets.size()), static_cast<long>(game.TotalScore()),
-            game.match.world.level, game.match.world.boss.active ? 1 : 0, game.match.world.boss.hp, static_cast<int>(game.screen),
+            static_cast<int>(world.enemies.size()), static_cast<int>(world.bullets.size()), static_cast<long>(game.TotalScore()),
+            world.level.level, world.boss.active ? 1 : 0, world.boss.hp, static_cast<int>(game.screen),
             static_cast<int>(game.netRole), game.NetStatusText().c_str(), game.net.smoothedRtt * 1000.0f);
         SaveFileText(TextFormat("%s_stats.txt", opts.shotPrefix.c_str()), line);
     }

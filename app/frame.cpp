@@ -20,7 +20,7 @@ void ReadInputs(App& app, const DeviceState& devices, PlayerInput inputs[2]) {
     const Game& game = app.game;
     for (int slot = 0; slot < 2; ++slot) {
         inputs[slot] = PlayerInput{};
-        const Player& p = game.match.world.players[slot];
+        const Player& p = ShownWorldOf(game).players[slot];
         if (!p.active || (game.netRole != NetRole::None && slot != game.localSlot)) continue;
         inputs[slot] = app.options.autotest
                            ? Autopilot(game, app.autotest, slot)
@@ -188,7 +188,7 @@ void App::Frame() {
         RunMenuWith(game, dt, keys, ReadMenuRawInput(devices, mouse));
         ParticleStep(PresentationOf(game), dt);
     } else {
-        easeGridHue(game.grid, game.match.world.plan.hue, dt);
+        easeGridHue(game.grid, ShownWorldOf(game).level.hue, dt);
         PlayerInput inputs[2];
         ReadInputs(*this, devices, inputs);
         RunMatchScreen(game, dt, keys, inputs);

@@ -180,18 +180,6 @@ void RunPlayers(int port, double seconds, int players, int abusers, const char* 
     }
 }
 
-// One SQL statement through PHP's PDO on the lobby's database; its first column's first value.
-std::string Sql(const std::string& dsn, const std::string& statement) {
-    std::string php = "$db = new PDO(getenv('DSN')); $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);"
-                      "$sql = getenv('SQL'); if (stripos($sql, 'SELECT') === 0) echo $db->query($sql)->fetchColumn();"
-                          "else $db->exec($sql);";
-    std::string out;
-    lobbytest::RunCommand("DSN=" + lobbytest::ShellQuote(dsn) + " SQL=" + lobbytest::ShellQuote(statement) +
-                              " php -r " + lobbytest::ShellQuote(php) + " 2>&1",
-                          out);
-    return out;
-}
-
 // Players' latency with and without `rows` stale rate windows in one database.
 bool RunPurge(const std::string& source, const std::string& label, const std::string& dsn, double seconds, long rows,
               int players, int abusers) {
@@ -206,11 +194,12 @@ bool RunPurge(const std::string& source, const std::string& label, const std::st
     LobbyRequest(lobby.url(), LobbyListFields());  // the tables exist from here on
     RunPlayers(lobby.port(), seconds, players, 0, (label + "-clean").c_str());
     auto started = Clock::now();
-    std::string inserted = Sql(db, "INSERT INTO lobby_rate (bucket, window_start, hits) "
-                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                                       std::to_string(rows) + ") SELECT 'stale' || i, 0, 1 FROM n");
+    std::string inserted =
+        lobbytest::RunSql(db, "INSERT INTO lobby_rate (bucket, window_start, hits) "
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                  std::to_string(rows) + ") SELECT 'stale' || i, 0, 1 FROM n");
     std::printf("lobby %-13s stale rows=%s inserted in %.1fs%s%s\n", label.c_str(),
-                Sql(db, "SELECT COUNT(*) FROM lobby_rate WHERE window_start = 0").c_str(),
+                lobbytest::RunSql(db, "SELECT COUNT(*) FROM lobby_rate WHERE window_start = 0").c_str(),
                 std::chrono::duration<double>(Clock::now() - started).count(), inserted.empty() ? "" : " ",
                 inserted.c_str());
     // The request that used to purge everything at once.
@@ -222,7 +211,7 @@ bool RunPurge(const std::string& source, const std::string& label, const std::st
     RunPlayers(lobby.port(), seconds, players, 0, (label + "-stale").c_str());
     RunPlayers(lobby.port(), seconds, players, abusers, (label + "-stale").c_str());
     std::printf("lobby %-13s stale rows left=%s\n", label.c_str(),
-                Sql(db, "SELECT COUNT(*) FROM lobby_rate WHERE window_start = 0").c_str());
+                lobbytest::RunSql(db, "SELECT COUNT(*) FROM lobby_rate WHERE window_start = 0").c_str());
     return true;
 }
 

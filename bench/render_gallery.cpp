@@ -222,7 +222,7 @@ void ShotsScene(const RenderTexture2D& capture, const std::string& prefix, NetRo
             s.pos = pos;
             s.vel = vel;
             s.owner = static_cast<uint8_t>(owner);
-            game->match.world.shots.push_back(s);
+            (role == NetRole::Guest ? game->guestView.shots : game->match.world.shots).push_back(s);
             if (role == NetRole::Guest && owner == 1) {
                 PredictedShot p;
                 p.pos = pos;

@@ -261,12 +261,13 @@ private:
         Require(game.floatingTexts.size() <= kMaxFloatingTexts);
         Require(game.particles.items.size() <= static_cast<size_t>(kMaxParticles));
         Require(!s.renderClockStarted || std::isfinite(s.renderClock));
-        for (const Player& p : game.match.world.players) Require(Finite(p.pos) && Finite(p.vel) && Finite(p.aim));
-        for (const Enemy& e : game.match.world.enemies) Require(Finite(e.pos));
-        for (const PlayerShot& shot : game.match.world.shots) Require(Finite(shot.pos) && Finite(shot.vel));
-        for (const EnemyBullet& b : game.match.world.bullets) Require(Finite(b.pos));
-        Require(Finite(game.match.world.boss.pos) && Finite(game.match.world.boss.centre));
-        for (const BossPart& part : game.match.world.boss.parts) Require(Finite(part.pos));
+        const ShownWorld world = ShownWorldOf(game);
+        for (const Player& p : world.players) Require(Finite(p.pos) && Finite(p.vel) && Finite(p.aim));
+        for (const Enemy& e : world.enemies) Require(Finite(e.pos));
+        for (const PlayerShot& shot : world.shots) Require(Finite(shot.pos) && Finite(shot.vel));
+        for (const EnemyBullet& b : world.bullets) Require(Finite(b.pos));
+        Require(Finite(world.boss.pos) && Finite(world.boss.centre));
+        for (const BossPart& part : world.boss.parts) Require(Finite(part.pos));
         for (const FloatingText& t : game.floatingTexts) Require(Finite(t.pos) && t.life <= 5.0f);
         for (const Particle& p : game.particles.items) Require(Finite(p.pos));
         if (host && game.netRole == NetRole::Host) {

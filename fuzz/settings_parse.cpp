@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
 
-    std::string name = "PLAYER", url = kDefaultLobbyUrl;
+    std::string name = kDefaultPlayerName, url = kDefaultLobbyUrl;
     ParseSettings(text, name, url);
     if (name.size() > kMaxNameLength) std::abort();
     for (char c : name) {

@@ -99,6 +99,18 @@ struct Bounds {
     float left, right, top, bottom;
 };
 
+// Bounces one axis: below lo or (else) above hi clamps the position and reverses
+// 60 % of the velocity.
+void Bounce(float& pos, float& vel, float lo, float hi) {
+    if (pos < lo) {
+        pos = lo;
+        vel = -0.6f * vel;
+    } else if (pos > hi) {
+        pos = hi;
+        vel = -0.6f * vel;
+    }
+}
+
 // One particle's attraction, drag, move and bounce.
 void MoveParticle(Particle& p, float dt, std::span<const Attractor> attractors, const Bounds& b) {
     // Work on locals: the attractor loop would otherwise bounce the velocity through memory.
@@ -118,20 +130,8 @@ void MoveParticle(Particle& p, float dt, std::span<const Attractor> attractors, 
     vy *= damp;
     px += vx * dt;
     py += vy * dt;
-    if (px < b.left) {
-        px = b.left;
-        vx = -0.6f * vx;
-    } else if (px > b.right) {
-        px = b.right;
-        vx = -0.6f * vx;
-    }
-    if (py < b.top) {
-        py = b.top;
-        vy = -0.6f * vy;
-    } else if (py > b.bottom) {
-        py = b.bottom;
-        vy = -0.6f * vy;
-    }
+    Bounce(px, vx, b.left, b.right);
+    Bounce(py, vy, b.top, b.bottom);
     p.pos = {px, py};
     p.vel = {vx, vy};
 }
@@ -140,8 +140,7 @@ void MoveParticle(Particle& p, float dt, std::span<const Attractor> attractors, 
 
 __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 
-// Bounces one axis: below lo or (else) above hi clamps the position and reverses
-// 60 % of the velocity.
+// Bounce on four lanes.
 void Bounce(__m128& pos, __m128& vel, float lo, float hi) {
     const __m128 below = _mm_cmplt_ps(pos, _mm_set1_ps(lo));
     const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(pos, _mm_set1_ps(hi)));

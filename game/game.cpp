@@ -46,7 +46,11 @@ void Game::StartMatchFrom(const MatchConfig& config, uint64_t matchSeed) {
     netRole = config.role;
     localSlot = config.slot;
     paused = false;
-    StartMatch(match, config, matchSeed);
+    if (config.role == NetRole::Guest) {
+        StartGuestView(guestView, config, matchSeed);
+    } else {
+        StartMatch(match, config, matchSeed);
+    }
     presentedEvents = 0;
 
     AssignControlSchemes(schemes, mode, netRole, localSlot);
@@ -60,14 +64,16 @@ void Game::StartMatchFrom(const MatchConfig& config, uint64_t matchSeed) {
     screen = Screen::Playing;
     ClearGuestSnapshots();
 
+    const ShownWorld shown = ShownWorldOf(*this);
     for (int slot = 0; slot < 2; ++slot) {
-        const Player& p = match.world.players[slot];
+        const Player& p = shown.players[slot];
         if (!p.active) continue;
         gridImpulse(grid, p.pos, -900.0f, 500.0f);
         ring(particles, p.pos, 120, PlayerColor(slot), 600.0f, 1.0f, 1.2f);
     }
     playSound(audio, SndBlip, 1.0f, 1.0f);
-    PresentMatchEvents();
+    // A guest's events come from the host.
+    if (netRole != NetRole::Guest) PresentMatchEvents();
 }
 
 void Game::Update(float worldDt, const PlayerInput inputs[2]) {
@@ -87,6 +93,7 @@ void Game::PlayFrame(float dt, const PlayerInput inputs[2]) {
 }
 
 void Game::PresentMatchEvents() {
+    const uint32_t firstSeq = outbox.nextSeq;
     if ((match.refusedBombs >> localSlot) & 1u) playSound(audio, SndBlip, 0.4f, 0.5f);
     match.refusedBombs = 0;
     const std::vector<GameEvent>& events = match.world.events;
@@ -96,6 +103,7 @@ void Game::PresentMatchEvents() {
         if (e.op == EventOp::ScorePopup && floatingTexts.size() > kMaxPopupTexts) continue;
         emitEvent(*this, e);
     }
+    if (netRole == NetRole::Host) NoteHostMovedGuestShip(*this, firstSeq);
 }
 
 void Game::EndGame() {
@@ -133,6 +141,7 @@ void Game::ReturnToMenu(const std::string& title, const std::string& text) {
     netRole = NetRole::None;
     paused = false;
     ClearMatch(match);
+    guestView = GuestView{};
     // Texts of the match ("BOMB!", "+150") must not hang over the menu.
     floatingTexts.clear();
     resetGridColors(grid);
@@ -146,7 +155,7 @@ void Game::ReturnToMenu(const std::string& title, const std::string& text) {
     menu.selection = 0;
 }
 
-int32_t Game::TotalScore() const { return ::TotalScore(match); }
+int32_t Game::TotalScore() const { return ::TotalScore(ShownWorldOf(*this).players); }
 
 int32_t Game::BestScore() const {
     const std::vector<int32_t>& table = mode == GameMode::Coop ? scores.coop : scores.solo;

@@ -12,6 +12,7 @@
 #include "fx/events.h"
 #include "fx/grid.h"
 #include "fx/particles.h"
+#include "game/guest_view.h"
 #include "input/input.h"
 #include "game/online.h"
 #include "game/presentation.h"
@@ -98,8 +99,10 @@ struct Game {
     float gameOverTimer = 0;
     bool newRecord = false;
 
-    // The running match: its world, players, level flow and generator (match/).
+    // The running match: its world, players, level flow and generator (match/). Never
+    // started or stepped on an online guest, which shows guestView instead.
     Match match;
+    GuestView guestView;  // online guest only (game/guest_view.h)
     ControlScheme schemes[2];
     size_t presentedEvents = 0;  // of match.world.events
     // Match seeds: seeded from the clock at start-up, drawn once per match start.

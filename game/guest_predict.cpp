@@ -12,36 +12,16 @@ namespace {
 
 constexpr float kUntakenGrace = 0.05f;
 
-float LengthSq(Vector2 v) { return v.x * v.x + v.y * v.y; }
-float Distance(Vector2 a, Vector2 b) { return std::sqrt(LengthSq({a.x - b.x, a.y - b.y})); }
-
-Vector2 ClampToArena(Vector2 p, float margin) {
-    return {std::clamp(p.x, margin, kArenaWidth - margin), std::clamp(p.y, margin, kArenaHeight - margin)};
-}
-
-void PullIntoBlackHoles(const Game& game, Player& ship, float dt) {
-    for (const Enemy& e : game.match.world.enemies) {
-        if (!e.alive || e.kind != EnemyKind::BlackHole || e.age < kMaterialiseTime) continue;
-        const Vector2 to{e.pos.x - ship.pos.x, e.pos.y - ship.pos.y};
-        const float d = std::sqrt(LengthSq(to));
-        if (d <= 1 || d >= 400) continue;
-        const float pull = 95000.0f / (100.0f + d) * dt;
-        ship.vel.x += to.x / d * pull;
-        ship.vel.y += to.y / d * pull;
-    }
-}
-
-void FirePredicted(Game& game, int slot, const PlayerInput& input) {
+// The volley as the host will fire it, shown at once; the host learns of it from the next inputs.
+void FirePredicted(Game& game, int slot, Vector2 dir) {
     SyncState& s = game.net.sync;
-    Player& ship = game.match.world.players[slot];
-    ship.fireCooldown = kFireInterval;
-    const Vector2 dir = VolleyDirection(ship, input, LengthSq(input.aim) > 0.01f, game.match.world.rng);
+    const Player& ship = game.guestView.players[slot];
     s.volleyCounter = s.volleyCounter == 65535 ? 1 : static_cast<uint16_t>(s.volleyCounter + 1);
-    const Vector2 side{-dir.y, dir.x};
-    for (float k : {-1.0f, 1.0f}) {
+    for (int side : {-1, 1}) {
+        const VolleyShot v = VolleyShotAt(ship.pos, dir, ship.vel, side);
         PredictedShot shot;
-        shot.pos = {ship.pos.x + dir.x * 14 + side.x * 6 * k, ship.pos.y + dir.y * 14 + side.y * 6 * k};
-        shot.vel = {ship.vel.x * 0.2f + dir.x * kShotSpeed, ship.vel.y * 0.2f + dir.y * kShotSpeed};
+        shot.pos = v.pos;
+        shot.vel = v.vel;
         shot.owner = static_cast<uint8_t>(slot);
         shot.number = s.volleyCounter;
         s.predictedShots.push_back(shot);
@@ -54,30 +34,25 @@ void FirePredicted(Game& game, int slot, const PlayerInput& input) {
     fired.pos = ship.pos;
     fired.dir = dir;
     applyEvent(PresentationOf(game), fired);
-    ship.vel.x -= dir.x * kRecoil;
-    ship.vel.y -= dir.y * kRecoil;
 }
 
-// Whether the shot ran into something that stops it on the host too.
-bool ShotBlocked(const Game& game, const PredictedShot& shot) {
-    for (const Enemy& e : game.match.world.enemies) {
-        if (e.alive && e.age >= kMaterialiseTime && Distance(shot.pos, e.pos) < e.radius + 4) return true;
+// Whether the shot ran into something that stops it on the host too. The host's boss test is
+// finer (turret arcs, the tail); the guest only needs a shot to vanish where the host's does.
+bool ShotBlocked(const GuestView& view, GameMode mode, const PredictedShot& shot) {
+    for (const Enemy& e : view.enemies) {
+        if (ShotHitsEnemy(shot.pos, e)) return true;
     }
-    const Boss& boss = game.match.world.boss;
+    const Boss& boss = view.boss;
     if (boss.active && !(boss.deathTimer > 0)) {
         const auto kind = static_cast<BossKind>(boss.kind);
-        if (kind != BossKind::TwinPrisms && Distance(shot.pos, boss.pos) < boss.radius + 4) return true;
+        if (kind != BossKind::TwinPrisms && ShotHitsBossCore(boss, shot.pos)) return true;
         if (kind != BossKind::Hexacore) {
             for (const BossPart& p : boss.parts) {
-                if (p.alive && Distance(shot.pos, p.pos) < p.radius + 4) return true;
+                if (p.alive && ShotHitsBossPart(p, shot.pos)) return true;
             }
         }
     }
-    if (game.mode == GameMode::Versus) {
-        const Player& rival = game.match.world.players[1 - shot.owner];
-        if (rival.alive && !(rival.invulnerable > 0) && Distance(shot.pos, rival.pos) < 15) return true;
-    }
-    return false;
+    return mode == GameMode::Versus && ShotHitsShip(shot.pos, view.players[1 - shot.owner]);
 }
 
 bool HostHoldsVolley(const SnapshotPayload& snap, const PredictedShot& shot) {
@@ -100,9 +75,9 @@ void StepPredictedShots(Game& game, float dt) {
             GameEvent expired;
             expired.op = EventOp::ShotExpired;
             expired.type = shot.owner;
-            expired.pos = ClampToArena(shot.pos, 0);
+            expired.pos = {std::clamp(shot.pos.x, 0.0f, kArenaWidth), std::clamp(shot.pos.y, 0.0f, kArenaHeight)};
             applyEvent(PresentationOf(game), expired);
-        } else if (ShotBlocked(game, shot)) {
+        } else if (ShotBlocked(game.guestView, game.mode, shot)) {
             shot.alive = false;
         } else if (newest && !VolleyNewer(shot.number, newest->header.lastGuestShot)) {
             // Taken by the host: the host's copy decides; without one the volley died there.
@@ -117,7 +92,7 @@ void StepPredictedShots(Game& game, float dt) {
 void Game::PredictOwnShip(float dt, const PlayerInput& input) {
     SyncState& s = net.sync;
     const int slot = localSlot;
-    Player& ship = match.world.players[slot];
+    Player& ship = guestView.players[slot];
     const SnapPlayer* mine = s.snapshots.empty() ? nullptr : &s.snapshots.back().payload.players[slot];
     if (mine) {
         if (mine->spawnCount != s.ownSpawnCount) {
@@ -132,12 +107,10 @@ void Game::PredictOwnShip(float dt, const PlayerInput& input) {
     }
 
     if (ship.alive && screen == Screen::Playing) {
-        ship.fireCooldown -= dt;
-        SteerShip(ship, input.move, dt);
-        PullIntoBlackHoles(*this, ship, dt);
-        MoveShip(ship, dt);
-        AimShip(ship, input);
-        if (input.fire && ship.fireCooldown <= 0 && match.world.levelPhase != LevelPhase::Cleared) FirePredicted(*this, slot, input);
+        ShipStepRules rules;
+        rules.canFire = guestView.level.phase != LevelPhase::Cleared;
+        rules.pullingHoles = &guestView.enemies;
+        StepShip(ship, input, dt, guestView.rng, rules, [&](Vector2 dir) { FirePredicted(*this, slot, dir); });
         if (input.bomb) {
             const int32_t bombs = mine ? mine->bombs : ship.bombs;
             if (bombs < 1) {
@@ -156,7 +129,7 @@ void SendGuestInput(Game& game, float dt) {
     if (s.inputTimer < kInputPeriod || !LinkExists(game)) return;
     s.inputTimer = 0;
     s.inputSeq += 1;
-    const Player& ship = game.match.world.players[game.localSlot];
+    const Player& ship = game.guestView.players[game.localSlot];
     GuestInputMsg& msg = s.input;
     msg.inputSeq = s.inputSeq;
     msg.eventAck = s.events.empty() ? s.lastAppliedEvent : s.events.back().seq;

@@ -6,6 +6,8 @@
 #include "fx/emitters.h"
 #include "game/game.h"
 #include "game/online.h"
+#include "match/match.h"
+#include "match/player.h"
 #include "persist/settings.h"
 #include "world/level.h"
 #include "core/vector_math.h"
@@ -127,32 +129,29 @@ void AdvanceRenderClock(Game& game, float dt) {
 int32_t WireSlot(int32_t slot) { return slot == 0 || slot == 1 ? slot : -1; }
 
 void CopyHeader(Game& game, const SnapHeader& h, float renderClock, float hostTime) {
+    GuestView& v = game.guestView;
     // Unknown mode or phase bytes leave the ones shown.
     if (h.mode <= static_cast<uint8_t>(GameMode::Versus)) game.mode = static_cast<GameMode>(h.mode);
-    game.match.world.level = h.level;
-    if (h.levelPhase <= static_cast<uint8_t>(LevelPhase::Cleared)) game.match.world.levelPhase = static_cast<LevelPhase>(h.levelPhase);
-    game.match.world.phaseTimer = h.phaseTimer;
-    game.match.world.phaseElapsed = h.phaseElapsed + (renderClock - hostTime);
-    game.match.world.plan.stage = h.stage;
-    game.match.world.plan.hue = h.hue;
-    game.match.world.plan.modifiers = h.modifiers;
-    game.match.world.plan.name = h.levelName;
-    game.match.world.state.bossPlan.name = h.levelName;
-    WaveSpec filler;
-    filler.count = 6;
-    filler.interval = 0.08f;
-    game.match.world.plan.waves.resize(static_cast<size_t>(h.waveCount), filler);
-    game.match.world.state.waveIndex = h.waveIndex;
-    game.match.world.roundWinner = WireSlot(h.roundWinner);
-    game.match.world.matchWinner = WireSlot(h.matchWinner);
-    game.match.world.state.bossPlan.number = BossNumberOfLevel(game.match.world.level);
+    if (h.levelPhase <= static_cast<uint8_t>(LevelPhase::Cleared)) v.level.phase = static_cast<LevelPhase>(h.levelPhase);
+    v.level.level = h.level;
+    v.level.phaseTimer = h.phaseTimer;
+    v.level.phaseElapsed = h.phaseElapsed + (renderClock - hostTime);
+    v.level.stage = h.stage;
+    v.level.hue = h.hue;
+    v.level.modifiers = h.modifiers;
+    v.level.waveIndex = h.waveIndex;
+    v.level.waveCount = h.waveCount;
+    v.level.bossNumber = BossNumberOfLevel(h.level);
+    v.level.roundWinner = WireSlot(h.roundWinner);
+    v.level.matchWinner = WireSlot(h.matchWinner);
+    v.levelName = h.levelName;
 }
 
 void CopyPlayers(Game& game, const DecodedSnapshot& a, const DecodedSnapshot& b, float t) {
     for (int slot = 0; slot < 2; ++slot) {
         const SnapPlayer& pb = b.payload.players[slot];
         const SnapPlayer& pa = a.payload.players[slot];
-        Player& p = game.match.world.players[slot];
+        Player& p = game.guestView.players[slot];
         p.active = pb.active;
         p.out = pb.out;
         p.respawnTimer = pb.respawnTimer;
@@ -200,10 +199,10 @@ void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b,
     static_assert(kMaxShownEnemies <= 65536, "enemy indexes are 16 bits");
     SyncState& s = game.net.sync;
     IndexEnemies(s, a.enemies);
-    game.match.world.enemies.clear();
+    game.guestView.enemies.clear();
     for (const SnapEnemy& eb : b.enemies) {
         if (eb.kind >= kEnemyKindCount) continue;  // not a kind this game knows
-        Enemy& e = game.match.world.enemies.emplace_back();
+        Enemy& e = game.guestView.enemies.emplace_back();
         e.id = eb.id;
         e.kind = static_cast<EnemyKind>(eb.kind);
         e.isChild = eb.isChild;
@@ -226,16 +225,16 @@ void CopyEnemies(Game& game, const SnapshotPayload& a, const SnapshotPayload& b,
 }
 
 void CopyProjectiles(Game& game, const SnapshotPayload& b, float ahead) {
-    game.match.world.shots.clear();
+    game.guestView.shots.clear();
     for (const SnapShot& s : b.shots) {
         if (s.owner > 1) continue;  // owned by no slot
-        game.match.world.shots.push_back(PlayerShot{s.id, {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead}, s.vel, 0, true,
+        game.guestView.shots.push_back(PlayerShot{s.id, {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead}, s.vel, 0, true,
                                         s.owner, static_cast<int16_t>(s.tag)});
     }
-    game.match.world.bullets.resize(b.bullets.size());
+    game.guestView.bullets.resize(b.bullets.size());
     for (size_t i = 0; i < b.bullets.size(); ++i) {
         const SnapBullet& s = b.bullets[i];
-        EnemyBullet& e = game.match.world.bullets[i];
+        EnemyBullet& e = game.guestView.bullets[i];
         e = EnemyBullet{};
         e.pos = {s.pos.x + s.vel.x * ahead, s.pos.y + s.vel.y * ahead};
         e.vel = s.vel;
@@ -246,7 +245,7 @@ void CopyProjectiles(Game& game, const SnapshotPayload& b, float ahead) {
 }
 
 void CopyBoss(Game& game, const SnapBoss& a, const SnapBoss& b, float t) {
-    Boss& boss = game.match.world.boss;
+    Boss& boss = game.guestView.boss;
     boss.active = b.active && b.kind <= static_cast<uint8_t>(BossKind::TwinPrisms);
     if (!boss.active) {
         boss.parts.clear();
@@ -375,6 +374,12 @@ void TakeParkedSnapshots(Game& game) {
     }
 }
 
+void StartGuestView(GuestView& view, const MatchConfig& config, uint64_t seed) {
+    view = GuestView{};
+    for (int slot = 0; slot < 2; ++slot) ResetPlayerForMatch(view.players[slot], slot, config.mode, config.names[slot]);
+    view.rng.seed(seed);
+}
+
 void Game::ClearGuestSnapshots() {
     net.sync.ownSpawnCount = -1;
     net.sync.predictedShots.clear();
@@ -428,7 +433,7 @@ void Game::GuestStep(float dt, const PlayerInput& input, const MenuKeys&) {
     ApplySnapshots(dt);
     if (netRole != NetRole::Guest) return;
     PredictOwnShip(dt, input);
-    net.sync.trace.GuestFrame(screen == Screen::Playing, net.sync, match.world.players, match.world.enemies);
+    net.sync.trace.GuestFrame(screen == Screen::Playing, net.sync, guestView.players, guestView.enemies);
     EmitterStep(PresentationOf(*this), dt);
     ParticleStep(PresentationOf(*this), dt);
     updateFloatingTexts(floatingTexts, dt);

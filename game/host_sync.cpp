@@ -155,34 +155,37 @@ void SortVolleys(std::vector<VolleyEntry>& volleys) {
 }
 
 // Moves the guest's ship towards its reported position as far as it could have come since the
-// last report the host took (see kGuestMoveSlack). Returns true while the guest has not yet seen
-// where the host last put the ship, and reports it cannot have reached are taken as stale.
-bool MoveGuestShip(SyncState& s, Player& ship, Vector2 reported, double now) {
+// last report the host took (see kGuestMoveSlack). Returns true for a report made before the
+// guest saw where the host last put the ship: it is ignored, uncounted.
+bool MoveGuestShip(SyncState& s, Player& ship, const GuestInputMsg& msg, double now) {
     const float elapsed = static_cast<float>(std::max(0.0, now - s.reachClock));
     s.reachClock = now;
     if (!s.reachSeen || ship.spawnCount != s.reachSpawn) {
         s.reachSeen = true;
         s.reachSpawn = ship.spawnCount;
         s.catchingUp = true;
-        s.movedAt = now;
-        s.shipReach = kGuestMoveSlack;
+        // The guest may have flown on from the new place since the host put the ship there.
+        const double since = s.movedSpawn == ship.spawnCount ? std::max(0.0, now - s.movedAt) : 0.0;
+        s.shipReach = kGuestMoveSlack + kGuestShipTopSpeed * static_cast<float>(since);
     } else {
         // While catching up the credit is not capped: the guest may have moved on from the new
         // place for as long as the host has waited.
         const float carried = s.catchingUp ? s.shipReach : std::min(s.shipReach, kGuestMoveSlack);
         s.shipReach = carried + kGuestShipTopSpeed * elapsed;
     }
-    const Vector2 want = IntoShipArea(reported);
+    // Distance alone cannot tell: a stale report can lie within reach of the new place and
+    // would pull the ship back to where the guest no longer is.
+    if (s.catchingUp && s.movedSpawn == ship.spawnCount && msg.eventAck < s.moveSeq && now - s.movedAt < kGuestCatchUpGrace)
+        return true;
+    s.catchingUp = false;
+    const Vector2 want = IntoShipArea(msg.pos);
     const float dx = want.x - ship.pos.x, dy = want.y - ship.pos.y;
     const float dist = std::sqrt(dx * dx + dy * dy);
     if (dist <= s.shipReach) {
         ship.pos = want;
         s.shipReach -= dist;
-        s.catchingUp = false;
         return false;
     }
-    if (s.catchingUp && now - s.movedAt < kGuestCatchUpGrace) return true;
-    s.catchingUp = false;
     ++s.clampedMoves;
     const float k = s.shipReach / dist;
     ship.pos = {ship.pos.x + dx * k, ship.pos.y + dy * k};
@@ -196,7 +199,7 @@ void TakeGuestShip(Game& game, int g, const GuestInputMsg& msg) {
     const double now = game.net.realClock;
     bool stale = false;
     if (ship.alive) {
-        stale = MoveGuestShip(s, ship, msg.pos, now);
+        stale = MoveGuestShip(s, ship, msg, now);
         Vector2 vel = msg.vel;
         const float speed = std::sqrt(vel.x * vel.x + vel.y * vel.y);
         if (speed > kGuestMaxSpeed) vel = {vel.x * kGuestMaxSpeed / speed, vel.y * kGuestMaxSpeed / speed};
@@ -259,6 +262,15 @@ void TakeGuestInput(Game& game, const uint8_t* data, size_t size) {
     if (game.screen != Screen::Playing) return;
     TakeGuestShip(game, 1 - game.localSlot, msg);
     game.PresentMatchEvents();
+}
+
+void NoteHostMovedGuestShip(Game& game, uint32_t firstSeq) {
+    SyncState& s = game.net.sync;
+    const Player& ship = game.match.world.players[1 - game.localSlot];
+    if (ship.spawnCount == s.movedSpawn) return;
+    s.movedSpawn = ship.spawnCount;
+    s.moveSeq = firstSeq;
+    s.movedAt = game.net.realClock;
 }
 
 void Game::HostSendStep(float dt) {

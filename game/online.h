@@ -32,9 +32,12 @@ inline constexpr float kVolleyOriginTolerance = 142.0f;
 // and counts. Many inputs in one frame share the credit, so they cannot add up to a jump.
 inline constexpr float kGuestMoveSlack = kVolleyOriginTolerance;
 // Host: once the host has put the guest's ship somewhere itself (a respawn, a round or a match
-// start), the guest's reports lag until its snapshots show the move; for this long (far more than
-// a round trip and a snapshot) reports the ship cannot have reached leave it where the host put it
-// and are not counted.
+// start), the guest's reports lag until its snapshots show the move. The step that moves it always
+// queues an event (PlayerSpawned, LevelStart), and the guest acknowledges an event only with the
+// first report made after the snapshot that brought it: reports acknowledging less are from the old
+// place and leave the ship where the host put it, uncounted (see NoteHostMovedGuestShip), for at
+// most this long (far more than a round trip and a snapshot); a guest that never acknowledges is
+// then held to its reach and counted like any other.
 inline constexpr double kGuestCatchUpGrace = 1.0;
 
 // Receives and handles the datagrams waiting on the link; while connected, pings
@@ -51,6 +54,9 @@ void SendDatagram(Game& game, const std::vector<uint8_t>& bytes);
 
 // Host: one GuestInput datagram.
 void TakeGuestInput(Game& game, const uint8_t* data, size_t size);
+// Host, after a step's events are queued from firstSeq on: when the step put the guest's ship
+// somewhere (a new spawn), only reports acknowledging firstSeq or later are taken from now on.
+void NoteHostMovedGuestShip(Game& game, uint32_t firstSeq);
 // Guest: one Snapshot fragment into reassembly; a completed snapshot waits for
 // TakeParkedSnapshots.
 void TakeSnapshotFragment(Game& game, const SnapshotFragment& fragment);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/player_name.h"
 #include "game/game.h"
 #include "net/lobby_protocol.h"
 #include "persist/settings.h"
@@ -53,7 +54,7 @@ void HandleHello(Game& game, const uint8_t* data, size_t size) {
     if (net.netState != NetState::Handshake) return;
     // Names from the wire get the rule of typed names: the peer's name is shown and could be sent on.
     name = SanitizeName(name);
-    net.peerName = name.empty() ? "P2" : name;
+    net.peerName = name.empty() ? SlotName(1) : name;
     // The game is taken: the lobby forgets it now rather than at the end of the match.
     if (!net.gameCode.empty() && !net.lobbyToken.empty())
         net.closeCall.start(game.menu.lobbyUrl, LobbyCloseFields(net.gameCode, net.lobbyToken));
@@ -188,6 +189,8 @@ void ResetConnectedState(Game& game) {
     s.reachSpawn = 0;
     s.reachSeen = false;
     s.catchingUp = false;
+    s.movedSpawn = 0;
+    s.moveSeq = 0;
     s.movedAt = 0;
     s.clampedMoves = 0;
     s.inputTimer = 0;

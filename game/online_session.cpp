@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/player_name.h"
 #include "game/game.h"
 #include "net/lobby_protocol.h"
 #include "net/wire.h"
@@ -177,7 +178,7 @@ void Game::UpdateLobbyFlow(float dt) {
         }
         if (reply.ok && Field(reply, "state") == "joined") {
             net.peerName = SanitizeName(Field(reply, "guestname"));
-            if (net.peerName.empty()) net.peerName = "P2";
+            if (net.peerName.empty()) net.peerName = SlotName(1);
             net.peerDesc = Field(reply, "guest");
             if (!net.peerLink->setRemoteDescription(net.peerDesc))
                 return SessionError(*this, "CONNECTION ERROR", "THE OTHER PLAYER SENT AN INVALID ADDRESS");
@@ -211,7 +212,7 @@ void Game::UpdateLobbyFlow(float dt) {
         if (!reply.ok) return LobbyError(*this, reply, LobbyAction::Peek);
         net.onlineMode = Field(reply, "mode") == "versus" ? GameMode::Versus : GameMode::Coop;
         net.peerName = SanitizeName(Field(reply, "name"));
-        if (net.peerName.empty()) net.peerName = "P1";
+        if (net.peerName.empty()) net.peerName = SlotName(0);
         net.peerDesc = Field(reply, "desc");
         if (CountCandidates(net.peerDesc) == 0)
             return SessionError(*this, "CONNECTION ERROR", "THE HOST FOUND NO NETWORK ADDRESS: ASK THEM TO HOST AGAIN");

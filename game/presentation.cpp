@@ -6,7 +6,7 @@
 #include "game/game.h"
 
 Presentation PresentationOf(Game& game) {
-    const World& world = game.match.world;
+    const ShownWorld world = ShownWorldOf(game);
     return {.particles = game.particles,
             .grid = game.grid,
             .audio = game.audio,

@@ -41,11 +41,7 @@ void StartMatch(Match& match, const MatchConfig& config, uint64_t seed) {
         world.state.nextEnemyId = 1;
     }
 
-    const bool two = config.mode != GameMode::Solo;
-    const Vector2 pos0 = two ? Vector2{486.4f, 360.0f} : kArenaCentre;
-    const Vector2 pos1{793.6f, 360.0f};
-    ResetPlayerForMatch(match, 0, true, pos0, config.names[0]);
-    ResetPlayerForMatch(match, 1, two, pos1, config.names[1]);
+    for (int slot = 0; slot < 2; ++slot) ResetPlayerForMatch(world.players[slot], slot, config.mode, config.names[slot]);
 
     world.enemies.clear();
     world.spawnBuffer.clear();
@@ -57,7 +53,7 @@ void StartMatch(Match& match, const MatchConfig& config, uint64_t seed) {
     world.matchWinner = -1;
     match.lastStandTimer = 0;
 
-    if (config.role != NetRole::Guest) startLevel(world, std::clamp(config.startStage, 1, kMaxStage));
+    startLevel(world, std::clamp(config.startStage, 1, kMaxStage));
 }
 
 void StepMatch(Match& match, float dt, const PlayerInput inputs[2]) {
@@ -172,10 +168,4 @@ void ClearMatch(Match& match) {
     world.players[1].alive = false;
 }
 
-int32_t TotalScore(const Match& match) {
-    int64_t total = 0;
-    for (const Player& p : match.world.players) {
-        if (p.active) total += p.score;
-    }
-    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
-}
+int32_t TotalScore(const Match& match) { return TotalScore(match.world.players); }

@@ -9,17 +9,18 @@
 
 #include "core/modes.h"
 #include "core/player_input.h"
+#include "core/player_name.h"
 #include "match/time_scale.h"
 #include "world/world.h"
 
 // What a match is started with.
 struct MatchConfig {
     GameMode mode = GameMode::Solo;
-    NetRole role = NetRole::None;  // a guest's match holds the host's view and is never stepped
+    NetRole role = NetRole::None;  // None or Host: an online guest shows the host's match, never runs one
     int32_t slot = 0;              // the slot steered on this machine
     int32_t startStage = 1;        // clamped to 1..kMaxStage
     bool godMode = false;          // ships are never destroyed
-    std::string names[2] = {"P1", "P2"};
+    std::string names[2] = {SlotName(0), SlotName(1)};
 };
 
 struct Match {

@@ -42,16 +42,21 @@ void RemoveBulletsWithin(Match& match, Vector2 centre, float radius) {
 
 }  // namespace
 
-void ResetPlayerForMatch(Match& match, int slot, bool active, Vector2 pos, const std::string& name) {
-    Player& p = match.world.players[slot];
+Vector2 MatchStartPosition(GameMode mode, int slot) {
+    if (slot == 1) return {793.6f, 360.0f};
+    return mode == GameMode::Solo ? kArenaCentre : Vector2{486.4f, 360.0f};
+}
+
+void ResetPlayerForMatch(Player& p, int slot, GameMode mode, const std::string& name) {
     const int32_t spawns = p.spawnCount;
+    const bool active = slot == 0 || mode != GameMode::Solo;
     p = Player{};
-    p.pos = pos;
+    p.pos = MatchStartPosition(mode, slot);
     p.aim = slot == 0 ? Vector2{1, 0} : Vector2{-1, 0};
     p.invulnerable = 2.0f;
     p.active = active;
     p.alive = active;
-    p.bombs = match.world.mode == GameMode::Versus ? 2 : 3;
+    p.bombs = mode == GameMode::Versus ? 2 : 3;
     p.spawnCount = spawns + 1;
     p.name = name;
 }
@@ -65,20 +70,10 @@ void PlayerStep(Match& match, int slot, float dt, const PlayerInput& input) {
         }
         return;
     }
-    p.fireCooldown -= dt;
     p.invulnerable = std::max(0.0f, p.invulnerable - dt);
-
-    SteerShip(p, input.move, dt);
-    MoveShip(p, dt);
-    const bool aiming = AimShip(p, input);
-
-    if (input.fire && p.fireCooldown <= 0 && match.world.levelPhase != LevelPhase::Cleared) {
-        p.fireCooldown = kFireInterval;
-        const Vector2 d = VolleyDirection(p, input, aiming, match.world.rng);
-        FireVolley(match, slot, d, p.pos, 0);
-        p.vel.x -= d.x * kRecoil;
-        p.vel.y -= d.y * kRecoil;
-    }
+    ShipStepRules rules;
+    rules.canFire = match.world.levelPhase != LevelPhase::Cleared;
+    StepShip(p, input, dt, match.world.rng, rules, [&](Vector2 d) { FireVolley(match, slot, d, p.pos, 0); });
 }
 
 void SteerShip(Player& p, Vector2 move, float dt) {

@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "core/modes.h"
+#include "core/player_input.h"
+#include "core/rng.h"
 #include "core/vector2.h"
 #include "world/arena.h"
+#include "world/enemies.h"
 #include "world/ships.h"
 
 struct Match;
-struct PlayerInput;
-struct Rng;
 
 // The ship's movement rule, shared by the host's step and the guest's prediction.
 inline constexpr float kShipSpeed = 410.0f;    // units per second at full stick
@@ -36,6 +40,32 @@ bool AimShip(Player& p, const PlayerInput& input);
 // spread drawn from rng.
 Vector2 VolleyDirection(const Player& p, const PlayerInput& input, bool aiming, Rng& rng);
 
+// Where the guest's prediction differs from the host's step of the same ship.
+struct ShipStepRules {
+    bool canFire = true;  // the level is not cleared
+    // The black holes that pull the ship inside its step: the guest's shown ones. Null on the
+    // host, whose holes pull in the enemies' step.
+    const std::vector<Enemy>* pullingHoles = nullptr;
+};
+
+// One step of an alive ship, the host's and the guest's prediction alike: fire cooldown,
+// steering, the pull of rules.pullingHoles, movement, aim and, when a volley goes, fire(dir)
+// with the ship still at its velocity before the recoil. Spread draws from rng.
+template <typename Fire>
+void StepShip(Player& p, const PlayerInput& input, float dt, Rng& rng, const ShipStepRules& rules, Fire&& fire) {
+    p.fireCooldown -= dt;
+    SteerShip(p, input.move, dt);
+    if (rules.pullingHoles) PullShipIntoHoles(p, *rules.pullingHoles, dt);
+    MoveShip(p, dt);
+    const bool aiming = AimShip(p, input);
+    if (!(input.fire && p.fireCooldown <= 0 && rules.canFire)) return;
+    p.fireCooldown = kFireInterval;
+    const Vector2 d = VolleyDirection(p, input, aiming, rng);
+    fire(d);
+    p.vel.x -= d.x * kRecoil;
+    p.vel.y -= d.y * kRecoil;
+}
+
 // One step of a ship steered on this machine: respawn countdown, movement, aim, fire.
 void PlayerStep(Match& match, int slot, float dt, const PlayerInput& input);
 // Detonates a bomb if the ship has one, is alive and the level is not cleared; else marks the
@@ -48,5 +78,7 @@ void RespawnPlayer(Match& match, int slot);
 void ReturnOutPlayers(Match& match);
 // The safest of a fixed grid of 45 points for the slot.
 Vector2 ChooseSpawnPoint(const Match& match, int slot);
-// Resets a slot to the start-of-match values (StartMatch).
-void ResetPlayerForMatch(Match& match, int slot, bool active, Vector2 pos, const std::string& name);
+// Where a slot's ship starts a match.
+Vector2 MatchStartPosition(GameMode mode, int slot);
+// Resets a slot to the start-of-match values: the match's and the guest view's ships alike.
+void ResetPlayerForMatch(Player& p, int slot, GameMode mode, const std::string& name);

@@ -16,9 +16,7 @@ bool Appeared(const Enemy& e) { return e.alive && e.age >= kMaterialiseTime; }
 
 void ShotsAgainstEnemies(Match& match, PlayerShot& shot) {
     for (Enemy& enemy : match.world.enemies) {
-        if (!Appeared(enemy)) continue;
-        const float limit = enemy.radius + 4.0f;
-        if (!(wm::DistanceSq(shot.pos, enemy.pos) < limit * limit)) continue;
+        if (!ShotHitsEnemy(shot.pos, enemy)) continue;
         shot.alive = false;
         enemy.hitFlash = 0.08f;
         enemy.hp -= 1;
@@ -64,6 +62,11 @@ bool ShipTouched(Match& match, int slot) {
 
 }  // namespace
 
+VolleyShot VolleyShotAt(Vector2 p, Vector2 d, Vector2 shipVel, int side) {
+    return {{p.x + 14.0f * d.x + 6.0f * side * -d.y, p.y + 14.0f * d.y + 6.0f * side * d.x},
+            {0.2f * shipVel.x + kShotSpeed * d.x, 0.2f * shipVel.y + kShotSpeed * d.y}};
+}
+
 void FireVolley(Match& match, int slot, Vector2 d, Vector2 p, int16_t tag) {
     const Vector2 shipVel = match.world.players[slot].vel;
     for (int s = -1; s <= 1; s += 2) {
@@ -72,8 +75,9 @@ void FireVolley(Match& match, int slot, Vector2 d, Vector2 p, int16_t tag) {
         match.nextShotId = match.nextShotId == 65535 ? 1 : static_cast<uint16_t>(match.nextShotId + 1);
         shot.owner = static_cast<uint8_t>(slot);
         shot.tag = tag;
-        shot.pos = {p.x + 14.0f * d.x + 6.0f * s * -d.y, p.y + 14.0f * d.y + 6.0f * s * d.x};
-        shot.vel = {0.2f * shipVel.x + kShotSpeed * d.x, 0.2f * shipVel.y + kShotSpeed * d.y};
+        const VolleyShot v = VolleyShotAt(p, d, shipVel, s);
+        shot.pos = v.pos;
+        shot.vel = v.vel;
         match.world.shots.push_back(shot);
     }
     GameEvent e;
@@ -132,8 +136,7 @@ void ResolveCollisions(Match& match) {
         }
         if (match.world.mode != GameMode::Versus) continue;
         const int rival = 1 - shot.owner;
-        const Player& r = match.world.players[rival];
-        if (r.alive && r.invulnerable <= 0 && wm::DistanceSq(shot.pos, r.pos) < 225.0f) {
+        if (ShotHitsShip(shot.pos, match.world.players[rival])) {
             shot.alive = false;
             DestroyPlayer(match, rival, shot.owner);
         }

@@ -13,6 +13,13 @@ struct Enemy;
 inline constexpr float kShotSpeed = 950.0f;    // player shots, units per second
 inline constexpr float kShotLifetime = 3.0f;   // seconds before a player shot expires
 
+// One shot of a volley, side -1 or +1 of unit direction d from ship position p, carrying a fifth
+// of the ship's velocity: the host's shots and the guest's predicted ones alike.
+struct VolleyShot {
+    Vector2 pos;
+    Vector2 vel;
+};
+VolleyShot VolleyShotAt(Vector2 p, Vector2 d, Vector2 shipVel, int side);
 // Two shots side by side along unit direction d from ship position p, then a PlayerFired event.
 void FireVolley(Match& match, int slot, Vector2 d, Vector2 p, int16_t tag);
 void updatePlayerShots(Match& match, float dt);

@@ -120,7 +120,9 @@ struct SyncState {
     int32_t reachSpawn = 0;
     bool reachSeen = false;
     bool catchingUp = false;  // the guest has not yet reported from where the host last put the ship
-    double movedAt = 0;       // realClock when the host last put it there
+    int32_t movedSpawn = 0;   // the spawn at which the host last put it somewhere itself
+    uint32_t moveSeq = 0;     // the first event queued with that move: the guest has seen it once it acknowledges this
+    double movedAt = 0;       // realClock of that move
     uint32_t clampedMoves = 0;  // guest reports the ship could not have reached, moved only part way
 
     // Guest.

@@ -1,23 +1,9 @@
 #include "persist/settings.h"
 
-#include <cctype>
-
 #include "core/key_value.h"
 #include "persist/atomic_file.h"
 #include "persist/data_file.h"
 #include "persist/data_path.h"
-
-std::string SanitizeName(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (out.size() >= kMaxNameLength) break;
-        char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        bool letterOrDigit = (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (letterOrDigit || (u == ' ' && !out.empty())) out.push_back(u);
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
 
 void ParseSettings(const std::string& text, std::string& playerName, std::string& lobbyUrl) {
     ForEachKeyValueLine(text, [&](const std::string& key, const std::string& value) {
@@ -46,7 +32,7 @@ StoredSettings LoadSettings() {
     }
     // The login name would be shown to strangers in the public list of games: the default
     // stays "PLAYER" until the player types a name.
-    if (stored.playerName.empty()) stored.playerName = "PLAYER";
+    if (stored.playerName.empty()) stored.playerName = kDefaultPlayerName;
     return stored;
 }
 

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <string>
 
+#include "core/player_name.h"
 #include "input/key_bindings.h"
 #include "net/ice_settings.h"
 #include "persist/effects_quality_setting.h"
 #include "persist/game_settings.h"
 
-inline constexpr size_t kMaxNameLength = 12;
 inline constexpr const char* kSettingsFile = "settings.txt";
 // Only this much of settings.txt is read: every setting fits many times over, and a
 // huge file cannot slow the start down.
@@ -18,10 +18,6 @@ inline constexpr size_t kSettingsReadLimit = 16 * 1024;
 
 // The built-in lobby endpoint; settings.txt stores "lobby" only when it differs.
 inline constexpr const char* kDefaultLobbyUrl = "https://lobby.lumivex.example/lumivex/lobby/api.php";
-
-// Upper-cases and keeps A-Z, 0-9 and inner spaces, at most 12 characters, no
-// leading or trailing spaces. "  john doe!" gives "JOHN DOE".
-std::string SanitizeName(const std::string& text);
 
 // Applies the lines of a settings file to a name and a lobby URL: "name" always
 // sets the name (sanitised, possibly empty), a non-empty "lobby" sets the URL.
@@ -33,7 +29,7 @@ std::string FormatSettings(const std::string& playerName, const std::string& lob
 
 // Everything settings.txt holds; each part goes to the owner that uses it.
 struct StoredSettings {
-    std::string playerName = "PLAYER";
+    std::string playerName = kDefaultPlayerName;
     std::string lobbyUrl = kDefaultLobbyUrl;
     IceSettings ice;
     GameSettings options;

@@ -159,8 +159,9 @@ void DrawShip(Vector2 position, float angle, float scale, Color color, Color cor
 void DrawPlayers(const Game& game) {
     if (game.screen == Screen::Menu) return;
     const float clock = game.clock;
+    const Players& players = ShownWorldOf(game).players;
     for (int slot = 0; slot < 2; ++slot) {
-        const Player& pl = game.match.world.players[slot];
+        const Player& pl = players[slot];
         if (!ShipInPlay(pl)) continue;
         const Color color = PlayerColor(slot);
         float alpha = 1.0f;
@@ -173,7 +174,7 @@ void DrawPlayers(const Game& game) {
         if (game.mode != GameMode::Solo) {
             const std::string label = game.netRole != NetRole::None && slot == game.localSlot
                                           ? std::string("YOU")
-                                          : PlayerDisplayName(game.match.world.players, slot);
+                                          : PlayerDisplayName(players, slot);
             DrawStrokeText(label.c_str(), {pl.pos.x, pl.pos.y - 36.0f}, 10.0f, Rgb(color, 191), 0.5f, 1.0f);
         }
     }

@@ -44,24 +44,25 @@ void DrawWorld(const Game& game, std::optional<Vector2> crosshair) {
 
     BeginBlendMode(BLEND_ADDITIVE);
     drawParticles(game.particles, feedback.flare);
+    const ShownWorld world = ShownWorldOf(game);
     const bool guest = game.netRole == NetRole::Guest;
-    for (const PlayerShot& shot : game.match.world.shots) {
+    for (const PlayerShot& shot : world.shots) {
         // A guest shows its own shots from its prediction, never the host's late copies.
         if (shot.alive && !(guest && shot.owner == game.localSlot)) DrawPlayerShot(shot);
     }
     // ...and draws each of them once (the list is empty off a guest).
-    for (const PredictedShot& shot : game.net.sync.predictedShots) {
+    for (const PredictedShot& shot : world.predictedShots) {
         if (shot.alive) DrawShotStreak(shot.pos, shot.vel, shot.owner);
     }
-    for (const EnemyBullet& b : game.match.world.bullets) {
+    for (const EnemyBullet& b : world.bullets) {
         if (b.alive) DrawEnemyBullet(b, game.clock);
     }
     EndBlendMode();
 
-    for (const Enemy& e : game.match.world.enemies) {
+    for (const Enemy& e : world.enemies) {
         if (e.alive) DrawEnemy(e, game.clock);
     }
-    if (game.match.world.boss.active) DrawBoss(game.match.world.boss, game.clock);
+    if (world.boss.active) DrawBoss(world.boss, game.clock);
     DrawPlayers(game);
     for (const FloatingText& t : game.floatingTexts) DrawFloatingText(t);
     if (crosshair) DrawCrosshair(*crosshair);

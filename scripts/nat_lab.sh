@@ -114,16 +114,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 cd "$work"
 
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 150 199); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        nice -n -10 Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        break
-    done
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
+. "$root/scripts/xvfb.sh"
+start_xvfb 150 199 1280x800x24 -10
 # Abstract X sockets stay behind in the outer namespace; the path socket reaches every namespace.
 [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] || skip "no X socket in /tmp/.X11-unix for $DISPLAY"
 

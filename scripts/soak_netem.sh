@@ -163,15 +163,8 @@ burst_loop() {
     done
 }
 
-if [ -z "${DISPLAY:-}" ]; then
-    # A display number nobody else on the machine uses.
-    display=51
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1920x1080x24 >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$display"
-    for _ in $(seq 1 50); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-fi
+. "$root/scripts/xvfb.sh"
+start_xvfb 51 90
 
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export LUMIVEX_STUN=

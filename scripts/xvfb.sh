@@ -1,12 +1,14 @@
-# Sourced: start_xvfb FIRST LAST starts a virtual display on the first free number in FIRST..LAST
-# when there is no display, exports DISPLAY and sets xvfb_pid (the caller stops it on exit).
-# Each script has its own range, so scripts started by one another never pick the same number.
+# Sourced: start_xvfb FIRST LAST [SCREEN] [NICENESS] starts a virtual display (SCREEN, by default
+# 1920x1080x24) on the first free number in FIRST..LAST when there is no display, exports DISPLAY
+# and sets xvfb_pid (the caller stops it on exit). Each script has its own range, so scripts
+# started by one another never pick the same number. The display's path socket is waited for:
+# it is the one that reaches into network namespaces.
 start_xvfb() {
     [ -z "${DISPLAY:-}" ] || return 0
     local n
     for n in $(seq "$1" "$2"); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+        nice -n "${4:-0}" Xvfb ":$n" -screen 0 "${3:-1920x1080x24}" -nolisten tcp >/dev/null 2>&1 &
         xvfb_pid=$!
         export DISPLAY=":$n"
         break

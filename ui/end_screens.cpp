@@ -24,21 +24,22 @@ void DrawPauseOverlay(const Game& game) {
 
 void DrawGameOverScreen(const Game& game) {
     DrawRectangle(0, 0, kCanvasWidth, kCanvasHeight, Color{0, 0, 0, 130});
+    const ShownWorld world = ShownWorldOf(game);
 
     if (game.mode == GameMode::Versus) {
-        int winner = game.match.world.matchWinner;
-        if (winner != 0 && winner != 1) winner = game.match.world.players[1].roundWins >= game.match.world.players[0].roundWins ? 1 : 0;
-        DrawCentredText(PlayerDisplayName(game.match.world.players, winner) + " WINS", 216, 64, PlayerColor(winner), 1.15f);
-        DrawCentredText(TextFormat("%d - %d", game.match.world.players[0].roundWins, game.match.world.players[1].roundWins), 331.2f, 36, kGold);
+        int winner = world.level.matchWinner;
+        if (winner != 0 && winner != 1) winner = world.players[1].roundWins >= world.players[0].roundWins ? 1 : 0;
+        DrawCentredText(PlayerDisplayName(world.players, winner) + " WINS", 216, 64, PlayerColor(winner), 1.15f);
+        DrawCentredText(TextFormat("%d - %d", world.players[0].roundWins, world.players[1].roundWins), 331.2f, 36, kGold);
     } else {
-        const int32_t L = game.match.world.level;
+        const int32_t L = world.level.level;
         const bool coop = game.mode == GameMode::Coop;
         DrawCentredText("GAME OVER", 187.2f, 70, Color{255, 50, 190, 255}, 1.15f);
         DrawCentredText("REACHED " + LevelLabel(L), 280.8f, 18, kMuted);
         DrawCentredText(std::string(coop ? "TEAM SCORE " : "SCORE ") + FormatScore(game.TotalScore()), 338.4f, 32, kTextWhite);
         if (coop) {
-            std::string left = PlayerDisplayName(game.match.world.players, 0) + " " + FormatScore(game.match.world.players[0].score);
-            std::string right = PlayerDisplayName(game.match.world.players, 1) + " " + FormatScore(game.match.world.players[1].score);
+            std::string left = PlayerDisplayName(world.players, 0) + " " + FormatScore(world.players[0].score);
+            std::string right = PlayerDisplayName(world.players, 1) + " " + FormatScore(world.players[1].score);
             DrawStrokeText(left.c_str(), {620, 396}, 16, kCyan, 1, 1);
             DrawStrokeText(right.c_str(), {660, 396}, 16, kLime, 0, 1);
         }

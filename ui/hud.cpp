@@ -64,13 +64,14 @@ void DrawShipIcon(Vector2 position, float scale, Color color, Color coreColor) {
 }
 
 void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
-    const Player& p = game.match.world.players[slot];
+    const Players& players = ShownWorldOf(game).players;
+    const Player& p = players[slot];
     const float x = rightSide ? 1254.0f : 26.0f;
     const float align = rightSide ? 1.0f : 0.0f;
     const float s = rightSide ? -1.0f : 1.0f;
     const bool versus = game.mode == GameMode::Versus;
 
-    Text(PlayerDisplayName(game.match.world.players, slot), x, 14, 13, PlayerColor(slot), align);
+    Text(PlayerDisplayName(players, slot), x, 14, 13, PlayerColor(slot), align);
 
     if (versus) {
         for (int i = 0; i < 3; ++i) {
@@ -107,7 +108,7 @@ void DrawPlayerPanel(const Game& game, int slot, bool rightSide) {
 }
 
 void DrawBossBar(const Game& game) {
-    const Boss& boss = game.match.world.boss;
+    const Boss& boss = ShownWorldOf(game).boss;
     float k = boss.clock / 1.2f;
     float w = k >= 0 ? 520 * std::min(k, 1.0f) : 0;
     float e = 640 - w / 2;
@@ -147,11 +148,12 @@ const char* EffectsOverlayText(const Game& game, bool effectsReduced) {
 }
 
 void DrawHud(const Game& game) {
-    const int32_t L = game.match.world.level;
+    const ShownWorld world = ShownWorldOf(game);
+    const int32_t L = world.level.level;
     const bool bossLevel = IsBossLevel(L);
 
     if (game.mode == GameMode::Solo) {
-        const Player& p = game.match.world.players[0];
+        const Player& p = world.players[0];
         Text(FormatScore(p.score), 26, 20, 30, kTextWhite, 0);
         float flash = game.fx.multiplierFlash[0];
         Text('X' + std::to_string(p.multiplier), 26, 60, 20 + 8 * flash, MultiplierColor(flash), 0);
@@ -177,16 +179,16 @@ void DrawHud(const Game& game) {
     std::string label = game.mode == GameMode::Versus ? "ROUND " + std::to_string(L) : LevelLabel(L);
     Text(label, 640, 38, 15, labelColor, 0.5f);
 
-    const int waveCount = static_cast<int>(game.match.world.plan.waves.size());
-    if (!bossLevel && game.match.world.levelPhase == LevelPhase::Playing && waveCount > 0 && game.mode != GameMode::Versus) {
+    const int waveCount = world.level.waveCount;
+    if (!bossLevel && world.level.phase == LevelPhase::Playing && waveCount > 0 && game.mode != GameMode::Versus) {
         DrawRectangleRec({560, 60, 160, 3}, Rgb(kMuted, 89));
-        float progress = std::clamp(static_cast<float>(game.match.world.state.waveIndex) / waveCount, 0.0f, 1.0f);
+        float progress = std::clamp(static_cast<float>(world.level.waveIndex) / waveCount, 0.0f, 1.0f);
         Color bar = ColorFromHSV(game.grid.hue, 0.6f, 1);
         bar.a = 229;
         DrawRectangleRec({560, 60, 160 * progress, 3}, bar);
     }
 
-    if (game.match.world.boss.active && !(game.match.world.boss.deathTimer > 0)) DrawBossBar(game);
+    if (world.boss.active && !(world.boss.deathTimer > 0)) DrawBossBar(game);
 
     if (game.playback.active) {
         const ReplayPlayback& playback = game.playback;
@@ -220,19 +222,20 @@ void DrawFpsOverlay(const Game& game, bool effectsReduced) {
 }
 
 void DrawBanners(const Game& game) {
-    const int32_t L = game.match.world.level;
+    const ShownWorld world = ShownWorldOf(game);
+    const int32_t L = world.level.level;
     const bool versus = game.mode == GameMode::Versus;
     const float clock = game.clock;
 
-    if (game.match.world.levelPhase == LevelPhase::Intro) {
-        float a = std::clamp(std::max(game.match.world.phaseTimer, 0.0f) / 0.4f, 0.0f, 1.0f) *
-                  std::clamp(game.match.world.phaseElapsed / 0.3f, 0.0f, 1.0f);
+    if (world.level.phase == LevelPhase::Intro) {
+        float a = std::clamp(std::max(world.level.phaseTimer, 0.0f) / 0.4f, 0.0f, 1.0f) *
+                  std::clamp(world.level.phaseElapsed / 0.3f, 0.0f, 1.0f);
         if (!IsBossLevel(L)) {
             std::string title = versus ? "ROUND " + std::to_string(L) : LevelLabel(L);
             DrawStrokeText(title.c_str(), {640, 259.2f}, 60, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
-            DrawStrokeText(game.match.world.plan.name.c_str(), {640, 360}, 22, WithAlpha(ColorFromHSV(game.match.world.plan.hue, 0.6f, 1), a),
+            DrawStrokeText(world.levelName.c_str(), {640, 360}, 22, WithAlpha(ColorFromHSV(world.level.hue, 0.6f, 1), a),
                            0.5f, 1.3f);
-            std::string mods = modifierLabel(game.match.world.plan.modifiers);
+            std::string mods = modifierLabel(world.level.modifiers);
             if (!mods.empty()) DrawStrokeText(mods.c_str(), {640, 403.2f}, 14, WithAlpha(kGold, a), 0.5f, 1.2f);
             if (versus) {
                 DrawStrokeText("SHOOT YOUR RIVAL - LAST ONE STANDING WINS", {640, 446.4f}, 12, WithAlpha(kMuted, a),
@@ -244,32 +247,32 @@ void DrawBanners(const Game& game) {
             DrawStrokeText("WARNING", {640, 259.2f}, 64, WithAlpha(kAlarmRed, pulse), 0.5f, 1.25f);
             std::string sub = versus ? "BOSS ROUND" : "BOSS " + std::to_string(BossNumberOfLevel(L));
             DrawStrokeText(sub.c_str(), {640, 360}, 20, WithAlpha(kTextWhite, a), 0.5f, 1.2f);
-            const BossPlan& bp = game.match.world.state.bossPlan;
-            DrawStrokeText(bp.name.c_str(), {640, 403.2f}, 30, WithAlpha(ColorFromHSV(bp.hue, 0.7f, 1), a), 0.5f, 1.2f);
+            DrawStrokeText(world.bossName.c_str(), {640, 403.2f}, 30, WithAlpha(ColorFromHSV(world.level.bossHue, 0.7f, 1), a),
+                           0.5f, 1.2f);
         }
         return;
     }
-    if (game.match.world.levelPhase != LevelPhase::Cleared) return;
+    if (world.level.phase != LevelPhase::Cleared) return;
 
-    const float t = game.match.world.phaseTimer;
+    const float t = world.level.phaseTimer;
     float a = std::clamp(t / 0.4f, 0.0f, 1.0f) * std::clamp((3.2f - t) / 0.3f, 0.0f, 1.0f);
     if (versus) {
         std::string text = "DRAW";
         Color color = kTextWhite;
-        if (game.match.world.roundWinner == 0 || game.match.world.roundWinner == 1) {
-            text = PlayerDisplayName(game.match.world.players, game.match.world.roundWinner) +
-                   (game.match.world.matchWinner < 0 ? " WINS THE ROUND" : " WINS THE MATCH");
-            color = PlayerColor(game.match.world.roundWinner);
+        if (world.level.roundWinner == 0 || world.level.roundWinner == 1) {
+            text = PlayerDisplayName(world.players, world.level.roundWinner) +
+                   (world.level.matchWinner < 0 ? " WINS THE ROUND" : " WINS THE MATCH");
+            color = PlayerColor(world.level.roundWinner);
         }
         DrawStrokeText(text.c_str(), {640, 288}, 44, WithAlpha(color, a), 0.5f, 1.15f);
-        DrawStrokeText(TextFormat("%d - %d", game.match.world.players[0].roundWins, game.match.world.players[1].roundWins), {640, 374.4f}, 30,
+        DrawStrokeText(TextFormat("%d - %d", world.players[0].roundWins, world.players[1].roundWins), {640, 374.4f}, 30,
                        WithAlpha(kGold, a), 0.5f, 1);
         return;
     }
     const bool bossLevel = IsBossLevel(L);
     DrawStrokeText(bossLevel ? "BOSS DEFEATED" : "LEVEL CLEAR", {640, 273.6f}, 52,
                    WithAlpha(bossLevel ? kGold : kClearGreen, a), 0.5f, 1.15f);
-    int64_t bonus = bossLevel ? 5000LL * game.match.world.state.bossPlan.number : 1000LL * game.match.world.plan.stage;
+    int64_t bonus = bossLevel ? 5000LL * world.level.bossNumber : 1000LL * world.level.stage;
     DrawStrokeText(("BONUS " + FormatScore(bonus)).c_str(), {640, 360}, 22, WithAlpha(kTextWhite, a), 0.5f, 1);
     if (IsBossLevel(L + 1)) {
         float pulse = std::clamp(a * (0.6f + 0.4f * std::sin(8 * clock)), 0.0f, 1.0f);

@@ -84,12 +84,6 @@ MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse) {
 
 namespace {
 
-bool AcceptNameChar(const std::string& name, int c) {
-    if (c >= '0' && c <= '9') return true;
-    if (c >= 'A' && c <= 'Z') return true;
-    return c == ' ' && !name.empty();
-}
-
 // Codes avoid the look-alikes I, O, 0 and 1.
 bool AcceptCodeChar(int c) {
     if (c >= 'A' && c <= 'Z') return c != 'I' && c != 'O';
@@ -119,8 +113,8 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     game.textEntryActive = false;
     MenuSound(game, 0.5f, 1.2f);
     if (name) {
-        while (!field.empty() && field.back() == ' ') field.pop_back();
-        if (field.empty()) field = "PLAYER";
+        field = SanitizeName(field);
+        if (field.empty()) field = kDefaultPlayerName;
         menu.storedName = field;
         SaveSettings(game);
     } else if (keys.confirm && field.size() == kCodeLength) {

@@ -48,11 +48,11 @@ struct MenuState {
     uint8_t page = kPageTitle;
     int32_t selection = 0;
     int32_t textEntryTarget = kEntryName;
-    std::string playerName = "PLAYER";        // 1 to 12 characters, persisted in settings.txt
+    std::string playerName = kDefaultPlayerName;        // 1 to 12 characters, persisted in settings.txt
     std::string lobbyUrl = kDefaultLobbyUrl;  // lobby endpoint, overridden by settings or --lobby
     // The name and lobby as settings.txt holds them, which is what SaveSettings writes:
     // --name and --lobby change only the values in use above, for this run.
-    std::string storedName = "PLAYER";
+    std::string storedName = kDefaultPlayerName;
     std::string storedLobbyUrl = kDefaultLobbyUrl;
     std::string codeEntry;                    // the code typed for joining, 0 to 5 characters
     std::string messageTitle;                 // message page (page 4)

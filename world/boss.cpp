@@ -800,6 +800,13 @@ void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int pa
     world.markers.clear();
 }
 
+bool ShotHitsBossCore(const Boss& b, Vector2 shot) { return wm::Distance(shot, b.pos) < b.radius + 4; }
+
+bool ShotHitsBossPart(const BossPart& part, Vector2 shot) {
+    const float reach = part.radius + 4;
+    return wm::DistanceSq(shot, part.pos) < reach * reach;
+}
+
 bool bossShotHit(World& world, PlayerShot& shot) {
     Boss& b = world.boss;
     if (!b.active || b.deathTimer > 0 || !shot.alive) return false;
@@ -807,7 +814,7 @@ bool bossShotHit(World& world, PlayerShot& shot) {
     const int owner = shot.owner;
     switch (static_cast<BossKind>(b.kind)) {
         case BossKind::Hexacore: {
-            if (d < b.radius + 4) {
+            if (ShotHitsBossCore(b, shot.pos)) {
                 shot.alive = false;
                 damageBoss(world, 1, shot.pos, owner, -1);
                 return true;
@@ -831,14 +838,13 @@ bool bossShotHit(World& world, PlayerShot& shot) {
             return false;
         }
         case BossKind::Serpent: {
-            if (d < b.radius + 4) {
+            if (ShotHitsBossCore(b, shot.pos)) {
                 shot.alive = false;
                 damageBoss(world, 1, shot.pos, owner, -1);
                 return true;
             }
             for (BossPart& seg : b.parts) {
-                const float reach = seg.radius + 4;
-                if (wm::DistanceSq(shot.pos, seg.pos) >= reach * reach) continue;
+                if (!ShotHitsBossPart(seg, shot.pos)) continue;
                 shot.alive = false;
                 if (seg.flag == kSegmentTail) {
                     seg.hitFlash = 0.06f;
@@ -854,8 +860,7 @@ bool bossShotHit(World& world, PlayerShot& shot) {
         case BossKind::TwinPrisms:
             for (size_t i = 0; i < b.parts.size(); ++i) {
                 const BossPart& p = b.parts[i];
-                const float reach = p.radius + 4;
-                if (!p.alive || wm::DistanceSq(shot.pos, p.pos) >= reach * reach) continue;
+                if (!p.alive || !ShotHitsBossPart(p, shot.pos)) continue;
                 shot.alive = false;
                 damageBoss(world, 1, shot.pos, owner, static_cast<int>(i));
                 return true;

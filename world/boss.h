@@ -91,6 +91,9 @@ struct BossOutcome {
 BossOutcome updateBoss(World& world, float dt);
 // Damage to the core (partIndex -1) or a prism; player -1 credits nobody.
 void damageBoss(World& world, int32_t amount, Vector2 hitPos, int player, int partIndex);
+// A player shot at shot touches the boss's core, or one of its parts (alive or not).
+bool ShotHitsBossCore(const Boss& boss, Vector2 shot);
+bool ShotHitsBossPart(const BossPart& part, Vector2 shot);
 // Whether a live player shot that hit no enemy hits the boss; clears its alive flag then.
 bool bossShotHit(World& world, PlayerShot& shot);
 // Contact of a circle (p, r) with the boss's harmful parts.

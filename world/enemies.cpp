@@ -184,9 +184,7 @@ void UpdateBlackHole(World& world, size_t holeIndex, float dt) {
         if (!ShipInPlay(p)) continue;
         // The guest steers its own ship and applies the same pull in its prediction.
         if (slot == world.remoteSlot) continue;
-        const Vector2 to = wm::Sub(hole, p.pos);
-        const float d = wm::Length(to);
-        if (d > 1 && d < 400) p.vel = wm::Add(p.vel, wm::Scale(to, 95000.0f / (100.0f + d) * dt / d));
+        PullShipIntoHole(p, hole, dt);
     }
     for (PlayerShot& shot : world.shots) {
         if (!shot.alive) continue;
@@ -327,6 +325,17 @@ Vector2 pickSpawnPoint(World& world, float minDist) {
         if (!refused) return {x, y};
     }
     return {kSpawnMargin + rng.uniform() * (kArenaWidth - 2 * kSpawnMargin), kSpawnMargin};
+}
+
+bool ShotHitsEnemy(Vector2 shot, const Enemy& e) {
+    const float limit = e.radius + 4.0f;
+    return e.alive && e.age >= kMaterialiseTime && wm::DistanceSq(shot, e.pos) < limit * limit;
+}
+
+void PullShipIntoHoles(Player& p, const std::vector<Enemy>& enemies, float dt) {
+    for (const Enemy& e : enemies) {
+        if (e.alive && e.kind == EnemyKind::BlackHole && e.age >= kMaterialiseTime) PullShipIntoHole(p, e.pos, dt);
+    }
 }
 
 int AliveEnemyCount(const std::vector<Enemy>& enemies) {

@@ -7,6 +7,7 @@
 
 #include "core/vector2.h"
 
+struct Player;
 struct World;
 
 enum class EnemyKind : uint8_t {
@@ -91,6 +92,10 @@ void updateSpawnMarkers(World& world, float dt);
 // Every live enemy's rule in list order, then the separation pass.
 void updateEnemies(World& world, float dt);
 // Live enemies (alive flag set) in the live list.
+// A player shot at shot stops at this enemy: alive, settled, within its radius + 4.
+bool ShotHitsEnemy(Vector2 shot, const Enemy& e);
+// The settled black holes among enemies pull the ship (PullShipIntoHole).
+void PullShipIntoHoles(Player& p, const std::vector<Enemy>& enemies, float dt);
 int AliveEnemyCount(const std::vector<Enemy>& enemies);
 // An enemy's end in the world: alive flag cleared, EnemyDestroyed, and a Splitter's two
 // children when allowSplit (draws from the world's generator). Scoring is the killer's (killEnemy).

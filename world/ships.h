@@ -38,7 +38,14 @@ inline bool ShipInPlay(const Player& p) { return p.active && p.alive; }
 inline bool StillInMatch(const Player& p) { return p.active && !p.out; }
 // Some ship is in play.
 inline bool AnyShipInPlay(const Players& players) { return ShipInPlay(players[0]) || ShipInPlay(players[1]); }
+// A black hole at hole pulls the ship's velocity toward it over dt seconds, from 1 to 400 units
+// away. The host's enemy step and the guest's prediction both pull with it.
+void PullShipIntoHole(Player& p, Vector2 hole, float dt);
+// A player shot at shot stops at this ship (a versus rival): alive, not invulnerable, within 15.
+bool ShotHitsShip(Vector2 shot, const Player& ship);
 // The active, alive ship nearest to point (slot 0 wins ties), or -1 with distance 1e9.
 int nearestPlayer(const Players& players, Vector2 point, float* distance = nullptr);
+// The active players' scores, saturated.
+int32_t TotalScore(const Players& players);
 // The slot's name, or "P1" / "P2" when it is empty.
 std::string PlayerDisplayName(const Players& players, int slot);

@@ -4,15 +4,7 @@
 # Usage: autotest.sh <lumivex binary> <source dir>
 set -euo pipefail
 game="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-# Keep any data folder writes away from the user's real one.
-export XDG_DATA_HOME="$work/data"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$2/tests/e2e/checks.sh"
 
 stats_re='^frames=[0-9]+ seconds=[0-9]+\.[0-9] avg_fps=[0-9]+\.[0-9] particles=[0-9]+ enemies=[0-9]+ shots=[0-9]+ score=-?[0-9]+ stage=[0-9]+ boss=[01] bosshp=-?[0-9]+ state=[012] role=[012] net=[A-Z_]* rtt=[0-9]+ms$'
 
@@ -77,5 +69,5 @@ run out/nested/run --seconds 2
 
 [ -z "$(find "$work/data" -type f 2>/dev/null)" ] || fail "an automated run wrote to the data folder"
 
-if [ "$failures" -gt 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+finish_checks
 echo "all automated runs passed"

@@ -25,17 +25,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-if [ -z "${DISPLAY:-}" ]; then
-    command -v Xvfb >/dev/null 2>&1 || skip "no display and no Xvfb"
-    for n in $(seq 200 249); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        break
-    done
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-fi
+[ -n "${DISPLAY:-}" ] || command -v Xvfb >/dev/null 2>&1 || skip "no display and no Xvfb"
+. "$src/scripts/xvfb.sh"
+start_xvfb 200 249 1280x800x24
 # The namespace reaches the display through its path socket only.
 [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] || skip "no X socket in /tmp/.X11-unix for $DISPLAY"
 

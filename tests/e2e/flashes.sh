@@ -8,15 +8,11 @@
 # LUMIVEX_FLASH_QUALITY the effects quality (default: what the renderer picks).
 set -euo pipefail
 game="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+. "$2/tests/e2e/checks.sh"
 seconds="${LUMIVEX_FLASH_SECONDS:-20}"
 quality=()
 [ -n "${LUMIVEX_FLASH_QUALITY:-}" ] && quality=(--quality "$LUMIVEX_FLASH_QUALITY")
 
-failures=0
 line_re='^flashes=[0-9]+ max_per_second=[0-9]+ transitions=[0-9]+ frames=[0-9]+ seconds=[0-9]+\.[0-9]$'
 for level in 0 50 100; do
     data="$work/data$level"
@@ -24,19 +20,18 @@ for level in 0 50 100; do
     printf 'flash=%s\nshake=0\nnotice_seen=1\n' "$level" >"$data/Lumivex/settings.txt"
     if ! XDG_DATA_HOME="$data" timeout 600 "$game" --autotest --noshots --flash-check --coop --stage 30 \
         --seconds "$seconds" "${quality[@]}" --shots "flashes$level" >"run$level.log" 2>&1; then
-        echo "FAIL: the run at FLASHES $level did not exit 0"; cat "run$level.log"; failures=$((failures + 1)); continue
+        fail "the run at FLASHES $level did not exit 0"; cat "run$level.log"; continue
     fi
     line="$(cat "flashes${level}_flashes.txt" 2>/dev/null || true)"
     echo "FLASHES $level: $line"
     if [[ ! "$line" =~ $line_re ]]; then
-        echo "FAIL: no flash count at FLASHES $level"; failures=$((failures + 1)); continue
+        fail "no flash count at FLASHES $level"; continue
     fi
     per_second="$(sed -E 's/.*max_per_second=([0-9]+).*/\1/' <<<"$line")"
     if [ "$level" = 0 ] && [ "$per_second" -gt 3 ]; then
-        echo "FAIL: $per_second general flashes within one second at FLASHES 0 (at most 3)"
-        failures=$((failures + 1))
+        fail "$per_second general flashes within one second at FLASHES 0 (at most 3)"
     fi
 done
 
-if [ "$failures" -gt 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+finish_checks
 echo "at most 3 general flashes in any second at FLASHES 0"

@@ -9,14 +9,7 @@ set -euo pipefail
 game="$1"
 verify="$(dirname "$game")/lumivex-verify"
 [ -x "$verify" ] || { echo "lumivex-verify is not built"; exit 77; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-export XDG_DATA_HOME="$work/data"
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$2/tests/e2e/checks.sh"
 report_field() { sed -nE "s/^$1=(.*)$/\1/p" "$2"; }
 
 for mode in solo coop; do
@@ -66,5 +59,5 @@ timeout 120 "$game" --autotest --seconds 1 --noshots --shots "$work/refused" --r
     >"$work/refused.log" 2>&1 || fail "watching a corrupted replay did not exit 0"
 grep -qw "state=0" "$work/refused_stats.txt" 2>/dev/null || fail "a corrupted replay did not leave the run on the menu"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+finish_checks
 echo "replay: all good"

@@ -15,6 +15,7 @@
 #include "net/leaderboard_session.h"
 #include "net/lobby_client.h"
 #include "tests/net/lobby_local.h"
+#include "tests/net/lobby_scenarios.h"
 
 namespace {
 
@@ -381,10 +382,7 @@ void TheGameFollowsItsSubmission(Board& b) {
     EXPECT_EQ(ParseTicketSeed("ffffffffffffffff"), UINT64_MAX);
 }
 
-struct Scenario {
-    const char* name;
-    void (*run)(Board&);
-};
+using Scenario = lobbytest::Scenario<Board>;
 
 const Scenario kScenarios[] = {
     {"AVerifiedRunIsListedAndItsReplayServed", AVerifiedRunIsListedAndItsReplayServed},
@@ -397,8 +395,6 @@ const Scenario kScenarios[] = {
     {"TheGameFollowsItsSubmission", TheGameFollowsItsSubmission},
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
-
 class LeaderboardSqlite : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(LeaderboardSqlite, Scenario) {
@@ -407,19 +403,11 @@ TEST_P(LeaderboardSqlite, Scenario) {
     GetParam().run(board);
 }
 
-INSTANTIATE_TEST_SUITE_P(Leaderboard, LeaderboardSqlite, ::testing::ValuesIn(kScenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Leaderboard, LeaderboardSqlite, ::testing::ValuesIn(kScenarios), lobbytest::ScenarioName<Board>);
 
 TEST(LeaderboardPostgres, EveryScenario) {
-    if (!lobbytest::PhpAvailable()) GTEST_SKIP() << "php with pdo_sqlite is not installed";
-    lobbytest::LocalPostgres postgres(LUMIVEX_SOURCE_DIR);
-    std::string problem = postgres.start();
-    if (!problem.empty()) GTEST_SKIP() << problem;
-    for (const Scenario& scenario : kScenarios) {
-        SCOPED_TRACE(scenario.name);
-        Board board(&postgres);
-        scenario.run(board);
-    }
+    std::string skipped = lobbytest::RunOnPostgres(kScenarios);
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(Leaderboard, OffWithoutASecret) {

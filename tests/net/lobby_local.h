@@ -80,6 +80,17 @@ inline bool PhpAvailable() {
 }
 
 // A PostgreSQL cluster of its own, started once and handing out one fresh database per test.
+// One SQL statement on a lobby database through PHP's PDO, as the service reaches it: a
+// SELECT's first value, nothing for any other statement.
+inline std::string RunSql(const std::string& dsn, const std::string& statement) {
+    std::string php = "$db = new PDO(getenv('DSN')); $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);"
+                      "$sql = getenv('SQL'); if (stripos($sql, 'SELECT') === 0) echo $db->query($sql)->fetchColumn();"
+                      "else $db->exec($sql);";
+    std::string out;
+    RunCommand("DSN=" + ShellQuote(dsn) + " SQL=" + ShellQuote(statement) + " php -r " + ShellQuote(php) + " 2>&1", out);
+    return out;
+}
+
 class LocalPostgres {
 public:
     LocalPostgres(std::string sourceDir) : script(std::move(sourceDir) + "/scripts/lobby.sh") {}

@@ -15,6 +15,7 @@
 #include "net/lobby_client.h"
 #include "net/lobby_protocol.h"
 #include "tests/net/lobby_local.h"
+#include "tests/net/lobby_scenarios.h"
 
 namespace {
 
@@ -44,18 +45,7 @@ public:
         return true;
     }
 
-    // One SQL statement on the lobby's database (PHP's PDO, as the service uses): a SELECT's
-    // first value, nothing for any other statement.
-    std::string sql(const std::string& statement) {
-        std::string php = "$db = new PDO(getenv('DSN')); $db->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);"
-                          "$sql = getenv('SQL'); if (stripos($sql, 'SELECT') === 0) echo $db->query($sql)->fetchColumn();"
-                          "else $db->exec($sql);";
-        std::string out;
-        lobbytest::RunCommand("DSN=" + lobbytest::ShellQuote(dsn) + " SQL=" + lobbytest::ShellQuote(statement) +
-                                  " php -r " + lobbytest::ShellQuote(php) + " 2>&1",
-                              out);
-        return out;
-    }
+    std::string sql(const std::string& statement) { return lobbytest::RunSql(dsn, statement); }
 
     LobbyReply call(const LobbyFields& fields) { return LobbyRequest(lobby.url(), fields); }
 
@@ -587,10 +577,7 @@ void StaleRowsGoInSmallBatches(LobbyHarness& h) {
     EXPECT_EQ(h.sql("SELECT COUNT(*) FROM lobby_rate WHERE window_start = 5"), "0");
 }
 
-struct Scenario {
-    const char* name;
-    void (*run)(LobbyHarness&);
-};
+using Scenario = lobbytest::Scenario<LobbyHarness>;
 
 const Scenario kScenarios[] = {
     {"HostAndGuestMeetThroughTheLobby", HostAndGuestMeetThroughTheLobby},
@@ -613,8 +600,6 @@ const Scenario kScenarios[] = {
     {"StaleRowsGoInSmallBatches", StaleRowsGoInSmallBatches},
 };
 
-void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
-
 class LobbySqlite : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(LobbySqlite, Scenario) {
@@ -623,20 +608,12 @@ TEST_P(LobbySqlite, Scenario) {
     GetParam().run(harness);
 }
 
-INSTANTIATE_TEST_SUITE_P(Service, LobbySqlite, ::testing::ValuesIn(kScenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Service, LobbySqlite, ::testing::ValuesIn(kScenarios), lobbytest::ScenarioName<LobbyHarness>);
 
 // Every scenario again on PostgreSQL, in one test so the cluster is set up once.
 TEST(LobbyPostgres, EveryScenario) {
-    if (!lobbytest::PhpAvailable()) GTEST_SKIP() << "php with pdo_sqlite is not installed";
-    lobbytest::LocalPostgres postgres(LUMIVEX_SOURCE_DIR);
-    std::string problem = postgres.start();
-    if (!problem.empty()) GTEST_SKIP() << problem;
-    for (const Scenario& scenario : kScenarios) {
-        SCOPED_TRACE(scenario.name);
-        LobbyHarness harness(&postgres);
-        scenario.run(harness);
-    }
+    std::string skipped = lobbytest::RunOnPostgres(kScenarios);
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // The database server restarts while a host waits for a player: every worker's connection is

@@ -115,7 +115,7 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
         const HostFrame* fb;
         float k;
         if (!HostAt(history, s.renderClock, fa, fb, k)) return;
-        for (const Enemy& e : guest.match.world.enemies) {
+        for (const Enemy& e : guest.guestView.enemies) {
             auto ia = fa->enemies.find(e.id);
             auto ib = fb->enemies.find(e.id);
             if (ia == fa->enemies.end() || ib == fb->enemies.end()) continue;
@@ -123,9 +123,9 @@ TEST_P(OnlineMatch, GuestFollowsHostAndEventsArriveOnceInOrder) {
                                ia->second.y + (ib->second.y - ia->second.y) * k};
             enemyErrors.push_back(Dist(e.pos, want));
         }
-        if (fa->shipSteady && fb->shipSteady && guest.match.world.players[0].alive) {
+        if (fa->shipSteady && fb->shipSteady && guest.guestView.players[0].alive) {
             const Vector2 want{fa->ship.x + (fb->ship.x - fa->ship.x) * k, fa->ship.y + (fb->ship.y - fa->ship.y) * k};
-            shipErrors.push_back(Dist(guest.match.world.players[0].pos, want));
+            shipErrors.push_back(Dist(guest.guestView.players[0].pos, want));
         }
     });
 
@@ -237,6 +237,7 @@ TEST(OnlineSession, VolleysFromWhereTheGuestShipIsNotNeverHitTheHost) {
     auto send = [&](Vector2 origin) {
         GuestInputMsg msg;
         msg.inputSeq = ++seq;
+        msg.eventAck = host.outbox.nextSeq - 1;  // up to date: judged from its first input on
         msg.pos = corner;
         msg.alive = true;
         msg.lastShot = ++number;
@@ -333,6 +334,32 @@ TEST(OnlineSession, LostWelcomeIsRecoveredByTheFirstSnapshot) {
     EXPECT_FALSE(link.guest.net.sync.snapshots.empty());
 }
 
+// The guest shows the host's level from a view of its own and never runs a match: what the HUD
+// counts is the host's, not a stand-in.
+TEST(OnlineSession, TheGuestShowsTheHostsWorldFromItsOwnView) {
+    LinkedGames link;
+    link.Open(GameMode::Coop);
+    const World& host = link.host.match.world;
+    for (int second = 0; second < 20 && host.enemies.empty(); ++second) link.Run(1.0f);
+    link.Run(0.5f);  // the guest shows the host's world 85 ms late
+    ASSERT_EQ(link.guest.screen, Screen::Playing);
+    ASSERT_FALSE(host.enemies.empty());
+    const ShownWorld shown = ShownWorldOf(link.guest);
+    EXPECT_EQ(&shown.enemies, &link.guest.guestView.enemies);
+    EXPECT_EQ(&shown.players, &link.guest.guestView.players);
+    EXPECT_EQ(shown.level.level, host.level);
+    EXPECT_EQ(shown.level.waveCount, static_cast<int32_t>(host.plan.waves.size()));
+    EXPECT_EQ(shown.levelName, host.plan.name);
+    EXPECT_FALSE(shown.enemies.empty());
+    EXPECT_EQ(shown.players[0].score, host.players[0].score);
+
+    const World& own = link.guest.match.world;
+    EXPECT_TRUE(own.enemies.empty());
+    EXPECT_TRUE(own.plan.waves.empty());
+    EXPECT_TRUE(own.events.empty());
+    EXPECT_FALSE(own.players[0].active || own.players[1].active);
+}
+
 TEST(OnlineSession, RematchRestartsBothSides) {
     LinkedGames link;
     link.Open(GameMode::Coop);
@@ -349,11 +376,11 @@ TEST(OnlineSession, RematchRestartsBothSides) {
     EXPECT_EQ(link.guest.screen, Screen::Playing);
     EXPECT_EQ(link.guest.netRole, NetRole::Guest);
     EXPECT_EQ(link.host.match.world.level, 1);
-    EXPECT_EQ(link.guest.match.world.level, 1);
+    EXPECT_EQ(link.guest.guestView.level.level, 1);
     // Both ships start over, and the guest's ship took the host's new start position.
     EXPECT_EQ(link.guest.net.sync.ownSpawnCount, link.host.match.world.players[1].spawnCount);
     EXPECT_NE(link.host.match.world.players[1].spawnCount, spawns);
-    EXPECT_LT(Dist(link.guest.match.world.players[1].pos, link.host.match.world.players[1].pos), 2.0f);
+    EXPECT_LT(Dist(link.guest.guestView.players[1].pos, link.host.match.world.players[1].pos), 2.0f);
 }
 
 TEST(OnlineSession, ByeEndsTheMatchForTheOtherPlayer) {

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "fx/emitters.h"
+#include "match/player.h"
+#include "match/shots.h"
 #include "tests/net/sync_link.h"
 
 namespace {
@@ -36,6 +38,7 @@ protected:
               Vector2 pos = {300, 300}, Vector2 vel = {}) {
         GuestInputMsg msg;
         msg.inputSeq = seq;
+        msg.eventAck = host.outbox.nextSeq - 1;  // a guest that has seen all the host did
         msg.pos = pos;
         msg.vel = vel;
         msg.alive = true;
@@ -222,7 +225,7 @@ TEST_F(GuestSnapshots, OwnVolleyShowsAtOnceAndGoesWhenTheHostHasNoCopy) {
     SnapshotPayload& newest = guest.net.sync.snapshots.back().payload;
     newest.players[1].alive = true;
     newest.enemies.clear();
-    guest.match.world.enemies.clear();
+    guest.guestView.enemies.clear();
     PlayerInput fire;
     fire.fire = true;
     fire.aim = {1, 0};
@@ -238,6 +241,62 @@ TEST_F(GuestSnapshots, OwnVolleyShowsAtOnceAndGoesWhenTheHostHasNoCopy) {
     EXPECT_EQ(guest.net.sync.predictedShots.size(), 2u);
     guest.PredictOwnShip(0.02f, idle);
     EXPECT_EQ(guest.net.sync.predictedShots.size(), 0u);
+}
+
+// The prediction is the host's ship step: from the same ship, input and spread, the guest's ship
+// and its shots go where the host's go; and the black holes it shows pull it inside the step.
+TEST_F(GuestSnapshots, PredictionStepsTheShipAsTheHostDoes) {
+    for (const auto& f : Fragments(1, 1.0f)) Feed(f);
+    SnapshotPayload& newest = guest.net.sync.snapshots.back().payload;
+    newest.players[1].alive = true;
+    newest.enemies.clear();
+    guest.guestView.enemies.clear();
+    PlayerInput idle;
+    guest.PredictOwnShip(0, idle);  // the ship takes the snapshot's spawn
+    Player& ship = guest.guestView.players[1];
+    ship.pos = {400, 300};
+
+    Game& host = link.host;
+    host.StartGame(GameMode::Coop, NetRole::None);
+    host.match.world.players[1] = ship;
+    host.match.world.shots.clear();
+    PlayerInput input;
+    input.move = {0.8f, -0.6f};
+    input.aim = {0.6f, 0.8f};
+    input.fire = true;
+    const float dt = 1.0f / 60;
+    for (int frame = 0; frame < 20; ++frame) {
+        guest.guestView.rng = host.match.world.rng;
+        PlayerStep(host.match, 1, dt, input);
+        updatePlayerShots(host.match, dt);
+        guest.PredictOwnShip(dt, input);
+        const Player& h = host.match.world.players[1];
+        ASSERT_EQ(ship.pos.x, h.pos.x) << frame;
+        ASSERT_EQ(ship.pos.y, h.pos.y) << frame;
+        ASSERT_EQ(ship.vel.x, h.vel.x) << frame;
+        ASSERT_EQ(ship.vel.y, h.vel.y) << frame;
+        ASSERT_EQ(ship.aim.x, h.aim.x) << frame;
+        ASSERT_EQ(ship.fireCooldown, h.fireCooldown) << frame;
+    }
+    const std::vector<PlayerShot>& shots = host.match.world.shots;
+    const std::vector<PredictedShot>& predicted = guest.net.sync.predictedShots;
+    ASSERT_EQ(predicted.size(), shots.size());
+    ASSERT_GE(shots.size(), 4u);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        EXPECT_EQ(predicted[i].pos.x, shots[i].pos.x) << i;
+        EXPECT_EQ(predicted[i].pos.y, shots[i].pos.y) << i;
+        EXPECT_EQ(predicted[i].vel.x, shots[i].vel.x) << i;
+        EXPECT_EQ(predicted[i].vel.y, shots[i].vel.y) << i;
+    }
+
+    Enemy hole;
+    hole.kind = EnemyKind::BlackHole;
+    hole.age = kMaterialiseTime;
+    hole.pos = {ship.pos.x, ship.pos.y + 200};
+    guest.guestView.enemies.push_back(hole);
+    const float vy = ship.vel.y;
+    guest.PredictOwnShip(dt, idle);
+    EXPECT_GT(ship.vel.y, vy * std::exp(-13 * dt) + 1.0f);
 }
 
 // Many snapshots completing in one frame (a burst after a stall, or a flood): the newest few are
@@ -419,51 +478,62 @@ TEST_F(HostInputs, InputsInOneFrameShareOneFramesMovement) {
 }
 
 // When the host puts the guest's ship somewhere itself, the guest keeps reporting the old place
-// until its snapshots show the move: those reports and their volleys wait, uncounted, and the
-// first report from the new place is taken. A guest that never follows is clamped after a while.
+// until its snapshots show the move: reports that do not acknowledge the move's event wait,
+// uncounted, with their volleys from the old place, wherever they are, even within reach of the
+// new place; the first report that does is taken, and one from where the ship cannot be is clamped.
 TEST_F(HostInputs, AfterTheHostMovesTheShipStaleReportsWait) {
     Send(1, {}, 0);
     Player& ship = host.match.world.players[1];
-    const Vector2 respawn{1000, 500};
-    ship.pos = respawn;
-    ship.spawnCount += 1;
     uint32_t seq = 1;
     uint16_t number = 0;
-    for (int frame = 0; frame < 30; ++frame) {
-        host.net.realClock += 1.0 / 60;
-        ++number;
+    auto report = [&](Vector2 pos, uint32_t ack, bool fire) {
         GuestInputMsg msg;
         msg.inputSeq = ++seq;
-        msg.pos = {300, 300};
+        msg.eventAck = ack;
+        msg.pos = pos;
         msg.alive = true;
+        if (fire) msg.volleys.push_back({++number, pos, 0});
         msg.lastShot = number;
-        msg.volleys.push_back({number, msg.pos, 0});
         NetWriter w;
         EncodeGuestInput(w, msg);
         host.HandleNetMessage(w.bytes.data(), w.bytes.size());
+    };
+    auto respawn = [&] {
+        RespawnPlayer(host.match, 1);
+        host.PresentMatchEvents();
+        return ship.pos;
+    };
+
+    const uint32_t before = host.outbox.nextSeq - 1;
+    const Vector2 spawn = respawn();
+    const Vector2 far{spawn.x < 640 ? 1200.0f : 80.0f, spawn.y};
+    const Vector2 near{spawn.x + kGuestMoveSlack - 20, spawn.y};  // within reach, yet from before the move
+    while (host.net.realClock - host.net.sync.movedAt < kGuestCatchUpGrace - 0.05) {
+        host.net.realClock += 1.0 / 60;
+        report(seq % 2 ? far : near, before, seq % 12 == 1);
     }
-    EXPECT_EQ(ship.pos.x, respawn.x);
-    EXPECT_EQ(ship.pos.y, respawn.y);
+    EXPECT_EQ(ship.pos.x, spawn.x);
+    EXPECT_EQ(ship.pos.y, spawn.y);
     EXPECT_TRUE(GuestTags().empty());
     EXPECT_EQ(host.net.sync.clampedMoves, 0u);
     EXPECT_EQ(host.net.sync.droppedVolleys, 0u);
 
     // The guest saw the move and has flown on from there since.
-    Send(++seq, {}, number, 0, {respawn.x + 200, respawn.y});
-    EXPECT_EQ(ship.pos.x, respawn.x + 200);
+    const Vector2 flown{spawn.x + (spawn.x < 640 ? 200.0f : -200.0f), spawn.y};
+    report(flown, host.outbox.nextSeq - 1, true);
+    EXPECT_EQ(ship.pos.x, flown.x);
+    EXPECT_EQ(GuestTags().size(), 2u);
     EXPECT_EQ(host.net.sync.clampedMoves, 0u);
 
-    ship.pos = respawn;
-    ship.spawnCount += 1;
-    const double moved = host.net.realClock;
-    while (host.net.realClock - moved < kGuestCatchUpGrace + 0.25) {
-        host.net.realClock += 1.0 / 60;
-        Send(++seq, {}, number, 0, {18, 18});
-    }
-    EXPECT_GT(host.net.sync.clampedMoves, 0u);
-    const float away = std::hypot(ship.pos.x - respawn.x, ship.pos.y - respawn.y);
-    EXPECT_GT(away, kGuestMoveSlack);
-    EXPECT_LE(away, kGuestMoveSlack + static_cast<float>(host.net.realClock - moved) * kGuestShipTopSpeed + 0.01f);
+    // Seen at once, yet reported from the far side: clamped and counted, its volley not fired.
+    const Vector2 again = respawn();
+    const float across = std::hypot(far.x - again.x, far.y - again.y);
+    ASSERT_GT(across, kGuestMoveSlack + kGuestShipTopSpeed / 60);
+    host.net.realClock += 1.0 / 60;
+    report(far, host.outbox.nextSeq - 1, true);
+    EXPECT_EQ(host.net.sync.clampedMoves, 1u);
+    EXPECT_EQ(host.net.sync.droppedVolleys, 1u);
+    EXPECT_NEAR(std::hypot(ship.pos.x - again.x, ship.pos.y - again.y), kGuestMoveSlack + kGuestShipTopSpeed / 60, 0.1f);
 }
 
 TEST_F(HostInputs, BombCounterJumpsDetonateOnlyTheBombsHeld) {
@@ -499,15 +569,15 @@ TEST_F(GuestSnapshots, BytesNamingNothingAreIgnored) {
         snap.boss.kind = 40;
         FeedAll(Datagrams(++seq, snap));
         guest.mode = GameMode::Versus;
-        guest.match.world.levelPhase = LevelPhase::Playing;
+        guest.guestView.level.phase = LevelPhase::Playing;
         guest.ApplySnapshots(1.0f / 60);
-        EXPECT_EQ(guest.match.world.matchWinner, c.want);
-        EXPECT_EQ(guest.match.world.roundWinner, c.want);
+        EXPECT_EQ(guest.guestView.level.matchWinner, c.want);
+        EXPECT_EQ(guest.guestView.level.roundWinner, c.want);
         EXPECT_EQ(guest.mode, GameMode::Versus);
-        EXPECT_EQ(guest.match.world.levelPhase, LevelPhase::Playing);
-        EXPECT_EQ(guest.match.world.enemies.size(), 2u);
-        EXPECT_EQ(guest.match.world.shots.size(), 1u);
-        EXPECT_FALSE(guest.match.world.boss.active);
+        EXPECT_EQ(guest.guestView.level.phase, LevelPhase::Playing);
+        EXPECT_EQ(guest.guestView.enemies.size(), 2u);
+        EXPECT_EQ(guest.guestView.shots.size(), 1u);
+        EXPECT_FALSE(guest.guestView.boss.active);
     }
 }
 
@@ -590,8 +660,8 @@ TEST_F(GuestSnapshots, TimesThatAreNotFiniteOrAbsurdAreIgnored) {
     FeedAll(Datagrams(++seq, snap));
     guest.ApplySnapshots(1.0f / 60);
     EXPECT_NEAR(guest.net.sync.renderClock, 7.0f - 0.085f, 0.05f);
-    ASSERT_EQ(guest.match.world.shots.size(), 1u);
-    EXPECT_TRUE(std::isfinite(guest.match.world.shots[0].pos.x) && std::isfinite(guest.match.world.shots[0].pos.y));
+    ASSERT_EQ(guest.guestView.shots.size(), 1u);
+    EXPECT_TRUE(std::isfinite(guest.guestView.shots[0].pos.x) && std::isfinite(guest.guestView.shots[0].pos.y));
 
     // A render clock gone wrong comes back on the next step.
     guest.net.sync.renderClock = nan;
@@ -620,16 +690,16 @@ TEST_F(GuestSnapshots, SnapshotsAreCutBackToWhatALevelHolds) {
     guest.ApplySnapshots(1.0f / 60);
 
     size_t holes = 0;
-    for (const Enemy& e : guest.match.world.enemies) holes += e.kind == EnemyKind::BlackHole;
+    for (const Enemy& e : guest.guestView.enemies) holes += e.kind == EnemyKind::BlackHole;
     EXPECT_EQ(holes, kMaxShownBlackHoles);
-    EXPECT_EQ(guest.match.world.enemies.size(), kMaxShownEnemies);
-    EXPECT_EQ(guest.match.world.enemies[1].id, 2);  // the first black hole
-    EXPECT_EQ(guest.match.world.shots.size(), kMaxShownShots);
-    EXPECT_EQ(guest.match.world.bullets.size(), kMaxShownBullets);
-    EXPECT_EQ(guest.match.world.players[0].name, "2JMALLORYAAA");
+    EXPECT_EQ(guest.guestView.enemies.size(), kMaxShownEnemies);
+    EXPECT_EQ(guest.guestView.enemies[1].id, 2);  // the first black hole
+    EXPECT_EQ(guest.guestView.shots.size(), kMaxShownShots);
+    EXPECT_EQ(guest.guestView.bullets.size(), kMaxShownBullets);
+    EXPECT_EQ(guest.guestView.players[0].name, "2JMALLORYAAA");
 
     std::vector<Attractor> attractors;
-    GatherAttractors(guest.match.world.enemies, attractors);
+    GatherAttractors(guest.guestView.enemies, attractors);
     EXPECT_LE(attractors.size(), kMaxAttractors);
 }
 
@@ -655,8 +725,8 @@ TEST_F(GuestSnapshots, EnemiesInterpolateByIdInAnyOrder) {
     guest.net.sync.renderClock = 10.05f - 1.0f / 60;
     guest.net.netClock = guest.net.sync.snapshots.back().recvTime + 0.015f;
     guest.ApplySnapshots(1.0f / 60);
-    ASSERT_EQ(guest.match.world.enemies.size(), 2000u);
-    for (const Enemy& e : guest.match.world.enemies) {
+    ASSERT_EQ(guest.guestView.enemies.size(), 2000u);
+    for (const Enemy& e : guest.guestView.enemies) {
         const bool onlyInB = e.id == 7 || e.id == 40001;  // 40001 became a repeat of 40000 in a
         const float want = onlyInB ? 200.0f : 150.0f;
         ASSERT_NEAR(e.pos.x, want, 1.0f) << e.id;

@@ -159,9 +159,10 @@ TEST_F(WorldDrawTest, AGuestDrawsEachPredictedShotOnceAndNotTheHostCopies) {
     };
     for (NetRole role : {NetRole::None, NetRole::Host, NetRole::Guest}) {
         game->netRole = role;
-        game->match.world.shots.clear();
+        std::vector<PlayerShot>& shots = role == NetRole::Guest ? game->guestView.shots : game->match.world.shots;
+        shots.clear();
         const long long without = frameVertices();
-        game->match.world.shots.push_back(own);
+        shots.push_back(own);
         EXPECT_EQ(frameVertices() - without, role == NetRole::Guest ? 0 : streak) << int(role);
     }
     PredictedShot predicted;

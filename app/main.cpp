@@ -18,20 +18,18 @@ int main(int argc, char** argv) {
 
     SetTraceLogLevel(StartupTraceEnabled() ? LOG_INFO : LOG_WARNING);
     StartupMark("main");
+    // The window opens at its final size, centred: moving it afterwards waits on the window system.
+    const int monitor = GetCurrentMonitor();
+    const int w = GetMonitorWidth(monitor);
+    const int h = GetMonitorHeight(monitor);
+    const bool large = w > 1899 && h > 999 && !options.autotest;
     SetConfigFlags(FLAG_VSYNC_HINT | FLAG_WINDOW_RESIZABLE);
-    InitWindow(kCanvasWidth, kCanvasHeight, "Lumivex");
+    InitWindow(large ? 1600 : kCanvasWidth, large ? 900 : kCanvasHeight, "Lumivex");
     SetWindowMinSize(640, 360);
     SetExitKey(0);  // Escape belongs to the game: back and pause
     SetTargetFPS(240);
     StartupMark("window");
 
-    const int monitor = GetCurrentMonitor();
-    const int w = GetMonitorWidth(monitor);
-    const int h = GetMonitorHeight(monitor);
-    if (w > 1899 && h > 999 && !options.autotest) {
-        SetWindowSize(1600, 900);
-        SetWindowPosition(w / 2 - 800, h / 2 - 450);
-    }
     // Two automated instances sit side by side: the host on the left, the guest on the right.
     if (options.autotest && !options.join.empty()) SetWindowPosition(w / 2, 40);
     if (options.autotest && !options.host.empty()) SetWindowPosition(0, 40);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fx/emitters.h"
+#include "fx/events.h"
 #include "game/game.h"
 #include "render/postfx.h"
 #include "world/level.h"
@@ -90,6 +91,32 @@ inline BenchGame BossGame(int level, float seconds) {
     Simulate(*game, seconds, Duel);
     Simulate(*game, 0.6f, Idle);
     return game;
+}
+
+// The explosion gallery's big explosion: a black hole dies next to a destroyed ship.
+inline void Explode(Game& game, Vector2 at) {
+    GameEvent hole;
+    hole.op = EventOp::EnemyDestroyed;
+    hole.type = static_cast<uint8_t>(EnemyKind::BlackHole);
+    hole.pos = at;
+    applyEvent(PresentationOf(game), hole);
+    GameEvent ship;
+    ship.op = EventOp::PlayerDestroyed;
+    ship.type = 0;
+    ship.pos = {at.x + 120, at.y + 60};
+    applyEvent(PresentationOf(game), ship);
+}
+
+// Where the gallery's explosion number n goes off: across the arena in turn.
+inline Vector2 ExplosionSpot(int n) {
+    return {300.0f + 220.0f * static_cast<float>(n % 4), 200.0f + 120.0f * static_cast<float>(n % 3)};
+}
+
+// One frame of the explosion gallery (a solo level 1 with one explosion a second),
+// frame counting the frames since it began.
+inline void ExplosionGalleryStep(Game& game, int frame) {
+    if (frame % 60 == 0) Explode(game, ExplosionSpot(frame / 60));
+    Simulate(game, kStep, Idle);
 }
 
 }  // namespace bench

@@ -2,10 +2,10 @@
 // effects, buffer swap) in a visible window, timed from one buffer swap to the next.
 // Scenes: automated solo, co-op and versus games, each boss fight (timed from the
 // boss's arrival), and an explosion gallery (a black hole and a ship blowing up
-// every second in a solo game). Prints per scene the median and 90th percentile of
-// the swap intervals and the share of frames within 16.7 ms (60 fps), and the CPU
-// milliseconds per frame of all the process's threads (on a busy machine the swap
-// intervals measure the machine; the CPU time still measures the game).
+// every second of game time in a solo game). Prints per scene the median and 90th
+// percentile of the swap intervals and the share of frames within 16.7 ms (60 fps),
+// and the CPU milliseconds per frame of all the process's threads (on a busy machine
+// the swap intervals measure the machine; the CPU time still measures the game).
 //
 // Usage: bench_frame_rate [seconds per scene] [window WxH] [full|reduced|auto] [scene]
 //        default: 8 s, 1280x720, reduced, every scene   (needs a display; Xvfb works)
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "fx/events.h"
+#include "bench_scenes.h"
 #include "game/game.h"
 #include "game/presentation.h"
 #include "platform/gpu.h"
@@ -59,20 +59,6 @@ constexpr Scene kScenes[] = {
 // Loading and the first shader runs are not judged.
 constexpr double kWarmUp = 2.0;
 
-// The gallery's big explosion: a black hole dies next to a destroyed ship.
-void Explode(Game& game, float x, float y) {
-    GameEvent hole;
-    hole.op = EventOp::EnemyDestroyed;
-    hole.type = static_cast<uint8_t>(EnemyKind::BlackHole);
-    hole.pos = {x, y};
-    applyEvent(PresentationOf(game), hole);
-    GameEvent ship;
-    ship.op = EventOp::PlayerDestroyed;
-    ship.type = 0;
-    ship.pos = {x + 120, y + 60};
-    applyEvent(PresentationOf(game), ship);
-}
-
 double Percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -96,14 +82,17 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
     cpu.reserve(static_cast<size_t>(seconds * 400));
     const double start = NowSeconds();
     double measureFrom = start + kWarmUp;
-    double last = start, lastCpu = CpuSeconds(), nextExplosion = start + kWarmUp;
+    double last = start, lastCpu = CpuSeconds();
+    // Game time: on a loaded machine the frames' time is clamped, and explosions by the
+    // wall clock would pile up there.
+    float nextExplosion = game->clock + static_cast<float>(kWarmUp);
     int explosion = 0;
     bool bossSeen = !scene.waitForBoss;
     while (!WindowShouldClose()) {
-        if (scene.explosions && last >= nextExplosion) {
-            Explode(*game, 300.0f + 220.0f * static_cast<float>(explosion % 4), 200.0f + 120.0f * (explosion % 3));
+        if (scene.explosions && game->clock >= nextExplosion) {
+            bench::Explode(*game, bench::ExplosionSpot(explosion));
             ++explosion;
-            nextExplosion += 1.0;
+            nextExplosion += 1.0f;
         }
         app->Frame();
         const double now = NowSeconds(), nowCpu = CpuSeconds();

@@ -1,13 +1,15 @@
 // Per-pass cost of the post-processing chain, full against reduced effects, on a
-// busy co-op frame and a boss frame. Every pass is followed by glFinish, so its
-// wall time includes the GPU's work (on a software renderer: the CPU's) and its CPU
-// time counts every thread of the process (the driver's rasteriser threads too).
-// A second table times whole frames as the game draws them, without glFinish
-// between passes. The two chains alternate frame by frame, so both see the same
-// machine load.
+// busy co-op frame, a boss frame and the explosion gallery (which moves on one frame
+// between measured frames, an explosion every 60, so its medians cover whole
+// explosions). Every pass is followed by glFinish, so its wall time includes the
+// GPU's work (on a software renderer: the CPU's) and its CPU time counts every
+// thread of the process (the driver's rasteriser threads too). A second table times
+// whole frames as the game draws them, without glFinish between passes. The two
+// chains alternate frame by frame, so both see the same machine load.
 //
-// Usage: bench_postfx_passes [frames] [window WxH]   (default 40, 1280x720; needs a
-//        display; Xvfb works)
+// Usage: bench_postfx_passes [frames] [window WxH] [scene]   (default 40, 1280x720,
+//        every scene; needs a display; Xvfb works). A scene argument runs only the
+//        scenes whose title contains it ("co-op", "boss", "explosion").
 #include <time.h>
 
 #include <algorithm>
@@ -101,7 +103,8 @@ void PlainFrame(bench::DrawnGame& game, Samples& out, bool measure) {
     out.allocations += allocationCount - before;
 }
 
-void RunScene(const char* title, bench::DrawnGame& game, int frames) {
+// step, when given, moves the scene on by one frame before each measured frame.
+void RunScene(const char* title, bench::DrawnGame& game, int frames, void (*step)(Game&, int) = nullptr) {
     Samples samples[2];  // full, reduced
     for (int warm = 0; warm < 4; ++warm) {
         for (int mode = 0; mode < 2; ++mode) {
@@ -110,6 +113,7 @@ void RunScene(const char* title, bench::DrawnGame& game, int frames) {
         }
     }
     for (int i = 0; i < frames; ++i) {
+        if (step != nullptr) step(game, i);
         for (int mode = 0; mode < 2; ++mode) {
             game.postfx.SetReduced(mode == 1);
             TimedFrame(game, samples[mode]);
@@ -144,13 +148,20 @@ int main(int argc, char** argv) {
     if (!OpenBenchWindow("Lumivex post-processing passes")) return 1;
     SetWindowSize(width, height);
     std::printf("renderer: %s, window %dx%d\n", GetGpuRendererName(), GetScreenWidth(), GetScreenHeight());
-    {
+    const std::string only = argc > 3 ? argv[3] : "";
+    auto wanted = [&](const std::string& title) { return title.find(only) != std::string::npos; };
+    if (wanted("busy co-op frame (level 7)")) {
         auto game = bench::BusyCoopGame();
         RunScene("busy co-op frame (level 7)", *game, frames);
     }
-    {
+    if (wanted("boss frame (level 8)")) {
         auto game = bench::BossGame(8, 9.0f);
         RunScene("boss frame (level 8)", *game, frames);
+    }
+    if (wanted("explosion gallery (one a second, frame by frame)")) {
+        auto game = bench::NewGame();
+        game->StartGame(GameMode::Solo, NetRole::None);
+        RunScene("explosion gallery (one a second, frame by frame)", *game, frames, bench::ExplosionGalleryStep);
     }
     CloseWindow();
     return 0;

@@ -20,6 +20,7 @@ struct CoreState {
     bool borderless = false;                // ToggleBorderlessWindowed is covering the monitor
     int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;  // place to return to
     int logLevel = 3;                       // LOG_INFO
+    bool videoForMonitors = false;          // SDL video started by a monitor query before InitWindow
 
     double timeOrigin = 0;  // seconds of the monotonic clock at InitWindow
     double previousTime = 0, updateTime = 0, frameTime = 0, targetFrameTime = 0;

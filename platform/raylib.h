@@ -171,6 +171,8 @@ void ToggleBorderlessWindowed();
 void SetExitKey(int key);
 int GetScreenWidth();
 int GetScreenHeight();
+// Before InitWindow too (the primary monitor), so a window can open at its final size:
+// moving or resizing it afterwards costs a round of the window system.
 int GetCurrentMonitor();
 int GetMonitorWidth(int monitor);
 int GetMonitorHeight(int monitor);

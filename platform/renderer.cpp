@@ -30,10 +30,10 @@ namespace {
 // 256 Ki vertices (5 MiB): a full frame of the game fits in one or two flushes.
 constexpr int kVertexCapacity = 1 << 18;
 constexpr int kIndexCapacity = kVertexCapacity * 3;
-// The GL buffers start this large (the title screen fits): a software driver clears every
-// byte of a new store, and clearing the full 8 MiB before the first frame costs more than
-// the few re-allocations on the way up.
-constexpr int kInitialGpuVertices = 1 << 15;
+// The GL buffers start this large (the first launch's notice page, about 35000 vertices,
+// fits): a software driver clears every byte of a new store, and clearing the full 8 MiB
+// before the first frame costs more than the few re-allocations on the way up.
+constexpr int kInitialGpuVertices = 1 << 16;
 
 // Attribute slots fixed before linking, so every program reads the one vertex layout.
 constexpr GLuint kAttribPosition = 0;

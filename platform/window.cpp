@@ -67,7 +67,13 @@ void InitWindow(int width, int height, const char* title) {
     core.timeOrigin = MonotonicSeconds();
     // GLFW reads gamepads whether or not the window has focus; so does raylib, so do we.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+    const bool videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+    // The window owns the video subsystem from here: CloseWindow's one release ends it.
+    if (core.videoForMonitors) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        core.videoForMonitors = false;
+    }
+    if (!videoStarted) {
         FailInit("no display available");
         return;
     }
@@ -84,7 +90,9 @@ void InitWindow(int width, int height, const char* title) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // Nothing is depth-tested; without a depth buffer a software driver neither clears nor
+    // carries one through every tile of the window (about a fifth of the composite's time).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     if (core.flags & FLAG_MSAA_4X_HINT) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
@@ -251,6 +259,14 @@ int GetCurrentMonitor() {
 namespace {
 
 bool MonitorMode(int monitor, SDL_DisplayMode* mode) {
+    if (!core.window && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            // InitWindow reports the missing display; one line says it.
+            TraceLog(LOG_INFO, "DISPLAY: no display to ask for monitors: %s", SDL_GetError());
+            return false;
+        }
+        core.videoForMonitors = true;
+    }
     if (monitor < 0 || monitor >= SDL_GetNumVideoDisplays() || SDL_GetCurrentDisplayMode(monitor, mode) != 0) {
         TraceLog(LOG_WARNING, "DISPLAY: failed to find selected monitor");
         return false;

@@ -210,4 +210,24 @@ TEST(WindowStartup, NoDisplayGivesOneClearLineAndNoWindow) {
         ::testing::ExitedWithCode(3), "cannot open the window");
 }
 
+// The game sizes its window from the monitor before opening it; the query must not leave
+// SDL's video subsystem started once the window has closed again.
+TEST(WindowStartup, MonitorAskedBeforeTheWindowAndAllShutDownAfterIt) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CloseWindow();  // the suite's window, inherited by this child
+            SetTraceLogLevel(LOG_NONE);
+            SetConfigFlags(FLAG_WINDOW_HIDDEN);
+            const int w = GetMonitorWidth(GetCurrentMonitor());
+            const int h = GetMonitorHeight(GetCurrentMonitor());
+            InitWindow(w / 2, h / 2, "sized from the monitor");
+            const bool sized = IsWindowReady() && GetScreenWidth() == w / 2 && GetScreenHeight() == h / 2;
+            CloseWindow();
+            std::_Exit(w > 0 && h > 0 && sized && SDL_WasInit(SDL_INIT_EVERYTHING) == 0 ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/game.h"
+#include "app/app.h"
 #include "core/rng.h"
 #include "core/vector_math.h"
 
@@ -49,12 +49,12 @@ Vector2 BossAimPoint(const Boss& boss) {
 
 }  // namespace
 
-PlayerInput Autopilot(Game& game, int slot) {
+PlayerInput Autopilot(const Game& game, AutotestState& run, int slot) {
     const ShownWorld world = ShownWorldOf(game);
     const Player& ship = world.players[slot];
     const Player& rival = world.players[1 - slot];
     const Vector2 s = ship.pos;
-    const float b = 2.1f * static_cast<float>(slot) + game.autotest.elapsed;
+    const float b = 2.1f * static_cast<float>(slot) + run.elapsed;
 
     Vector2 q = wm::Dir(0.9f * b + static_cast<float>(slot) * PI);
     q = {kArenaCentre.x + 230 * q.x, kArenaCentre.y + 230 * q.y};
@@ -120,21 +120,22 @@ PlayerInput Autopilot(Game& game, int slot) {
     input.mouseAim = false;
 
     const bool crowded = world.enemies.size() > 30 || world.bullets.size() > 160;
-    input.bomb = crowded && ship.bombs >= 1 && game.autotest.rng.uniform() < 0.02f;
+    input.bomb = crowded && ship.bombs >= 1 && run.rng.uniform() < 0.02f;
     return input;
 }
 
-bool ScreenshotDue(const Game& game) {
+bool ScreenshotDue(const App& app) {
     static constexpr float kShotFractions[4] = {0.08f, 0.31f, 0.62f, 0.92f};
-    const AutotestState& run = game.autotest;
-    const GameOptions& opts = game.options;
+    const AutotestState& run = app.autotest;
+    const GameOptions& opts = app.options;
     return opts.autotest && opts.screenshots && run.screenshotsTaken <= 3 &&
            run.elapsed >= opts.seconds * kShotFractions[run.screenshotsTaken];
 }
 
-void AutotestEndOfFrame(Game& game) {
-    AutotestState& run = game.autotest;
-    const GameOptions& opts = game.options;
+void AutotestEndOfFrame(App& app) {
+    AutotestState& run = app.autotest;
+    const GameOptions& opts = app.options;
+    Game& game = app.game;
     run.frames += 1;
 
     if (run.shotDue) {

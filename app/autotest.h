@@ -8,6 +8,7 @@
 #include "core/rng.h"
 #include "platform/raylib.h"
 
+struct App;
 struct Game;
 struct PlayerInput;
 
@@ -22,9 +23,9 @@ struct AutotestState {
 };
 
 // The input that replaces the devices for a locally steered, active ship.
-PlayerInput Autopilot(Game& game, int slot);
+PlayerInput Autopilot(const Game& game, AutotestState& run, int slot);
 // Whether the frame about to be drawn writes a screenshot: only those frames go
 // through the capture texture, the others composite straight into the window.
-bool ScreenshotDue(const Game& game);
+bool ScreenshotDue(const App& app);
 // Last step of every frame of an automated run, after rendering.
-void AutotestEndOfFrame(Game& game);
+void AutotestEndOfFrame(App& app);

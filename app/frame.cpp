@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/frame.h"
+#include "app/app.h"
 #include "fx/emitters.h"
 #include "game/game.h"
 #include "game/leaderboard_runs.h"
@@ -15,14 +16,15 @@ namespace {
 
 constexpr float kMaxFrameTime = 1.0f / 15.0f;
 
-void ReadInputs(Game& game, const DeviceState& devices, PlayerInput inputs[2]) {
+void ReadInputs(App& app, const DeviceState& devices, PlayerInput inputs[2]) {
+    const Game& game = app.game;
     for (int slot = 0; slot < 2; ++slot) {
         inputs[slot] = PlayerInput{};
         const Player& p = ShownWorldOf(game).players[slot];
         if (!p.active || (game.netRole != NetRole::None && slot != game.localSlot)) continue;
-        inputs[slot] = game.options.autotest
-                           ? Autopilot(game, slot)
-                           : ReadPlayerInput(devices, game.schemes[slot], p.pos, game.mouse, game.mouseAimLatch,
+        inputs[slot] = app.options.autotest
+                           ? Autopilot(game, app.autotest, slot)
+                           : ReadPlayerInput(devices, game.schemes[slot], p.pos, app.mouse, app.mouseAimLatch,
                                              game.keyBindings);
     }
 }
@@ -66,7 +68,7 @@ void PlayingScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput input
             return;
         }
         pauseChanged = true;
-    } else if (keys.pause && !game.options.autotest) {
+    } else if (keys.pause && !game.run.automated) {
         game.paused = true;
         playSound(game.audio, SndBlip, 0.6f, 0.7f);
         pauseChanged = true;
@@ -105,7 +107,7 @@ void GameOverScreen(Game& game, float dt, const MenuKeys& keys, const PlayerInpu
             PrefetchRunTicket(game, game.mode);
             if (IsKeyPressed(KEY_U)) SubmitEndedRun(game);
         }
-        if (keys.confirm || (game.options.autotest && game.gameOverTimer < -2.0f)) {
+        if (keys.confirm || (game.run.automated && game.gameOverTimer < -2.0f)) {
             if (game.netRole == NetRole::None) {
                 StartLocalGame(game, game.mode);
             } else {
@@ -147,50 +149,60 @@ void AdvanceFeedback(Game& game, float dt) {
     for (float& n : fx.shakeNoise) n = game.particles.rng.uniform();
 }
 
-void RenderFrame(Game& game) {
+void RenderFrame(App& app) {
+    Game& game = app.game;
     BeginDrawing();
-    game.postfx.BeginScene();
-    DrawFrame(game);
-    game.postfx.EndScene();
+    app.postfx.BeginScene();
+    DrawFrame(FrameView{.game = game,
+                        .mouse = app.mouse,
+                        .mouseAimLatch = app.mouseAimLatch,
+                        .effectsReduced = app.postfx.reduced});
+    app.postfx.EndScene();
     const ScreenFeedback feedback = ScaledFeedback(game);
     // The flash check reads every frame back; otherwise only screenshot frames need the copy.
-    const bool captured = game.autotest.shotDue || (game.options.autotest && game.options.flashCheck);
-    const RenderTexture2D* capture = captured ? &game.autotest.capture : nullptr;
-    game.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
+    const bool captured = app.autotest.shotDue || (app.options.autotest && app.options.flashCheck);
+    const RenderTexture2D* capture = captured ? &app.autotest.capture : nullptr;
+    app.postfx.Composite(feedback.aberration, feedback.flash, game.clock, capture);
     EndDrawing();
 }
 
-void Game::Frame() {
+void App::Frame() {
     const float dt = ClampFrameTime(GetFrameTime());
-    clock += dt;
-    collectSynthesis(audio);
-    updateMusic(audio);
+    game.clock += dt;
+    collectSynthesis(game.audio);
+    updateMusic(game.audio);
     mouse = postfx.ScreenToCanvas(GetMousePosition());
     const DeviceState devices = CaptureDevices();
-    const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, textEntryActive);
+    const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, game.textEntryActive);
     if (options.autotest) autotest.elapsed += dt;
-    if (keys.fullscreenToggle) ToggleFullscreen(*this);
-    if (keys.musicToggle) ToggleMusicSetting(*this);
-    if (keys.fpsToggle) ToggleFpsOverlay(*this);
+    if (keys.fullscreenToggle) ToggleFullscreen(game);
+    if (keys.musicToggle) ToggleMusicSetting(game);
+    if (keys.fpsToggle) ToggleFpsOverlay(game);
 
-    AdvanceFeedback(*this, dt);
-    net.realClock += std::max(0.0f, GetFrameTime());
-    NetTick(dt);
-    TickLeaderboardRuns(*this, dt);
+    AdvanceFeedback(game, dt);
+    game.net.realClock += std::max(0.0f, GetFrameTime());
+    game.NetTick(dt);
+    TickLeaderboardRuns(game, dt);
 
-    if (screen == Screen::Menu) {
-        RunMenu(*this, dt, keys, devices);
-        ParticleStep(PresentationOf(*this), dt);
+    if (game.screen == Screen::Menu) {
+        RunMenuWith(game, dt, keys, ReadMenuRawInput(devices, mouse));
+        ParticleStep(PresentationOf(game), dt);
     } else {
-        easeGridHue(grid, ShownWorldOf(*this).level.hue, dt);
+        easeGridHue(game.grid, ShownWorldOf(game).level.hue, dt);
         PlayerInput inputs[2];
         ReadInputs(*this, devices, inputs);
-        RunMatchScreen(*this, dt, keys, inputs);
+        RunMatchScreen(game, dt, keys, inputs);
     }
 
-    WatchFrameBudget(*this, GetFrameTime());
+    // A quality picked on the options page switches the chain before the frame is drawn.
+    const EffectsQuality quality = ActiveEffectsQuality(game);
+    if (quality != chainQuality) {
+        chainQuality = quality;
+        postfx.SetReduced(ChooseReducedEffects(quality, postfx.reduced));
+    }
+    WatchFrameBudget(postfx, frameBudget, quality, GetFrameTime());
     autotest.shotDue = ScreenshotDue(*this);
     RenderFrame(*this);
-    startSynthesis(audio);
+    startSynthesis(game.audio);
     if (options.autotest) AutotestEndOfFrame(*this);
 }

@@ -1,6 +1,7 @@
 // Pieces of the frame step that tests reach directly.
 #pragma once
 
+struct App;
 struct Game;
 struct MenuKeys;
 struct PlayerInput;
@@ -16,4 +17,4 @@ void RunMatchScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput inpu
 // BeginDrawing, DrawFrame into the scene texture, bloom and composite, EndDrawing. In a
 // frame of an automated run that writes a screenshot, or with the flash check, the
 // composite goes through the capture texture.
-void RenderFrame(Game& game);
+void RenderFrame(App& app);

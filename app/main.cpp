@@ -1,11 +1,11 @@
-// Lumivex entry point: options, window, the one Game, the frame loop, shutdown.
+// Lumivex entry point: options, window, the one App, the frame loop, shutdown.
 #include <cstdio>
 #include <memory>
 
 #include "app/options.h"
 #include "app/startup.h"
 #include "core/version.h"
-#include "game/game.h"
+#include "app/app.h"
 #include "render/canvas.h"
 
 int main(int argc, char** argv) {
@@ -34,15 +34,15 @@ int main(int argc, char** argv) {
     if (options.autotest && !options.join.empty()) SetWindowPosition(w / 2, 40);
     if (options.autotest && !options.host.empty()) SetWindowPosition(0, 40);
 
-    // The Game holds large arrays; keep it off the stack.
-    auto game = std::make_unique<Game>();
-    game->Init(options);
+    // The App holds large arrays; keep it off the stack.
+    auto app = std::make_unique<App>();
+    app->Init(options);
     StartupTrace trace;
-    while (!WindowShouldClose() && !game->quitRequested) {
-        game->Frame();
-        trace.AfterFrame(*game);
+    while (!WindowShouldClose() && !app->game.quitRequested) {
+        app->Frame();
+        trace.AfterFrame(app->game);
     }
-    game->Shutdown();
+    app->Shutdown();
     CloseWindow();
     return 0;
 }

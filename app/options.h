@@ -1,4 +1,4 @@
-// Command-line options: filled once by main, copied into the Game by Game::Init.
+// Command-line options: filled once by main, kept by the App (App::Init), whose Game takes its share.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "app/startup.h"
-#include "game/game.h"
+#include "app/app.h"
 #include "game/saved_data.h"
 #include "game/replay_recording.h"
 #include "core/rng.h"
@@ -45,64 +45,77 @@ void StartupTrace::AfterFrame(const Game& game) {
     markOnce(musicSeen, game.audio.musicLoaded != 0, "music playing");
 }
 
-void ApplyCommandLineOverrides(Game& game) {
+void ApplyCommandLineOverrides(Game& game, const GameOptions& options) {
     // The lobby refuses names it cannot list, so a name from the command line follows the typing rules too.
-    const std::string name = SanitizeName(game.options.name);
+    const std::string name = SanitizeName(options.name);
     if (!name.empty()) game.menu.playerName = name;
-    if (!game.options.lobbyUrl.empty()) game.menu.lobbyUrl = game.options.lobbyUrl;
+    if (!options.lobbyUrl.empty()) game.menu.lobbyUrl = options.lobbyUrl;
 }
 
-void Game::Init(const GameOptions& opts) {
+RunOptions RunOptionsOf(const GameOptions& options) {
+    RunOptions run;
+    run.startStage = options.stage;
+    run.godMode = options.god;
+    run.automated = options.autotest;
+    run.joinFirstListed = options.autotest && options.join == "list";
+    run.recordPath = options.recordPath;
+    run.quality = options.quality;
+    return run;
+}
+
+void App::Init(const GameOptions& opts) {
     options = opts;
+    game.run = RunOptionsOf(opts);
     StartupMark("init");
     // The synthesis starts first and runs on its own thread while the rest comes up.
-    initAudio(audio);
+    initAudio(game.audio);
     StartupMark("audio device");
     // An automated run leaves the data folder untouched, lock file included.
     if (!options.autotest) RemoveInterruptedSaves();
-    LoadHighScoreTables(scores);
-    LoadSettings(*this);
+    LoadHighScoreTables(game.scores);
+    LoadSettings(game);
     // Only the chain the effects quality picks is made (it needs the settings).
-    postfx.LoadTargets(kCanvasWidth, kCanvasHeight, ChooseReducedEffects(*this));
+    chainQuality = ActiveEffectsQuality(game);
+    postfx.LoadTargets(kCanvasWidth, kCanvasHeight, ChooseReducedEffects(chainQuality, false));
     StartupMark("render textures");
     postfx.LoadShaders();
     StartupMark("shaders");
-    buildGrid(grid, kArenaWidth, kArenaHeight, 40);
-    seeds.seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
-    particles.rng.seed(seeds.next());
-    autotest.rng.seed(seeds.next());
-    ApplyCommandLineOverrides(*this);
-    screen = Screen::Menu;
-    ApplyStartupSettings(*this);
-    match.world.players[0].pos = kArenaCentre;
+    buildGrid(game.grid, kArenaWidth, kArenaHeight, 40);
+    game.seeds.seed(ClockSeed(GetTime(), static_cast<int64_t>(std::time(nullptr))));
+    game.particles.rng.seed(game.seeds.next());
+    autotest.rng.seed(game.seeds.next());
+    ApplyCommandLineOverrides(game, options);
+    game.screen = Screen::Menu;
+    ApplyStartupSettings(game);
+    game.match.world.players[0].pos = kArenaCentre;
     HideCursor();
 
     if (!options.replayPath.empty()) {
         std::string error;
-        if (!StartPlaybackFile(*this, options.replayPath, error)) ReturnToMenu("REPLAY NOT PLAYABLE", error);
+        if (!StartPlaybackFile(game, options.replayPath, error)) game.ReturnToMenu("REPLAY NOT PLAYABLE", error);
     }
     if (!options.autotest) return;
     autotest.capture = LoadRenderTexture(kCanvasWidth, kCanvasHeight);
     if (!options.host.empty()) {
-        HostOnlineGame(options.host == "versus" ? GameMode::Versus : GameMode::Coop);
+        game.HostOnlineGame(options.host == "versus" ? GameMode::Versus : GameMode::Coop);
     } else if (options.join.empty()) {
         // A replay that cannot be watched leaves its reason on the menu's message page.
         if (options.replayPath.empty())
-            StartGame(options.mode, NetRole::None, options.seed ? *options.seed : seeds.next());
+            game.StartGame(options.mode, NetRole::None, options.seed ? *options.seed : game.seeds.next());
     } else if (options.join == "list") {
-        menu.page = kPageOnline;
+        game.menu.page = kPageOnline;
     } else {
-        JoinOnlineGame(options.join);
+        game.JoinOnlineGame(options.join);
     }
 }
 
-void Game::Shutdown() {
+void App::Shutdown() {
     // Changes made with the global keys (M, F11, F3) since the last write.
-    SaveChangedSettings(*this);
+    SaveChangedSettings(game);
     // A match still running (an automated run's end) is written before the program goes.
-    SaveRecording(*this, true);
-    CloseOnlineSession(true);
+    SaveRecording(game, true);
+    game.CloseOnlineSession(true);
     if (options.autotest) UnloadRenderTexture(autotest.capture);
-    shutdownAudio(audio);
+    shutdownAudio(game.audio);
     postfx.Unload();
 }

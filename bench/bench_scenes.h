@@ -10,6 +10,7 @@
 #include "fx/emitters.h"
 #include "fx/events.h"
 #include "game/game.h"
+#include "render/postfx.h"
 #include "world/level.h"
 
 namespace bench {
@@ -48,20 +49,25 @@ inline PlayerInput Duel(const Game& game) {
     return in;
 }
 
+// A game with the post-processing chain it is drawn through, as the App holds them.
+struct DrawnGame : Game {
+    PostFx postfx;
+};
+
 // Releases the game's post-processing chain with the game.
 struct GameRelease {
-    void operator()(Game* game) const {
+    void operator()(DrawnGame* game) const {
         game->postfx.Unload();
         delete game;
     }
 };
-using BenchGame = std::unique_ptr<Game, GameRelease>;
+using BenchGame = std::unique_ptr<DrawnGame, GameRelease>;
 
 // A game ready to draw: invincible players, the grid, and the post-processing chain.
 inline BenchGame NewGame(bool reducedEffects = false) {
-    BenchGame game(new Game());
-    game->options.god = true;
-    game->options.autotest = true;  // no crosshair, nothing stored
+    BenchGame game(new DrawnGame());
+    game->run.godMode = true;
+    game->run.automated = true;  // no crosshair, nothing stored
     buildGrid(game->grid, 1280, 720, 40);
     game->postfx.Load(1280, 720, reducedEffects);
     return game;

@@ -1,5 +1,5 @@
 // Start-up cost of reading the data files when they have grown huge: settings.txt and
-// highscores.txt of 100 MB each, loaded as Game::Init does. Prints the median time of a
+// highscores.txt of 100 MB each, loaded as App::Init does. Prints the median time of a
 // few loads and the peak memory of the process, next to the same for normal files.
 // Usage: bench_data_load [megabytes=100] [runs=5]
 #include <sys/resource.h>

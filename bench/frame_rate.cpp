@@ -1,4 +1,4 @@
-// Real frame rate per scene: the game's own frame step (Game::Frame, autopilot,
+// Real frame rate per scene: the game's own frame step (App::Frame, autopilot,
 // effects, buffer swap) in a visible window, timed from one buffer swap to the next.
 // Scenes: automated solo, co-op and versus games, each boss fight (timed from the
 // boss's arrival), and an explosion gallery (a black hole and a ship blowing up
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "bench_scenes.h"
 #include "game/game.h"
 #include "game/presentation.h"
@@ -73,8 +74,9 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
     options.stage = scene.stage;
     options.seconds = 1e6f;
     options.quality = quality;
-    auto game = std::make_unique<Game>();
-    game->Init(options);
+    auto app = std::make_unique<App>();
+    app->Init(options);
+    Game* game = &app->game;
     std::vector<double> intervals, cpu;
     intervals.reserve(static_cast<size_t>(seconds * 400));
     cpu.reserve(static_cast<size_t>(seconds * 400));
@@ -92,7 +94,7 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
             ++explosion;
             nextExplosion += 1.0f;
         }
-        game->Frame();
+        app->Frame();
         const double now = NowSeconds(), nowCpu = CpuSeconds();
         if (!bossSeen && game->match.world.boss.active) {
             bossSeen = true;
@@ -114,7 +116,7 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
                 intervals.empty() ? 0.0 : 100.0 * static_cast<double>(within) / static_cast<double>(intervals.size()),
                 Percentile(cpu, 0.5), Percentile(cpu, 0.9));
     std::fflush(stdout);
-    game->Shutdown();
+    app->Shutdown();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/rng.h"
 #include "fx/emitters.h"
 #include "game/game.h"
+#include "render/postfx.h"
 #include "platform/render_stats.h"
 #include "render/draw_frame.h"
 #include "ui/screen.h"
@@ -29,8 +30,8 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 
 void BuildScene(Game& game) {
-    game.options.god = true;
-    game.options.autotest = true;
+    game.run.godMode = true;
+    game.run.automated = true;
     buildGrid(game.grid, 1280, 720, 40);
     game.StartGame(GameMode::Coop, NetRole::None);
     startLevel(game.match.world, 4);
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     constexpr int kWarmUp = 30;
     if (!OpenBenchWindow("Lumivex frame stress")) return 1;
     auto game = std::make_unique<Game>();
-    game->postfx.Load(1280, 720);
+    PostFx postfx;
+    postfx.Load(1280, 720);
     BuildScene(*game);
     std::printf("scene: %zu particles, %zu enemies, %zu bullets, boss %s, grid %dx%d\n", game->particles.items.size(),
                 game->match.world.enemies.size(), game->match.world.bullets.size(), game->match.world.boss.active ? "on" : "off", game->grid.cols,
@@ -103,11 +105,11 @@ int main(int argc, char** argv) {
         const long long before = allocationCount;
         const auto t0 = std::chrono::steady_clock::now();
         BeginDrawing();
-        game->postfx.BeginScene();
-        DrawFrame(*game);
-        game->postfx.EndScene();
+        postfx.BeginScene();
+        DrawFrame({*game});
+        postfx.EndScene();
         const long long sceneAllocations = allocationCount - before;
-        game->postfx.Composite(0.0015f, 0, game->clock, nullptr);
+        postfx.Composite(0.0015f, 0, game->clock, nullptr);
         const auto t1 = std::chrono::steady_clock::now();
         const long long submitAllocations = allocationCount - before;
         EndDrawing();
@@ -142,9 +144,9 @@ int main(int argc, char** argv) {
         const long long before = allocationCount;
         const auto t0 = std::chrono::steady_clock::now();
         BeginDrawing();
-        game->postfx.BeginScene();
-        DrawFrame(*game);
-        game->postfx.EndScene();
+        postfx.BeginScene();
+        DrawFrame({*game});
+        postfx.EndScene();
         const auto t1 = std::chrono::steady_clock::now();
         if (i >= kWarmUp) drawAllocations += allocationCount - before;
         EndDrawing();
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
         "%.2f allocations per frame\n",
         Percentile(drawMs, 0.5), Percentile(drawMs, 0.9), Percentile(drawMs, 0.0), stats.vertices / frames,
         static_cast<double>(drawAllocations) / measured);
-    game->postfx.Unload();
+    postfx.Unload();
     CloseWindow();
     return 0;
 }

@@ -91,7 +91,7 @@ Result Attack(const std::string& name, const FrameMaker& make) {
     auto owner = std::make_unique<Game>();
     Game& game = *owner;
     std::deque<std::vector<uint8_t>> inbox;
-    game.options.autotest = true;
+    game.run.automated = true;
     game.net.netState = NetState::Connected;
     game.net.onlineMode = GameMode::Coop;
     game.net.sync.port.send = [](const std::vector<uint8_t>&) {};

@@ -61,12 +61,12 @@ void Record(std::vector<double>& wall, std::vector<double>& cpu, const Stamp& a,
 
 float Aberration(const Game& game) { return 0.02f * game.fx.shake * game.fx.shake + 0.0015f; }
 
-void TimedFrame(Game& game, Samples& out) {
+void TimedFrame(bench::DrawnGame& game, Samples& out) {
     Stamp t[kSteps + 1];
     BeginDrawing();
     t[0] = Stamp::Now();
     game.postfx.BeginScene();
-    DrawFrame(game);
+    DrawFrame({game});
     game.postfx.EndScene();
     FinishGpuWork();
     t[1] = Stamp::Now();
@@ -88,12 +88,12 @@ void TimedFrame(Game& game, Samples& out) {
 }
 
 // A frame as RenderFrame draws it, buffer swap included.
-void PlainFrame(Game& game, Samples& out, bool measure) {
+void PlainFrame(bench::DrawnGame& game, Samples& out, bool measure) {
     const long long before = allocationCount;
     const Stamp a = Stamp::Now();
     BeginDrawing();
     game.postfx.BeginScene();
-    DrawFrame(game);
+    DrawFrame({game});
     game.postfx.EndScene();
     game.postfx.Composite(Aberration(game), game.fx.flash, game.clock, nullptr);
     EndDrawing();
@@ -104,7 +104,7 @@ void PlainFrame(Game& game, Samples& out, bool measure) {
 }
 
 // step, when given, moves the scene on by one frame before each measured frame.
-void RunScene(const char* title, Game& game, int frames, void (*step)(Game&, int) = nullptr) {
+void RunScene(const char* title, bench::DrawnGame& game, int frames, void (*step)(Game&, int) = nullptr) {
     Samples samples[2];  // full, reduced
     for (int warm = 0; warm < 4; ++warm) {
         for (int mode = 0; mode < 2; ++mode) {

@@ -37,10 +37,10 @@ double differenceSum[3] = {};  // over the compared scenes, per channel
 int comparedScenes = 0;
 
 // The frame through the current chain, as the window would show it.
-Image Render(Game& game, const RenderTexture2D& capture) {
+Image Render(bench::DrawnGame& game, const RenderTexture2D& capture) {
     BeginDrawing();
     game.postfx.BeginScene();
-    DrawFrame(game);
+    DrawFrame({game});
     game.postfx.EndScene();
     const float shake = game.fx.shake;
     game.postfx.Composite(0.02f * shake * shake + 0.0015f, game.fx.flash, game.clock, &capture);
@@ -54,7 +54,7 @@ void Write(const Image& image, const std::string& path) {
     std::printf("%s %s\n", ExportImage(image, path.c_str()) ? "wrote" : "FAILED", path.c_str());
 }
 
-void Save(Game& game, const RenderTexture2D& capture, const std::string& prefix, const char* name) {
+void Save(bench::DrawnGame& game, const RenderTexture2D& capture, const std::string& prefix, const char* name) {
     const std::string base = prefix + "_" + name;
     game.postfx.SetReduced(mode == GalleryMode::Reduced);
     Image first = Render(game, capture);

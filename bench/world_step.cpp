@@ -39,9 +39,9 @@ void TopUp(Game& game, Rng& rng) {
 void BM_WorldStep(benchmark::State& state) {
     auto owner = std::make_unique<Game>();
     Game& game = *owner;
-    game.options.god = true;
-    game.options.autotest = true;
-    game.options.stage = 16;  // level 16 is a boss level: the fourth boss, HEXACORE MK2
+    game.run.godMode = true;
+    game.run.automated = true;
+    game.run.startStage = 16;  // level 16 is a boss level: the fourth boss, HEXACORE MK2
     game.seeds.seed(7);
     game.StartGame(GameMode::Coop, NetRole::None);
     const PlayerInput idle[2] = {};

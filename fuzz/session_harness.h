@@ -78,7 +78,7 @@ inline double HonestWorstFrame() {
     auto owner = std::make_unique<Game>();
     Game& game = *owner;
     std::deque<std::vector<uint8_t>> inbox;
-    game.options.autotest = true;
+    game.run.automated = true;
     game.net.netState = NetState::Connected;
     game.net.sync.port.send = [](const std::vector<uint8_t>&) {};
     game.net.sync.port.receive = [&](std::vector<uint8_t>& out) {
@@ -192,7 +192,7 @@ private:
         game.seeds.seed(7);
         game.particles.rng.seed(7);
         const GameMode mode = flags & 1 ? GameMode::Versus : GameMode::Coop;
-        game.options.autotest = true;
+        game.run.automated = true;
         game.menu.playerName = host ? "HOST" : "GUEST";
         NetSession& net = game.net;
         net.netState = NetState::Handshake;

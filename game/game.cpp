@@ -28,8 +28,8 @@ void Game::StartGame(GameMode newMode, NetRole role, uint64_t matchSeed) {
     config.mode = newMode;
     config.role = role;
     config.slot = role == NetRole::Guest ? 1 : 0;
-    config.startStage = options.stage;
-    config.godMode = options.god;
+    config.startStage = run.startStage;
+    config.godMode = run.godMode;
     if (role != NetRole::None) {
         config.names[config.slot] = menu.playerName;
         config.names[1 - config.slot] = net.peerName;

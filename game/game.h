@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/autotest.h"
-#include "app/options.h"
 #include "audio/sound_bank.h"
 #include "core/modes.h"
 #include "fx/events.h"
@@ -22,8 +21,7 @@
 #include "persist/game_settings.h"
 #include "persist/highscores.h"
 #include "platform/raylib.h"
-#include "render/effects_quality.h"
-#include "render/postfx.h"
+#include "persist/effects_quality_setting.h"
 #include "ui/menu.h"
 #include "match/match.h"
 #include "replay/replay.h"
@@ -35,12 +33,17 @@
 // Seconds the end screen ignores input, so a held fire button does not skip it.
 inline constexpr float kGameOverInputDelay = 1.2f;
 
-struct Game {
-    // Start-up, the frame step and shutdown (app/).
-    void Init(const GameOptions& opts);
-    void Frame();
-    void Shutdown();
+// What the command line sets for the matches of this run; App::Init fills it in.
+struct RunOptions {
+    int32_t startStage = 1;       // level every game starts at, 1 to kMaxStage
+    bool godMode = false;         // players cannot be hit
+    bool automated = false;       // an automated run: autopilot, no pause, nothing stored
+    bool joinFirstListed = false;  // automated run: join the first game the open-games list shows
+    std::string recordPath;       // automated run: write the first match's replay here
+    std::optional<EffectsQuality> quality;  // --quality: wins over the stored setting until the player picks one
+};
 
+struct Game {
     // Match rules (game/).
     // A new match seeded from `seeds`, or from the given match seed.
     void StartGame(GameMode newMode, NetRole role);
@@ -85,7 +88,7 @@ struct Game {
     Grid grid;
     Audio audio;
 
-    GameOptions options;
+    RunOptions run;
 
     // Session state.
     Screen screen = Screen::Menu;
@@ -116,9 +119,6 @@ struct Game {
 
     // Frame state.
     float clock = 0;      // seconds since start, real frame time; drives all animation
-    Vector2 mouse{};      // canvas coordinates
-    bool mouseAimLatch = true;
-    MenuKeyRepeat menuRepeat;
     bool textEntryActive = false;  // a text field or the key prompt has the keyboard
     bool quitRequested = false;
 
@@ -131,8 +131,5 @@ struct Game {
     Feedback fx;
     std::vector<FloatingText> floatingTexts;  // creation order
     EventOutbox outbox;                       // online host only
-    AutotestState autotest;
-    PostFx postfx;
     EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
-    FrameBudgetWatch frameBudget;                     // the automatic quality's judge of frame times
 };

@@ -3,7 +3,7 @@
 #include "game/game.h"
 #include "persist/replay_files.h"
 
-bool OnlineScoresEnabled(const Game& game) { return !game.options.autotest && !game.menu.lobbyUrl.empty(); }
+bool OnlineScoresEnabled(const Game& game) { return !game.run.automated && !game.menu.lobbyUrl.empty(); }
 
 void TickLeaderboardRuns(Game& game, float dt) {
     game.runs.ticketWait -= dt;

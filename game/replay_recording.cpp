@@ -41,8 +41,8 @@ void SaveRecording(Game& game, bool wait) {
         scores = game.mode == GameMode::Solo ? game.scores.solo : game.scores.coop;
         if (std::find(scores.begin(), scores.end(), total) == scores.end()) table.clear();
     }
-    const bool autotest = game.options.autotest;
-    const std::string path = game.recordWritten ? std::string() : game.options.recordPath;
+    const bool autotest = game.run.automated;
+    const std::string path = game.recordWritten ? std::string() : game.run.recordPath;
     if (autotest) game.recordWritten = true;
     auto write = [bytes = std::move(bytes), table, scores, total, autotest, path, stamp] {
         if (autotest) {

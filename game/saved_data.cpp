@@ -18,7 +18,7 @@ void LoadSettings(Game& game) {
 }
 
 void SaveSettings(const Game& game) {
-    if (game.options.autotest) return;
+    if (game.run.automated) return;
     SaveSettings(StoredSettings{.playerName = game.menu.storedName,
                                 .lobbyUrl = game.menu.storedLobbyUrl,
                                 .ice = game.ice,
@@ -28,6 +28,6 @@ void SaveSettings(const Game& game) {
 }
 
 void SaveHighScores(Game& game) {
-    if (game.options.autotest) return;
+    if (game.run.automated) return;
     SaveHighScores(game.scores);
 }

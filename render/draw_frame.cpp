@@ -11,10 +11,6 @@ namespace {
 
 constexpr Color kBackground{4, 3, 12, 255};
 
-bool ShowCrosshair(const Game& game) {
-    return game.screen == Screen::Playing && game.schemes[game.localSlot].keyboardMouse && game.mouseAimLatch &&
-           !game.options.autotest && !game.paused;
-}
 
 }  // namespace
 
@@ -38,7 +34,7 @@ Camera2D ShakeCamera(float shake, float u, float v, float w) {
     return cam;
 }
 
-void DrawWorld(const Game& game) {
+void DrawWorld(const Game& game, std::optional<Vector2> crosshair) {
     ClearBackground(kBackground);
     const ScreenFeedback feedback = ScaledFeedback(game);
     const float* noise = game.fx.shakeNoise;
@@ -69,6 +65,6 @@ void DrawWorld(const Game& game) {
     if (world.boss.active) DrawBoss(world.boss, game.clock);
     DrawPlayers(game);
     for (const FloatingText& t : game.floatingTexts) DrawFloatingText(t);
-    if (ShowCrosshair(game)) DrawCrosshair(game.mouse);
+    if (crosshair) DrawCrosshair(*crosshair);
     EndMode2D();
 }

@@ -2,13 +2,16 @@
 // screen feedback (shake, flash) after the player's settings.
 #pragma once
 
+#include <optional>
+
 #include "platform/raylib.h"
 
 struct Game;
 
-// Clears the scene and draws the world under the shake camera. Reads the game only; the
-// shake takes the frame's three numbers from the feedback.
-void DrawWorld(const Game& game);
+// Clears the scene and draws the world under the shake camera, with the mouse-aim crosshair
+// at the given canvas point if any. Reads the game only; the shake takes the frame's three
+// numbers from the feedback.
+void DrawWorld(const Game& game, std::optional<Vector2> crosshair = std::nullopt);
 // Shake and flash as the screen shows them, after the player's settings.
 struct ScreenFeedback {
     float shake = 0;       // camera jitter amount, 0..1

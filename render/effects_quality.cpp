@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "platform/gpu.h"
+#include "render/postfx.h"
 
 bool IsSoftwareRenderer(const std::string& rendererName) {
     std::string name = rendererName;
@@ -31,24 +32,24 @@ bool FrameBudgetWatch::Add(float frameSeconds) {
     return overBudget;
 }
 
-EffectsQuality ActiveEffectsQuality(const Game& game) { return game.options.quality.value_or(game.quality); }
+EffectsQuality ActiveEffectsQuality(const Game& game) { return game.run.quality.value_or(game.quality); }
 
-bool ChooseReducedEffects(const Game& game) {
-    switch (ActiveEffectsQuality(game)) {
+bool ChooseReducedEffects(EffectsQuality active, bool reducedNow) {
+    switch (active) {
         case EffectsQuality::Full: return false;
         case EffectsQuality::Reduced: return true;
         case EffectsQuality::Auto: break;
     }
     const char* renderer = GetGpuRendererName();
     if (!IsSoftwareRenderer(renderer)) return false;
-    if (!game.postfx.reduced) TraceLog(LOG_WARNING, "POSTFX: software renderer (%s), effects quality reduced", renderer);
+    if (!reducedNow) TraceLog(LOG_WARNING, "POSTFX: software renderer (%s), effects quality reduced", renderer);
     return true;
 }
 
-void WatchFrameBudget(Game& game, float frameSeconds) {
-    if (ActiveEffectsQuality(game) != EffectsQuality::Auto || game.postfx.reduced) return;
-    if (!game.frameBudget.Add(frameSeconds)) return;
+void WatchFrameBudget(PostFx& postfx, FrameBudgetWatch& watch, EffectsQuality active, float frameSeconds) {
+    if (active != EffectsQuality::Auto || postfx.reduced) return;
+    if (!watch.Add(frameSeconds)) return;
     TraceLog(LOG_WARNING, "POSTFX: frames over %.0f ms for %.0f s, effects quality reduced",
              FrameBudgetWatch::kBudget * 1000.0f, FrameBudgetWatch::kWindow);
-    game.postfx.SetReduced(true);
+    postfx.SetReduced(true);
 }

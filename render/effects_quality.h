@@ -6,6 +6,8 @@
 
 #include "persist/effects_quality_setting.h"
 
+struct PostFx;
+
 struct Game;
 
 // True for GL_RENDERER names of software rasterisers: llvmpipe, softpipe, SwiftShader.
@@ -27,10 +29,10 @@ struct FrameBudgetWatch {
 // The setting in force: the command line's for this run, else the stored one.
 EffectsQuality ActiveEffectsQuality(const Game& game);
 
-// Whether the setting in force wants the reduced chain. "auto" asks the renderer and,
-// when that makes it pick reduced over a full chain, says so in the log.
-bool ChooseReducedEffects(const Game& game);
+// Whether the setting `active` wants the reduced chain. "auto" asks the renderer and, when
+// that makes it pick reduced over a full chain (reducedNow false), says so in the log.
+bool ChooseReducedEffects(EffectsQuality active, bool reducedNow);
 
-// Per frame, with the unclamped frame time: "auto" on the full chain switches to the
-// reduced one after a window of slow frames, and says so in the log.
-void WatchFrameBudget(Game& game, float frameSeconds);
+// Per frame, with the unclamped frame time: with `active` "auto", the full chain switches to
+// the reduced one after a window of slow frames, and says so in the log.
+void WatchFrameBudget(PostFx& postfx, FrameBudgetWatch& watch, EffectsQuality active, float frameSeconds);

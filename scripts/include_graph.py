@@ -39,12 +39,9 @@ LIBRARIES = {
     "match library": {"core", "world", "match"},
     "replay library": {"core", "world", "match", "replay"},
 }
-# Upward includes that remain until the App owns the menu, the options, the automated run and
-# the post-processing that game/game.h still holds: (from, to) -> the files. Any other upward
+# Upward includes that remain until the App owns the menu that game/game.h still holds: (from, to) -> the files. Any other upward
 # include fails, and so does an entry here that no longer occurs, so the list only shrinks.
 PENDING = {
-    ("game", "app"): {"game.h"},
-    ("game", "render"): {"game.h"},
     ("game", "ui"): {"game.h", "online_session.cpp"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)

@@ -26,12 +26,12 @@ void DrawCentredText(const std::string& text, float y, float size, Color color, 
 // relayed) and, on the host, the guest volleys not fired (too fast, or from where its ship is not).
 const char* LinkOverlayText(const Game& game);
 // The F3 overlay's effects line: the chain drawing the frame, and whether "auto" chose it.
-const char* EffectsOverlayText(const Game& game);
+const char* EffectsOverlayText(const Game& game, bool effectsReduced);
 
 void DrawHud(const Game& game);
 // The F3 overlay, on every screen while it is on: the frame rate and particle count, the
 // effects line above it, and above that the online link's path.
-void DrawFpsOverlay(const Game& game);
+void DrawFpsOverlay(const Game& game, bool effectsReduced);
 // Canvas y of the overlay's line (0 the frame rate, 1 the effects, 2 the path).
 float FpsOverlayLineY(const Game& game, int line);
 // One player's corner panel in co-op and versus; icons grow inward from the corner.

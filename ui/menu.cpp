@@ -173,7 +173,7 @@ bool RefreshOpenGames(Game& game, float dt) {
     menu.listReceived = true;
     menu.listError = reply.error;
     KeepSelectionOnItem(game, std::move(reply.rooms));
-    if (game.options.autotest && game.options.join == "list" && !menu.openGames.empty()) {
+    if (game.run.joinFirstListed && !menu.openGames.empty()) {
         game.JoinOnlineGame(menu.openGames.front().code);
         return true;
     }
@@ -270,10 +270,6 @@ void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuRawInput&
 }
 
 }  // namespace
-
-void RunMenu(Game& game, float dt, const MenuKeys& keys, const DeviceState& devices) {
-    RunMenuWith(game, dt, keys, ReadMenuRawInput(devices, game.mouse));
-}
 
 void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw) {
     game.menu.gamepads = raw.gamepads;

@@ -96,8 +96,6 @@ struct MenuRawInput {
 // the gamepad buttons pressed this frame.
 MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse);
 // One frame of the menu while the screen is Menu. dt in seconds.
-void RunMenu(Game& game, float dt, const MenuKeys& keys, const DeviceState& devices);
-// The same with the raw devices given.
 void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw);
 // Performs the action of item `index` on the current page (pages 0 and 1).
 void ActivateMenuItem(Game& game, int32_t index);

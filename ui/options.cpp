@@ -46,7 +46,7 @@ void ToggleFpsOverlay(Game& game) {
 
 void ApplyStartupSettings(Game& game) {
     ApplyAudioSettings(game);
-    if (game.options.autotest) {
+    if (game.run.automated) {
         game.settings.fullscreen = false;
         return;
     }
@@ -79,16 +79,15 @@ void StepPercent(Game& game, int32_t GameSettings::*field, int step) {
     ApplyAudioSettings(game);
 }
 
-// Full, reduced, auto and round again from the setting in force; the chain in use follows
-// at once. The choice made here is the player's: it ends a --quality of this run and is saved.
+// Full, reduced, auto and round again from the setting in force; the App switches the chain
+// in use in the same frame. The choice made here is the player's: it ends a --quality of this
+// run and is saved.
 void StepQuality(Game& game, int step) {
     constexpr int kCount = 3;  // EffectsQuality's values are 0, 1, 2
     const int next = (static_cast<int>(ActiveEffectsQuality(game)) + (step < 0 ? kCount - 1 : 1)) % kCount;
     game.quality = static_cast<EffectsQuality>(next);
-    game.options.quality.reset();
+    game.run.quality.reset();
     game.settingsDirty = true;
-    // Only a loaded chain can switch (the menu tests run without a window).
-    if (game.postfx.scene.id != 0) game.postfx.SetReduced(ChooseReducedEffects(game));
 }
 
 std::string QualityText(const Game& game) {

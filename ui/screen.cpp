@@ -19,8 +19,16 @@ namespace {
 
 constexpr Color kVersionColor{110, 120, 170, 178};
 
-void DrawInterface(const Game& game) {
-    DrawFpsOverlay(game);  // under the menus' pointer
+// The mouse-aim crosshair: a keyboard-and-mouse player aiming with the pointer, in play.
+bool ShowCrosshair(const FrameView& view) {
+    const Game& game = view.game;
+    return game.screen == Screen::Playing && game.schemes[game.localSlot].keyboardMouse && view.mouseAimLatch &&
+           !game.run.automated && !game.paused;
+}
+
+void DrawInterface(const FrameView& view) {
+    const Game& game = view.game;
+    DrawFpsOverlay(game, view.effectsReduced);  // under the menus' pointer
     switch (game.screen) {
         case Screen::Playing:
             DrawHud(game);
@@ -51,14 +59,14 @@ void DrawInterface(const Game& game) {
             DrawStrokeText(kVersionLabel, {1258.0f, 694.0f}, 10.0f, kVersionColor, 1.0f, 1.0f);
             // The system cursor stays hidden for the whole run; the menus answer to the mouse, so they show
             // a pointer of their own (an automated run has no one at the mouse).
-            if (!game.options.autotest) DrawMenuPointer(game.mouse);
+            if (!game.run.automated) DrawMenuPointer(view.mouse);
             break;
     }
 }
 
 }  // namespace
 
-void DrawFrame(const Game& game) {
-    DrawWorld(game);
-    DrawInterface(game);
+void DrawFrame(const FrameView& view) {
+    DrawWorld(view.game, ShowCrosshair(view) ? std::optional<Vector2>(view.mouse) : std::nullopt);
+    DrawInterface(view);
 }

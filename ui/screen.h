@@ -2,7 +2,17 @@
 // (HUD, banners, menus, end screens, the frame-rate overlay and the menus' pointer).
 #pragma once
 
+#include "platform/raylib.h"
+
 struct Game;
 
+// What a frame shows besides the Game: the program's pointer and post-processing chain.
+struct FrameView {
+    const Game& game;
+    Vector2 mouse{};            // canvas coordinates
+    bool mouseAimLatch = true;  // the keyboard-and-mouse ship aims at the pointer
+    bool effectsReduced = false;  // the reduced post-processing chain is in use
+};
+
 // Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the game only.
-void DrawFrame(const Game& game);
+void DrawFrame(const FrameView& view);

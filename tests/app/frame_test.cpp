@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         game.seeds.seed(3);
         game.particles.rng.seed(3);
-        game.options.autotest = false;
+        game.run.automated = false;
         game.menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";  // the end screen's ticket request
         game.StartGame(GameMode::Solo, NetRole::None);
         game.match.world.levelPhase = LevelPhase::Playing;
@@ -82,7 +82,7 @@ TEST_F(FrameTest, PausingOfflineFreezesTheWorldUntilResumed) {
 }
 
 TEST_F(FrameTest, AutomatedRunIgnoresThePauseKey) {
-    game.options.autotest = true;
+    game.run.automated = true;
     MenuKeys pause;
     pause.pause = true;
     RunMatchScreen(game, 0.1f, pause, inputs);
@@ -91,9 +91,9 @@ TEST_F(FrameTest, AutomatedRunIgnoresThePauseKey) {
 
 TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {
     game.match.world.players[0].score = 10;
-    game.options.autotest = true;  // no high-score files
+    game.run.automated = true;  // no high-score files
     game.EndGame();
-    game.options.autotest = false;
+    game.run.automated = false;
     MenuKeys confirm;
     confirm.confirm = true;
     RunMatchScreen(game, 1.0f, confirm, inputs);
@@ -104,7 +104,7 @@ TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {
 }
 
 TEST_F(FrameTest, AutomatedRunRestartsByItself) {
-    game.options.autotest = true;
+    game.run.automated = true;
     game.EndGame();
     for (int i = 0; i < 31; ++i) RunMatchScreen(game, 0.1f, none, inputs);
     EXPECT_EQ(game.screen, Screen::GameOver);
@@ -113,7 +113,7 @@ TEST_F(FrameTest, AutomatedRunRestartsByItself) {
 }
 
 TEST_F(FrameTest, BackOnTheEndScreenReturnsToTheMenu) {
-    game.options.autotest = true;
+    game.run.automated = true;
     game.EndGame();
     MenuKeys back;
     back.back = true;

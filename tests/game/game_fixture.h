@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         game.seeds.seed(7);
         game.particles.rng.seed(7);
-        game.options.autotest = true;
+        game.run.automated = true;
     }
 
     // A running match in the playing phase with no waves, so nothing spawns by itself;

@@ -15,9 +15,9 @@ namespace {
 
 std::unique_ptr<Game> ScriptedGame() {
     auto game = std::make_unique<Game>();
-    game->options.autotest = true;  // no high-score file
-    game->options.god = scripted::Config().godMode;
-    game->options.stage = scripted::Config().startStage;
+    game->run.automated = true;  // no high-score file
+    game->run.godMode = scripted::Config().godMode;
+    game->run.startStage = scripted::Config().startStage;
     game->particles.rng.seed(99);
     buildGrid(game->grid, 1280, 720, 40);
     game->StartGame(GameMode::Solo, NetRole::None, scripted::kSeed);
@@ -56,7 +56,7 @@ TEST(MatchPresentation, DrawingDoesNotChangeTheMatch) {
         const scripted::Outcome got = scripted::Play(game->match, [&](const PlayerInput inputs[2]) {
             PresentedStep(*game, inputs);
             BeginTextureMode(target);
-            DrawFrame(*game);
+            DrawFrame({*game});
             EndTextureMode();
         });
         UnloadRenderTexture(target);

@@ -45,7 +45,7 @@ TEST(ReplayPlaybackFile, StartsOfflineRunsAndRefusesOthersWithAReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto game = std::make_unique<Game>();
-        game->options.autotest = true;
+        game->run.automated = true;
         std::string error;
         EXPECT_EQ(StartPlaybackFile(*game, c.path, error), c.starts);
         EXPECT_EQ(error, c.error);

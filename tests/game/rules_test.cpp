@@ -8,7 +8,7 @@ using RulesTest = MatchTest;
 
 TEST_F(RulesTest, StartGameSetsUpBothSlotsPerMode) {
     game.menu.playerName = "ACE";
-    game.options.stage = -3;
+    game.run.startStage = -3;
     game.StartGame(GameMode::Solo, NetRole::None);
     EXPECT_EQ(game.screen, Screen::Playing);
     EXPECT_EQ(game.match.world.level, 1);
@@ -22,7 +22,7 @@ TEST_F(RulesTest, StartGameSetsUpBothSlotsPerMode) {
     EXPECT_FLOAT_EQ(game.fx.flash, 0.25f);
     const int32_t spawns = game.match.world.players[0].spawnCount;
 
-    game.options.stage = 9;
+    game.run.startStage = 9;
     game.match.world.players[0].score = 500;
     game.StartGame(GameMode::Versus, NetRole::None);
     EXPECT_EQ(game.match.world.level, 9);
@@ -167,7 +167,7 @@ TEST_F(RulesTest, ExtraLivesForEveryThresholdCrossed) {
 
 TEST_F(RulesTest, HighestStartingStageKeepsTheBossAndScoresWhole) {
     // The stage option is clamped even when it did not come through the parser.
-    game.options.stage = INT32_MAX;
+    game.run.startStage = INT32_MAX;
     game.StartGame(GameMode::Coop, NetRole::None);
     ASSERT_EQ(game.match.world.level, kMaxStage);
     ASSERT_TRUE(IsBossLevel(game.match.world.level));

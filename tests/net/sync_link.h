@@ -82,7 +82,7 @@ public:
         for (Game* g : {&host, &guest}) {
             g->seeds.seed(99);
             g->particles.rng.seed(99);
-            g->options.autotest = true;
+            g->run.automated = true;
             g->net.netState = NetState::Handshake;
             g->net.onlineMode = mode;
         }

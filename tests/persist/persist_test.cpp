@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/options.h"
 #include "app/startup.h"
 #include "game/game.h"
 #include "game/saved_data.h"
@@ -91,7 +92,7 @@ TEST_F(DataFolder, EffectsQualityStoredWhenNotAuto) {
     SaveSettings(game);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\n");
     game.quality = EffectsQuality::Reduced;
-    game.options.quality = EffectsQuality::Full;
+    game.run.quality = EffectsQuality::Full;
     SaveSettings(game);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\nquality=reduced\n");
     Game loaded;
@@ -304,9 +305,10 @@ TEST_F(DataFolder, CommandLineOverridesAreNeverSaved) {
     for (const auto& c : cases) {
         Game game;
         LoadSettings(game);
-        game.options.name = c.name;
-        game.options.lobbyUrl = "http://127.0.0.1:9/test";
-        ApplyCommandLineOverrides(game);
+        GameOptions options;
+        options.name = c.name;
+        options.lobbyUrl = "http://127.0.0.1:9/test";
+        ApplyCommandLineOverrides(game, options);
         EXPECT_EQ(game.menu.playerName, c.inUse) << c.name;
         EXPECT_EQ(game.menu.lobbyUrl, "http://127.0.0.1:9/test");
         // A later save (here of unrelated settings) writes what the file had, not this run's overrides.
@@ -334,7 +336,7 @@ TEST_F(DataFolder, HighScoresRoundTripAndMissingFiles) {
 
 TEST_F(DataFolder, AutomatedRunWritesNothing) {
     Game game;
-    game.options.autotest = true;
+    game.run.automated = true;
     game.scores.solo = {100};
     SaveSettings(game);
     SaveHighScores(game);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "app/flash_meter.h"
 #include "app/frame.h"
 #include "core/rng.h"
@@ -89,7 +90,8 @@ protected:
     void SetUp() override {
         if (!IsWindowReady()) GTEST_SKIP() << "no display for an OpenGL 3.3 window";
         target = LoadRenderTexture(1280, 720);
-        game = std::make_unique<Game>();
+        app = std::make_unique<App>();
+        game = &app->game;
         buildGrid(game->grid, 1280, 720, 40);
     }
     void TearDown() override {
@@ -106,7 +108,8 @@ protected:
         return GetRenderStats().vertices;
     }
 
-    std::unique_ptr<Game> game;
+    std::unique_ptr<App> app;
+    Game* game = nullptr;
     RenderTexture2D target{};
 };
 
@@ -118,7 +121,7 @@ TEST_F(WorldDrawTest, DrawingDrawsNoRandomNumbers) {
         const Rng world = game->match.world.rng;
         const Rng shared = SharedRng();
         BeginTextureMode(target);
-        DrawFrame(*game);
+        DrawFrame({*game});
         EndTextureMode();
         for (const auto& [before, after] : {std::pair{effects, game->particles.rng}, std::pair{world, game->match.world.rng},
                                             std::pair{shared, SharedRng()}}) {
@@ -152,7 +155,7 @@ TEST_F(WorldDrawTest, AGuestDrawsEachPredictedShotOnceAndNotTheHostCopies) {
     const long long streak = VerticesOf([&] { DrawShotStreak(own.pos, own.vel, own.owner); });
     ASSERT_GT(streak, 0);
     auto frameVertices = [&] {
-        return VerticesOf([&] { DrawFrame(*game); });
+        return VerticesOf([&] { DrawFrame({*game}); });
     };
     for (NetRole role : {NetRole::None, NetRole::Host, NetRole::Guest}) {
         game->netRole = role;
@@ -211,23 +214,23 @@ protected:
     void SetUp() override {
         WorldDrawTest::SetUp();
         if (IsSkipped()) return;
-        game->postfx.Load(1280, 720);
-        game->options.autotest = true;  // a screenshot frame: the composite goes into the capture texture
-        game->autotest.shotDue = true;
-        game->autotest.capture = LoadRenderTexture(1280, 720);
+        app->postfx.Load(1280, 720);
+        game->run.automated = true;  // a screenshot frame: the composite goes into the capture texture
+        app->autotest.shotDue = true;
+        app->autotest.capture = LoadRenderTexture(1280, 720);
         game->StartGame(GameMode::Solo, NetRole::None);
     }
     void TearDown() override {
         if (IsWindowReady() && !IsSkipped()) {
-            UnloadRenderTexture(game->autotest.capture);
-            game->postfx.Unload();
+            UnloadRenderTexture(app->autotest.capture);
+            app->postfx.Unload();
         }
         WorldDrawTest::TearDown();
     }
     // Mean of r + g + b over the frame.
     double Render(const char* name) {
-        RenderFrame(*game);
-        Image image = LoadImageFromTexture(game->autotest.capture.texture);
+        RenderFrame(*app);
+        Image image = LoadImageFromTexture(app->autotest.capture.texture);
         ImageFlipVertical(&image);
         ExportImage(image, (std::string(LUMIVEX_BINARY_DIR) + "/" + name + ".png").c_str());
         double sum = 0;
@@ -255,7 +258,7 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
     const float flash = game->fx.flash, shake = game->fx.shake;
     for (bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced chain" : "full chain");
-        game->postfx.SetReduced(reduced);
+        app->postfx.SetReduced(reduced);
         const std::string chain = reduced ? "_reduced" : "";
         game->fx.flash = flash;
         game->fx.shake = shake;
@@ -297,8 +300,8 @@ TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
         ResetFlashMeter(meter, 1280, 720);
         std::vector<double> greys;  // mean grey of each frame, of 255
         auto shoot = [&](float time) {
-            RenderFrame(*game);
-            Image image = LoadImageFromTexture(game->autotest.capture.texture);
+            RenderFrame(*app);
+            Image image = LoadImageFromTexture(app->autotest.capture.texture);
             AddFlashFrame(meter, static_cast<const unsigned char*>(image.data), time);
             double sum = 0;
             const auto* px = static_cast<const unsigned char*>(image.data);

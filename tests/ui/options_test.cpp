@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/saved_data.h"
 #include "persist/settings.h"
+#include "render/effects_quality.h"
 #include "tests/ui/menu_fixture.h"
 
 namespace {
@@ -255,12 +256,12 @@ TEST_F(OptionsTest, NoticeOnTheFirstStartOnly) {
     } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}};
     for (const Case& c : cases) {
         game = std::make_unique<Game>();
-        game->options.autotest = c.autotest;
+        game->run.automated = c.autotest;
         game->settings.noticeSeen = c.seen;
         ApplyStartupSettings(*game);
         EXPECT_EQ(game->menu.page == kPageNotice, c.shown) << c.autotest << c.seen;
     }
-    game->options.autotest = false;
+    game->run.automated = false;
     ApplyStartupSettings(*game);
     ASSERT_EQ(game->menu.page, kPageNotice);
 
@@ -279,7 +280,7 @@ TEST_F(OptionsTest, NoticeOnTheFirstStartOnly) {
 // rest of the run and is saved like any other option.
 TEST_F(OptionsTest, QualityRowShowsAndChangesTheSettingInForce) {
     game->quality = EffectsQuality::Full;
-    game->options.quality = EffectsQuality::Reduced;
+    game->run.quality = EffectsQuality::Reduced;
     OpenOptionsFromTheTitle();
     Select("EFFECTS QUALITY");
     EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(*game), "REDUCED");
@@ -287,7 +288,7 @@ TEST_F(OptionsTest, QualityRowShowsAndChangesTheSettingInForce) {
     Step(Side(false, true));
     EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(*game), "AUTO");
     EXPECT_EQ(ActiveEffectsQuality(*game), EffectsQuality::Auto);
-    EXPECT_FALSE(game->options.quality.has_value());
+    EXPECT_FALSE(game->run.quality.has_value());
     Step(Side(true, false));
     EXPECT_EQ(ActiveEffectsQuality(*game), EffectsQuality::Reduced);
     Step(Keys(false, false, false, true));

@@ -112,9 +112,8 @@ TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
     auto game = std::make_unique<Game>();
     for (const auto& c : cases) {
         game->quality = c.stored;
-        game->options.quality = c.forRun;
-        game->postfx.reduced = c.reduced;
-        EXPECT_STREQ(EffectsOverlayText(*game), c.want);
+        game->run.quality = c.forRun;
+        EXPECT_STREQ(EffectsOverlayText(*game, c.reduced), c.want);
     }
 }
 
@@ -227,7 +226,7 @@ TEST_F(Screens, HudAndBanners) {
     game->settings.showFps = true;
     Shoot("hud_solo", [&] {
         DrawHud(*game);
-        DrawFpsOverlay(*game);
+        DrawFpsOverlay(*game, false);
     });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
     EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
@@ -420,21 +419,22 @@ TEST_F(Screens, ScoresPageStatesAndSubmitLine) {
 
 TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
     // A spot where no menu page draws anything.
+    Vector2 mouse{};
     auto pointerLit = [&] { return Lit(58, 518, 78, 542); };
     for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage, kPageOptions, kPageControls, kPageNotice, kPageScores}) {
         game->menu.page = page;
-        game->mouse = {60, 520};
-        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });
+        mouse = {60, 520};
+        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, mouse}); });
         EXPECT_GT(pointerLit(), 20) << int(page);
-        game->mouse = {900, 60};
-        Shoot("menu_pointer_elsewhere", [&] { DrawFrame(*game); });
+        mouse = {900, 60};
+        Shoot("menu_pointer_elsewhere", [&] { DrawFrame({*game, mouse}); });
         EXPECT_EQ(pointerLit(), 0) << int(page);
     }
     // An automated run has no one at the mouse.
     game->menu.page = kPageTitle;
-    game->mouse = {60, 520};
-    game->options.autotest = true;
-    Shoot("menu_pointer_autotest", [&] { DrawFrame(*game); });
+    mouse = {60, 520};
+    game->run.automated = true;
+    Shoot("menu_pointer_autotest", [&] { DrawFrame({*game, mouse}); });
     EXPECT_EQ(pointerLit(), 0);
 }
 
@@ -446,7 +446,7 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     game->net.peerLink = std::make_unique<PeerLink>(IceSettings{"", "127.0.0.1"});
     PeerLink guest(IceSettings{"", "127.0.0.1"});
     PeerLink& host = *game->net.peerLink;
-    Shoot("overlay_no_link", [&] { DrawFpsOverlay(*game); });
+    Shoot("overlay_no_link", [&] { DrawFpsOverlay(*game, false); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0) << "no path before the link is up";
 
     ASSERT_TRUE(host.open(""));
@@ -457,10 +457,10 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     ASSERT_TRUE(WaitFor([&] { return host.selectedPath() != LinkPath::None && host.state == LinkState::Connected; }));
     EXPECT_EQ(host.selectedPath(), LinkPath::Host);
 
-    Shoot("overlay_link_path", [&] { DrawFpsOverlay(*game); });
+    Shoot("overlay_link_path", [&] { DrawFpsOverlay(*game, false); });
     EXPECT_GT(Lit(1100, 654, 1260, 668), 0) << "PATH HOST";
     game->settings.showFps = false;
-    Shoot("overlay_off", [&] { DrawFpsOverlay(*game); });
+    Shoot("overlay_off", [&] { DrawFpsOverlay(*game, false); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0);
 }
 
@@ -472,20 +472,20 @@ TEST_F(Screens, FpsOverlayOnEveryScreen) {
     for (uint8_t page : {kPageTitle, kPageOnline, kPageOptions, kPageControls, kPageNotice}) {
         game->menu.page = page;
         game->settings.showFps = false;
-        Shoot("fps_overlay_off", [&] { DrawFrame(*game); });
+        Shoot("fps_overlay_off", [&] { DrawFrame({*game}); });
         const int without = overlayLit();
         const int version = versionLit();
         game->settings.showFps = true;
-        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame(*game); });
+        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game}); });
         EXPECT_GT(overlayLit(), without + 100) << int(page);
         EXPECT_EQ(versionLit(), version) << "the version text stays clear, page " << int(page);
     }
     StartMatch(GameMode::Solo);
     game->paused = true;
-    Shoot("fps_overlay_paused", [&] { DrawFrame(*game); });
+    Shoot("fps_overlay_paused", [&] { DrawFrame({*game}); });
     EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
     game->screen = Screen::GameOver;
-    Shoot("fps_overlay_game_over", [&] { DrawFrame(*game); });
+    Shoot("fps_overlay_game_over", [&] { DrawFrame({*game}); });
     EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
 }
 
@@ -493,7 +493,7 @@ TEST_F(Screens, FpsOverlayOnEveryScreen) {
 TEST_F(Screens, FpsOverlayEffectsLineAboveTheFrameRateAsDocumented) {
     StartMatch(GameMode::Solo);
     game->settings.showFps = true;
-    Shoot("fps_overlay_lines", [&] { DrawFpsOverlay(*game); });
+    Shoot("fps_overlay_lines", [&] { DrawFpsOverlay(*game, false); });
     // Bands of lit rows at the right edge, top to bottom, each with its leftmost lit pixel.
     struct Band {
         int top, left;
@@ -515,7 +515,7 @@ TEST_F(Screens, FpsOverlayEffectsLineAboveTheFrameRateAsDocumented) {
     }
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_LT(bands[0].left, bands[1].left) << "the upper line is the longer effects line";
-    EXPECT_STREQ(EffectsOverlayText(*game), "EFFECTS FULL (AUTO)");
+    EXPECT_STREQ(EffectsOverlayText(*game, false), "EFFECTS FULL (AUTO)");
 
     std::ifstream readme(std::string(LUMIVEX_SOURCE_DIR) + "/README.md");
     std::string text, word;

@@ -298,7 +298,9 @@ void CrashesAndHangsAreRetriedThenRejected(Board& b) {
 // A worker killed with its verifier mid-job (a machine going down) loses nothing: once the lease
 // runs out, another worker verifies the run.
 void AWorkerKilledMidJobLosesNothing(Board& b) {
-    ASSERT_TRUE(b.start({{"VERIFY_LEASE_SECONDS", "2"}}));
+    // The lease outlasts starting a worker and its verifier on a busy machine, so the drain
+    // right after the kill still finds it held.
+    ASSERT_TRUE(b.start({{"VERIFY_LEASE_SECONDS", "6"}}));
     Ticket t = b.ticket();
     LobbyReply submitted = b.submit(t, 500);
     const std::string started = b.scratch + "/started";
@@ -314,7 +316,7 @@ void AWorkerKilledMidJobLosesNothing(Board& b) {
     b.verdict(Board::Report(t, 500));
     b.drain();
     EXPECT_EQ(b.state(submitted), "queued") << "the dead worker's lease still holds";
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(6200));
     b.drain();
     EXPECT_EQ(b.state(submitted), "verified");
 }

@@ -160,6 +160,17 @@ protected:
         return Datagrams(seq, w.bytes);
     }
 
+    // A received snapshot in which the guest's ship is alive and nothing else is in the arena;
+    // the newest snapshot, for the test to change further.
+    SnapshotPayload& OwnShipInAnEmptyArena() {
+        for (const auto& f : Fragments(1, 1.0f)) Feed(f);
+        SnapshotPayload& newest = guest.net.sync.snapshots.back().payload;
+        newest.players[1].alive = true;
+        newest.enemies.clear();
+        guest.guestView.enemies.clear();
+        return newest;
+    }
+
     // Two fragments: enough enemies to fill more than one datagram.
     std::vector<std::vector<uint8_t>> Fragments(uint32_t seq, float hostTime) {
         SnapshotPayload snap = Playing(hostTime);
@@ -221,11 +232,7 @@ TEST_F(GuestSnapshots, BombWithoutBombsOnlyClicks) {
 }
 
 TEST_F(GuestSnapshots, OwnVolleyShowsAtOnceAndGoesWhenTheHostHasNoCopy) {
-    for (const auto& f : Fragments(1, 1.0f)) Feed(f);
-    SnapshotPayload& newest = guest.net.sync.snapshots.back().payload;
-    newest.players[1].alive = true;
-    newest.enemies.clear();
-    guest.guestView.enemies.clear();
+    SnapshotPayload& newest = OwnShipInAnEmptyArena();
     PlayerInput fire;
     fire.fire = true;
     fire.aim = {1, 0};
@@ -246,11 +253,7 @@ TEST_F(GuestSnapshots, OwnVolleyShowsAtOnceAndGoesWhenTheHostHasNoCopy) {
 // The prediction is the host's ship step: from the same ship, input and spread, the guest's ship
 // and its shots go where the host's go; and the black holes it shows pull it inside the step.
 TEST_F(GuestSnapshots, PredictionStepsTheShipAsTheHostDoes) {
-    for (const auto& f : Fragments(1, 1.0f)) Feed(f);
-    SnapshotPayload& newest = guest.net.sync.snapshots.back().payload;
-    newest.players[1].alive = true;
-    newest.enemies.clear();
-    guest.guestView.enemies.clear();
+    OwnShipInAnEmptyArena();
     PlayerInput idle;
     guest.PredictOwnShip(0, idle);  // the ship takes the snapshot's spawn
     Player& ship = guest.guestView.players[1];

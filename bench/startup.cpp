@@ -2,7 +2,9 @@
 // LUMIVEX_STARTUP_TRACE set, reads the "<step> at <ms> ms" lines it logs (on the
 // system's monotonic clock, the one this program reads at launch) and prints, per step,
 // the median time since launch over the runs, then ends each run with SIGTERM once the
-// music plays. The runs use an empty data folder of their own.
+// music plays. The runs use a data folder of their own: with a warm shader cache a returning
+// player's (settings whose first-launch notice was seen, so the title menu comes first), with
+// --no-shader-cache a first launch's (empty, so the notice page comes first).
 //
 // Each run of the game alternates with a run of bench_empty_window (an SDL2 window
 // with an OpenGL 3.3 core context, one clear, one swap), so both see the same machine;
@@ -149,6 +151,16 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
+    if (!noShaderCache) {
+        const std::filesystem::path settings = std::filesystem::path(dataTemplate) / "Lumivex" / "settings.txt";
+        std::error_code made;
+        std::filesystem::create_directories(settings.parent_path(), made);
+        FILE* file = std::fopen(settings.c_str(), "w");
+        if (file == nullptr || std::fputs("notice_seen=1\n", file) < 0 || std::fclose(file) != 0) {
+            std::perror(settings.c_str());
+            return 1;
+        }
+    }
     std::vector<std::string> order, emptyOrder;
     Steps times, emptyTimes;
     std::vector<double> ratios;
@@ -170,7 +182,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no start-up steps read from %s (is DISPLAY set?)\n", command[0].c_str());
         return 1;
     }
-    std::printf("Mesa shader cache %s\n", noShaderCache ? "off" : "as configured (warm after the first run)");
+    std::printf("Mesa shader cache %s\n", noShaderCache ? "off, a first launch (notice page)"
+                                                        : "as configured (warm after the first run), a returning player");
     PrintSteps(command[0], runs, order, times);
     if (emptyOrder.empty()) {
         std::fprintf(stderr, "no start-up steps read from %s\n", empty[0].c_str());

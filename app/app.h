@@ -1,6 +1,7 @@
 // App: the running program. It owns the Game (match, presentation and online play) and
 // what belongs to the program alone: the command line, the automated run, the pointer and
-// the gamepad repeat of the menus, the post-processing chain and its choice. Start-up, the frame step and shutdown are its own.
+// the gamepad repeat of the menus, the post-processing chain and its choice. Start-up, the
+// frame step and shutdown are its own.
 #pragma once
 
 #include "app/autotest.h"

@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/leaderboard_runs.h"
 #include "render/draw_frame.h"
+#include "ui/menu.h"
 #include "ui/options.h"
 #include "ui/screen.h"
 
@@ -193,6 +194,8 @@ void App::Frame() {
         ReadInputs(*this, devices, inputs);
         RunMatchScreen(game, dt, keys, inputs);
     }
+    // A match or session that ended this frame shows its menu page in this frame's drawing.
+    ApplyMenuReturn(game.menu, game.menuReturn);
 
     // A quality picked on the options page switches the chain before the frame is drawn.
     const EffectsQuality quality = ActiveEffectsQuality(game);

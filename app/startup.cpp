@@ -48,8 +48,8 @@ void StartupTrace::AfterFrame(const Game& game) {
 void ApplyCommandLineOverrides(Game& game, const GameOptions& options) {
     // The lobby refuses names it cannot list, so a name from the command line follows the typing rules too.
     const std::string name = SanitizeName(options.name);
-    if (!name.empty()) game.menu.playerName = name;
-    if (!options.lobbyUrl.empty()) game.menu.lobbyUrl = options.lobbyUrl;
+    if (!name.empty()) game.profile.playerName = name;
+    if (!options.lobbyUrl.empty()) game.profile.lobbyUrl = options.lobbyUrl;
 }
 
 RunOptions RunOptionsOf(const GameOptions& options) {

@@ -14,7 +14,9 @@
 #include "fx/particles.h"
 #include "game/guest_view.h"
 #include "input/input.h"
+#include "game/menu_return.h"
 #include "game/online.h"
+#include "game/player_profile.h"
 #include "game/presentation.h"
 #include "net/ice_settings.h"
 #include "net/session.h"
@@ -123,6 +125,8 @@ struct Game {
     bool quitRequested = false;
 
     MenuState menu;
+    MenuReturn menuReturn;  // the menu screen asked for, taken by the menu (game/menu_return.h)
+    PlayerProfile profile;  // the name and lobby in use and as stored (game/player_profile.h)
     NetSession net;
     IceSettings ice;  // "stun" and "iceaddr" of settings.txt; the environment applies on use
     GameSettings settings;    // the options page's values

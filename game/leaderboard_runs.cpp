@@ -3,11 +3,11 @@
 #include "game/game.h"
 #include "persist/replay_files.h"
 
-bool OnlineScoresEnabled(const Game& game) { return !game.run.automated && !game.menu.lobbyUrl.empty(); }
+bool OnlineScoresEnabled(const Game& game) { return !game.run.automated && !game.profile.lobbyUrl.empty(); }
 
 void TickLeaderboardRuns(Game& game, float dt) {
     game.runs.ticketWait -= dt;
-    TickLeaderboard(game.runs.session, game.menu.lobbyUrl, dt);
+    TickLeaderboard(game.runs.session, game.profile.lobbyUrl, dt);
 }
 
 void PrefetchRunTicket(Game& game, GameMode mode) {
@@ -17,7 +17,7 @@ void PrefetchRunTicket(Game& game, GameMode mode) {
     if ((session.ticket && session.ticket->mode == name) || (session.ticketCall.busy() && session.ticketMode == name))
         return;
     game.runs.ticketWait = kTicketRequestGap;
-    PrefetchTicket(session, game.menu.lobbyUrl, name);
+    PrefetchTicket(session, game.profile.lobbyUrl, name);
 }
 
 void StartLocalGame(Game& game, GameMode mode) {
@@ -50,7 +50,7 @@ bool CanSubmitRun(const Game& game) {
 
 void SubmitEndedRun(Game& game) {
     if (!CanSubmitRun(game)) return;
-    SubmitRun(game.runs.session, game.menu.lobbyUrl, *game.runs.ticket, game.menu.playerName, game.TotalScore(),
+    SubmitRun(game.runs.session, game.profile.lobbyUrl, *game.runs.ticket, game.profile.playerName, game.TotalScore(),
               game.runs.replay);
 }
 
@@ -65,7 +65,7 @@ SubmitLine EndScreenSubmitLine(const Game& game) {
 }
 
 void RunScoresMenu(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
-    const ScoresContext context{&game.scores, game.menu.lobbyUrl, game.menu.playerName};
+    const ScoresContext context{&game.scores, game.profile.lobbyUrl, game.profile.playerName};
     ScoresRequest request = RunScoresPage(game.scoresPage, context, keys, raw);
     switch (request.action) {
         case ScoresAction::None:

@@ -93,7 +93,7 @@ bool AcceptCodeChar(int c) {
 void RunTextEntry(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     MenuState& menu = game.menu;
     const bool name = menu.textEntryTarget == kEntryName;
-    std::string& field = name ? menu.playerName : menu.codeEntry;
+    std::string& field = name ? game.profile.playerName : menu.codeEntry;
     const size_t limit = name ? kMaxNameLength : kCodeLength;
 
     const auto type = [&](int c) {
@@ -115,7 +115,7 @@ void RunTextEntry(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     if (name) {
         field = SanitizeName(field);
         if (field.empty()) field = kDefaultPlayerName;
-        menu.storedName = field;
+        game.profile.storedName = field;
         SaveSettings(game);
     } else if (keys.confirm && field.size() == kCodeLength) {
         game.JoinOnlineGame(field);
@@ -165,7 +165,7 @@ bool RefreshOpenGames(Game& game, float dt) {
     menu.listTimer -= dt;
     if (menu.listTimer <= 0 && !menu.listCall.busy()) {
         menu.listTimer = kListInterval;
-        menu.listCall.start(menu.lobbyUrl, LobbyListFields());
+        menu.listCall.start(game.profile.lobbyUrl, LobbyListFields());
     }
     LobbyReply reply;
     if (!menu.listCall.poll(reply)) return false;
@@ -271,9 +271,41 @@ void RunMenuPage(Game& game, float dt, const MenuKeys& keys, const MenuRawInput&
 
 }  // namespace
 
+void ApplyMenuReturn(MenuState& menu, MenuReturn& request) {
+    switch (request.to) {
+        case MenuReturnTo::None:
+            return;
+        case MenuReturnTo::Hosting:
+            menu.page = kPageHosting;
+            break;
+        case MenuReturnTo::Joining:
+            menu.page = kPageJoining;
+            break;
+        case MenuReturnTo::Title:
+        case MenuReturnTo::Scores:
+            menu.page = request.to == MenuReturnTo::Scores ? kPageScores : kPageTitle;
+            menu.selection = 0;
+            break;
+        case MenuReturnTo::Online:
+            menu.page = kPageOnline;
+            menu.selection = 0;
+            menu.listTimer = 0;
+            break;
+        case MenuReturnTo::Message:
+            menu.page = kPageMessage;
+            menu.selection = 0;
+            menu.messageTitle = request.title;
+            menu.messageText = request.text;
+            break;
+    }
+    request = MenuReturn{};
+}
+
 void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw) {
+    ApplyMenuReturn(game.menu, game.menuReturn);
     game.menu.gamepads = raw.gamepads;
     RunMenuPage(game, dt, keys, raw);
+    ApplyMenuReturn(game.menu, game.menuReturn);
     // Every page ages the floating texts, so none can stand frozen on a menu.
     if (game.screen == Screen::Menu) updateFloatingTexts(game.floatingTexts, dt);
 }
@@ -331,4 +363,5 @@ void ActivateMenuItem(Game& game, int32_t index) {
         menu.page = kPageTitle;
         menu.selection = kTitleOnline;
     }
+    ApplyMenuReturn(menu, game.menuReturn);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/menu_return.h"
 #include "net/lobby_call.h"
 #include "persist/settings.h"
 #include "platform/raylib.h"
@@ -48,12 +49,6 @@ struct MenuState {
     uint8_t page = kPageTitle;
     int32_t selection = 0;
     int32_t textEntryTarget = kEntryName;
-    std::string playerName = kDefaultPlayerName;        // 1 to 12 characters, persisted in settings.txt
-    std::string lobbyUrl = kDefaultLobbyUrl;  // lobby endpoint, overridden by settings or --lobby
-    // The name and lobby as settings.txt holds them, which is what SaveSettings writes:
-    // --name and --lobby change only the values in use above, for this run.
-    std::string storedName = kDefaultPlayerName;
-    std::string storedLobbyUrl = kDefaultLobbyUrl;
     std::string codeEntry;                    // the code typed for joining, 0 to 5 characters
     std::string messageTitle;                 // message page (page 4)
     std::string messageText;
@@ -95,7 +90,10 @@ struct MenuRawInput {
 // (pressed or repeating), C, pasted text, the mouse (canvas coordinates), the first key and
 // the gamepad buttons pressed this frame.
 MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse);
-// One frame of the menu while the screen is Menu. dt in seconds.
+// Shows the page the Game asked for, if any, and takes the request.
+void ApplyMenuReturn(MenuState& menu, MenuReturn& request);
+// One frame of the menu while the screen is Menu, with the Game's page requests of this
+// frame applied. dt in seconds.
 void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw);
 // Performs the action of item `index` on the current page (pages 0 and 1).
 void ActivateMenuItem(Game& game, int32_t index);

@@ -38,7 +38,7 @@ void DrawOnlineMenu(const Game& game) {
 
     DrawCentredText("ONLINE", 57.6f, 52, kLime, 1.2f);
 
-    std::string nameItem = "NAME  " + menu.playerName + (editingName ? caret(kEntryName) : "");
+    std::string nameItem = "NAME  " + game.profile.playerName + (editingName ? caret(kEntryName) : "");
     DrawMenuItem(nameItem.c_str(), MenuItemY(game, 0), sel == 0, clock, kGold);
     DrawMenuItem("HOST CO-OP GAME", MenuItemY(game, 1), sel == 1, clock, kCyan);
     DrawMenuItem("HOST VERSUS GAME", MenuItemY(game, 2), sel == 2, clock, kCyan);

@@ -56,7 +56,7 @@ protected:
         root = pattern;
         setenv("XDG_DATA_HOME", root.c_str(), 1);
         game = std::make_unique<Game>();
-        game->menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
+        game->profile.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
         // Keep the open-games request from firing while a test looks at the page.
         game->menu.listTimer = 1e9f;
     }

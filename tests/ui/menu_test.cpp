@@ -162,7 +162,7 @@ TEST_F(MenuTest, TitleItemsStartGamesAndQuit) {
     } cases[] = {{0, GameMode::Solo}, {1, GameMode::Coop}, {2, GameMode::Versus}};
     for (const Case& c : cases) {
         game = std::make_unique<Game>();
-        game->menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";  // the run ticket's request
+        game->profile.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";  // the run ticket's request
         game->menu.selection = c.item;
         Step(Keys(false, false, true));
         EXPECT_EQ(game->screen, Screen::Playing) << c.item;
@@ -232,11 +232,11 @@ TEST_F(MenuTest, NameEntry) {
     };
     for (const Case& c : cases) {
         OpenOnline(0);
-        game->menu.playerName = "OLD";
+        game->profile.playerName = "OLD";
         Step(Keys(false, false, true));  // NAME is item 0
         ASSERT_TRUE(game->textEntryActive);
         ASSERT_EQ(game->menu.textEntryTarget, kEntryName);
-        game->menu.playerName.clear();
+        game->profile.playerName.clear();
         for (const std::string& f : c.frames) {
             MenuRawInput p = f == "\b" ? Idle() : Typed(f.c_str());
             p.backspace = f == "\b";
@@ -247,7 +247,7 @@ TEST_F(MenuTest, NameEntry) {
         EXPECT_EQ(game->menu.selection, 0);
         Step(Keys(false, false, true));
         EXPECT_FALSE(game->textEntryActive);
-        EXPECT_EQ(game->menu.playerName, c.saved);
+        EXPECT_EQ(game->profile.playerName, c.saved);
         EXPECT_EQ(SavedSettings().rfind(std::string("name=") + c.saved + "\n", 0), 0u) << SavedSettings();
         EXPECT_EQ(game->menu.page, kPageOnline);
     }
@@ -297,12 +297,12 @@ TEST_F(MenuTest, CodeEntry) {
         Step(Keys(false, false, false, true));
     }
     OpenOnline(0);
-    game->menu.playerName = "ADA";
+    game->profile.playerName = "ADA";
     Step(Keys(false, false, true));
     MenuRawInput paste = Idle();
     paste.pasted = "BOB";
     Step(MenuKeys{}, paste);
-    EXPECT_EQ(game->menu.playerName, "ADA");
+    EXPECT_EQ(game->profile.playerName, "ADA");
     Step(Keys(false, false, false, true));
 
     // Enter on four characters closes the field without joining.
@@ -348,6 +348,7 @@ TEST_F(MenuTest, FloatingTextsNeverStandFrozenOnAMenu) {
     game->StartGame(GameMode::Solo, NetRole::None);
     addFloatingText(game->floatingTexts, "BOMB!", {640, 300}, 30, kGold, 1.0f);
     game->ReturnToMenu("", "");
+    ApplyMenuReturn(game->menu, game->menuReturn);
     EXPECT_TRUE(game->floatingTexts.empty());
 
     // Any text that reaches a menu page some other way still ages there and ends.
@@ -366,7 +367,7 @@ TEST_F(MenuTest, OpenGamesListRefreshesFromTheLobby) {
         for (int i = 0; i < rooms; ++i) body += "room=ABCD" + std::to_string(2 + i) + ",coop,BOB,0\n";
         return HttpResponse(200, body);
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     auto waitForReply = [&] {
         game->menu.listReceived = false;
         for (int i = 0; i < 500 && !game->menu.listReceived; ++i) {
@@ -406,7 +407,7 @@ TEST_F(MenuTest, SelectionStaysOnTheChosenItemWhenTheListChanges) {
         std::lock_guard lock(mutex);
         return HttpResponse(200, "ok=1\n" + rooms);
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     auto room = [](const char* code) { return std::string("room=") + code + ",coop,BOB,0\n"; };
     const struct {
         std::vector<const char*> before, after;
@@ -449,10 +450,12 @@ TEST_F(MenuTest, HostWhoseGameTheLobbyDroppedIsToldSo) {
         if (r.body.find("action=poll") == 0) return HttpResponse(200, "ok=0\nerror=notfound\n");
         return HttpResponse(200, "ok=1\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
+    ApplyMenuReturn(game->menu, game->menuReturn);
     for (int i = 0; i < 1500 && game->menu.page == kPageHosting; ++i) {
         game->NetTick(1.0f / 60);
+        ApplyMenuReturn(game->menu, game->menuReturn);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(game->menu.page, kPageMessage);
@@ -463,7 +466,7 @@ TEST_F(MenuTest, HostWhoseGameTheLobbyDroppedIsToldSo) {
 
 TEST_F(MenuTest, UnreachableLobbyIsReported) {
     FakeHttpServer lobby([](const FakeRequest&) { return HttpResponse(500, "oops"); });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     OpenOnline(2);
     game->menu.listTimer = 0;
     for (int i = 0; i < 500 && !game->menu.listReceived; ++i) {

@@ -50,7 +50,7 @@ protected:
     ScoresRequest Press(const char* key) {
         return RunScoresPage(game->scoresPage, Context(), Key(key), Idle());
     }
-    ScoresContext Context() { return {&game->scores, game->menu.lobbyUrl, game->menu.playerName}; }
+    ScoresContext Context() { return {&game->scores, game->profile.lobbyUrl, game->profile.playerName}; }
     // Frames of the page until `until` holds (the page's calls run on their own threads).
     bool Frames(const std::function<bool(const ScoresRequest&)>& until) {
         for (int frame = 0; frame < 2000; ++frame) {
@@ -117,6 +117,7 @@ TEST_F(ScoresPageTest, WatchingALocalLinePlaysItsStoredRunOrSaysItIsMissing) {
     EXPECT_EQ(game->playback.replay.seed, 77u);
 
     game->ReturnToMenu("", "");
+    ApplyMenuReturn(game->menu, game->menuReturn);
     EXPECT_EQ(game->menu.page, kPageScores) << "back where WATCH was chosen";
     RunScoresMenu(*game, Key("back"), Idle());
     EXPECT_EQ(game->menu.page, kPageTitle);
@@ -126,7 +127,7 @@ TEST_F(ScoresPageTest, WatchingALocalLinePlaysItsStoredRunOrSaysItIsMissing) {
 TEST_F(ScoresPageTest, DownloadsThatFailSayWhy) {
     std::string answer;
     FakeHttpServer lobby([&](const FakeRequest&) { return HttpResponse(200, answer); });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     ScoresPage& page = game->scoresPage;
     const struct {
         const char* name;
@@ -180,7 +181,7 @@ TEST_F(ScoresPageTest, ATicketedBestIsSubmittedVerifiedListedAndWatched) {
     for (const auto& [key, value] : env) prefixed["LUMIVEX_LOBBY_" + key] = value;
     lobbytest::LocalLobby lobby(LUMIVEX_SOURCE_DIR);
     ASSERT_TRUE(lobby.start(prefixed));
-    game->menu.lobbyUrl = lobby.url();
+    game->profile.lobbyUrl = lobby.url();
 
     // The title menu fetches the ticket of the item in view; SOLO starts on its seed.
     auto frames = [&](const std::function<bool()>& until) {
@@ -229,6 +230,7 @@ TEST_F(ScoresPageTest, ATicketedBestIsSubmittedVerifiedListedAndWatched) {
 
     // The SCORES page lists it with the player's rank, and WATCH plays the downloaded run.
     game->ReturnToMenu("", "");
+    ApplyMenuReturn(game->menu, game->menuReturn);
     game->menu.page = kPageScores;
     ScoresPage& page = game->scoresPage;
     OpenScoresPage(page, GameMode::Solo);

@@ -287,7 +287,7 @@ TEST_F(Screens, HudAndBanners) {
 
 TEST_F(Screens, OnlinePages) {
     game->menu.page = kPageOnline;
-    game->menu.playerName = "ADA";
+    game->profile.playerName = "ADA";
     game->menu.listReceived = true;
     game->menu.listOk = true;
     Shoot("online_empty", [&] { DrawOnlineMenu(*game); });

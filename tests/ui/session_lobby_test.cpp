@@ -33,6 +33,7 @@ protected:
     void RunUntil(const std::function<bool()>& done, float dt = 0.05f) {
         for (int i = 0; i < 1200 && !done(); ++i) {
             game->NetTick(dt);
+            ApplyMenuReturn(game->menu, game->menuReturn);
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     }
@@ -47,7 +48,7 @@ TEST_F(SessionTest, HostKeepsItsGameWhileItsPollsAreRefused) {
         if (n == 3) return HttpResponse(503, "busy");
         return HttpResponse(200, "ok=1\nstate=waiting\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
     float longestWait = 0;
     bool sawRetrying = false;
@@ -76,7 +77,7 @@ TEST_F(SessionTest, RefusedDescriptionUpdateKeepsTheGame) {
         ++without;
         return HttpResponse(200, "ok=1\nstate=waiting\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
     RunUntil([&] { return game->net.netState == NetState::HostWaiting; });
     ASSERT_EQ(game->net.netState, NetState::HostWaiting);
@@ -97,7 +98,7 @@ TEST_F(SessionTest, GuestTakesTheHostsDescriptionAsOfItsJoin) {
         if (Has(r, "action=join")) return HttpResponse(200, "ok=1\ntoken=g0k\ndesc=" + UrlEncode(current) + "\n");
         return HttpResponse(200, "ok=1\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->JoinOnlineGame("K7QX2");
     RunUntil([&] { return game->net.netState == NetState::Connecting || game->net.netState == NetState::Idle; });
     ASSERT_EQ(game->net.netState, NetState::Connecting) << game->menu.messageText;
@@ -120,7 +121,7 @@ TEST_F(SessionTest, HostPicksUpTheGuestsNewerDescriptionWhileConnecting) {
         }
         return HttpResponse(200, "ok=1\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
     // Long frames: the newer description must arrive before the checks against the silent
     // guest give up, which takes seconds of real time.
@@ -134,7 +135,7 @@ TEST_F(SessionTest, GuestNamesAGameWithoutAnAddress) {
         if (Has(r, "action=peek")) return HttpResponse(200, "ok=1\nmode=coop\nname=ACE\ndesc=a%3Dice-ufrag%3Ax%0D%0A\n");
         return HttpResponse(200, "ok=1\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->JoinOnlineGame("K7QX2");
     RunUntil([&] { return game->menu.page == kPageMessage; });
     EXPECT_EQ(game->menu.messageTitle, "CONNECTION ERROR");

@@ -155,6 +155,7 @@ void RenderFrame(App& app) {
     BeginDrawing();
     app.postfx.BeginScene();
     DrawFrame(FrameView{.game = game,
+                        .menu = app.menu,
                         .mouse = app.mouse,
                         .mouseAimLatch = app.mouseAimLatch,
                         .effectsReduced = app.postfx.reduced});
@@ -174,7 +175,7 @@ void App::Frame() {
     updateMusic(game.audio);
     mouse = postfx.ScreenToCanvas(GetMousePosition());
     const DeviceState devices = CaptureDevices();
-    const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, game.textEntryActive);
+    const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, menu.textEntryActive);
     if (options.autotest) autotest.elapsed += dt;
     if (keys.fullscreenToggle) ToggleFullscreen(game);
     if (keys.musicToggle) ToggleMusicSetting(game);
@@ -186,7 +187,7 @@ void App::Frame() {
     TickLeaderboardRuns(game, dt);
 
     if (game.screen == Screen::Menu) {
-        RunMenuWith(game, dt, keys, ReadMenuRawInput(devices, mouse));
+        RunMenuWith(game, menu, dt, keys, ReadMenuRawInput(devices, mouse));
         ParticleStep(PresentationOf(game), dt);
     } else {
         easeGridHue(game.grid, ShownWorldOf(game).level.hue, dt);
@@ -195,7 +196,7 @@ void App::Frame() {
         RunMatchScreen(game, dt, keys, inputs);
     }
     // A match or session that ended this frame shows its menu page in this frame's drawing.
-    ApplyMenuReturn(game.menu, game.menuReturn);
+    ApplyMenuReturn(menu, game.menuReturn);
 
     // A quality picked on the options page switches the chain before the frame is drawn.
     const EffectsQuality quality = ActiveEffectsQuality(game);

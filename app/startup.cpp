@@ -86,7 +86,7 @@ void App::Init(const GameOptions& opts) {
     autotest.rng.seed(game.seeds.next());
     ApplyCommandLineOverrides(game, options);
     game.screen = Screen::Menu;
-    ApplyStartupSettings(game);
+    ApplyStartupSettings(game, menu);
     game.match.world.players[0].pos = kArenaCentre;
     HideCursor();
 
@@ -103,7 +103,7 @@ void App::Init(const GameOptions& opts) {
         if (options.replayPath.empty())
             game.StartGame(options.mode, NetRole::None, options.seed ? *options.seed : game.seeds.next());
     } else if (options.join == "list") {
-        game.menu.page = kPageOnline;
+        menu.page = kPageOnline;
     } else {
         game.JoinOnlineGame(options.join);
     }

@@ -9,9 +9,9 @@
 #include "fx/events.h"
 #include "game/game.h"
 #include "game/leaderboard_runs.h"
+#include "game/replay_playback.h"
 #include "game/saved_data.h"
 #include "input/input.h"
-#include "game/replay_playback.h"
 #include "net/lobby_protocol.h"
 #include "persist/replay_files.h"
 #include "ui/options.h"
@@ -361,6 +361,7 @@ void ActivateMenuItem(Game& game, MenuState& menu, int32_t index) {
     }
     ApplyMenuReturn(menu, game.menuReturn);
 }
+
 void RunScoresMenu(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
     const ScoresContext context{&game.scores, game.profile.lobbyUrl, game.profile.playerName};
     ScoresRequest request = RunScoresPage(menu.scores, context, keys, raw);

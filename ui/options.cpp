@@ -111,7 +111,8 @@ void LeaveOptions(Game& game, MenuState& menu) {
 
 // Adding an option is adding a row here (and its key to settings.txt through its owner).
 constexpr OptionRow kOptionRows[] = {
-    {"MUSIC", [](const Game& g) { return OnOff(g.settings.music); }, [](Game& g, MenuState&, int) { ToggleMusicSetting(g); }},
+    {"MUSIC", [](const Game& g) { return OnOff(g.settings.music); },
+     [](Game& g, MenuState&, int) { ToggleMusicSetting(g); }},
     {"MUSIC VOLUME", [](const Game& g) { return Percent(g.settings.musicVolume); },
      [](Game& g, MenuState&, int step) { StepPercent(g, &GameSettings::musicVolume, step); }},
     {"EFFECTS VOLUME", [](const Game& g) { return Percent(g.settings.effectsVolume); },
@@ -122,7 +123,8 @@ constexpr OptionRow kOptionRows[] = {
      [](Game& g, MenuState&, int step) { StepPercent(g, &GameSettings::flash, step); }},
     {"FULLSCREEN", [](const Game& g) { return OnOff(g.settings.fullscreen); },
      [](Game& g, MenuState&, int) { ToggleFullscreen(g); }},
-    {"SHOW FPS", [](const Game& g) { return OnOff(g.settings.showFps); }, [](Game& g, MenuState&, int) { ToggleFpsOverlay(g); }},
+    {"SHOW FPS", [](const Game& g) { return OnOff(g.settings.showFps); },
+     [](Game& g, MenuState&, int) { ToggleFpsOverlay(g); }},
     {"EFFECTS QUALITY", QualityText, [](Game& g, MenuState&, int step) { StepQuality(g, step); }},
     {"KEYBOARD CONTROLS", nullptr, [](Game&, MenuState& m, int) { OpenControls(m); }},
     {"PHOTOSENSITIVITY NOTICE", nullptr, [](Game&, MenuState& m, int) { ShowNotice(m, kPageOptions); }},

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -29,6 +30,16 @@ bool Resolve(void* handle, const char* name, Function& slot, std::string& error)
     return slot != nullptr;
 }
 
+// OpenSSL, the TLS library of Debian's libcurl, tears itself down from an exit handler that it
+// registers when it is first set up. A lobby request setting it up on its thread while the
+// program exits had it torn down under its feet (a crash at exit); set up here first without
+// that handler, it stays whole until the process is gone. The GnuTLS build has no such handler.
+void KeepOpenSslUpAtExit(void* curl) {
+    using OpenSslInit = int (*)(uint64_t options, const void* settings);
+    constexpr uint64_t kNoExitHandler = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
+    if (auto init = reinterpret_cast<OpenSslInit>(dlsym(curl, "OPENSSL_init_crypto"))) init(kNoExitHandler, nullptr);
+}
+
 #define LUMIVEX_RESOLVE(name) ok = Resolve(handle, #name, table.name, error) && ok;
 
 const CurlLibrary* OpenCurl() {
@@ -40,7 +51,10 @@ const CurlLibrary* OpenCurl() {
     if (ok) {
         LUMIVEX_CURL_FUNCTIONS(LUMIVEX_RESOLVE)
     }
-    if (ok) return &table;
+    if (ok) {
+        KeepOpenSslUpAtExit(handle);
+        return &table;
+    }
     TraceLog(LOG_WARNING, "NET: online play needs libcurl, which cannot be loaded: %s", error.c_str());
     return nullptr;
 }

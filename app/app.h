@@ -1,6 +1,6 @@
 // App: the running program. It owns the Game (match, presentation and online play) and
 // what belongs to the program alone: the command line, the automated run, the pointer and
-// the gamepad repeat of the menus, the post-processing chain and its choice. Start-up, the
+// the menus and their gamepad repeat, the post-processing chain and its choice. Start-up, the
 // frame step and shutdown are its own.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "platform/raylib.h"
 #include "render/effects_quality.h"
 #include "render/postfx.h"
+#include "ui/menu.h"
 
 struct App {
     // Opens the subsystems, loads the saved data and, for an automated run, starts it (app/startup.cpp).
@@ -21,6 +22,7 @@ struct App {
     void Shutdown();
 
     Game game;
+    MenuState menu;  // the menu pages, their text entry and the SCORES page
     GameOptions options;
     AutotestState autotest;
     Vector2 mouse{};            // canvas coordinates

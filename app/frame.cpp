@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/leaderboard_runs.h"
 #include "render/draw_frame.h"
+#include "ui/menu.h"
 #include "ui/options.h"
 #include "ui/screen.h"
 
@@ -154,6 +155,7 @@ void RenderFrame(App& app) {
     BeginDrawing();
     app.postfx.BeginScene();
     DrawFrame(FrameView{.game = game,
+                        .menu = app.menu,
                         .mouse = app.mouse,
                         .mouseAimLatch = app.mouseAimLatch,
                         .effectsReduced = app.postfx.reduced});
@@ -173,7 +175,7 @@ void App::Frame() {
     updateMusic(game.audio);
     mouse = postfx.ScreenToCanvas(GetMousePosition());
     const DeviceState devices = CaptureDevices();
-    const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, game.textEntryActive);
+    const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, menu.textEntryActive);
     if (options.autotest) autotest.elapsed += dt;
     if (keys.fullscreenToggle) ToggleFullscreen(game);
     if (keys.musicToggle) ToggleMusicSetting(game);
@@ -185,7 +187,7 @@ void App::Frame() {
     TickLeaderboardRuns(game, dt);
 
     if (game.screen == Screen::Menu) {
-        RunMenuWith(game, dt, keys, ReadMenuRawInput(devices, mouse));
+        RunMenuWith(game, menu, dt, keys, ReadMenuRawInput(devices, mouse));
         ParticleStep(PresentationOf(game), dt);
     } else {
         easeGridHue(game.grid, ShownWorldOf(game).level.hue, dt);
@@ -193,6 +195,8 @@ void App::Frame() {
         ReadInputs(*this, devices, inputs);
         RunMatchScreen(game, dt, keys, inputs);
     }
+    // A match or session that ended this frame shows its menu page in this frame's drawing.
+    ApplyMenuReturn(menu, game.menuReturn);
 
     // A quality picked on the options page switches the chain before the frame is drawn.
     const EffectsQuality quality = ActiveEffectsQuality(game);

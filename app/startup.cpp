@@ -48,8 +48,8 @@ void StartupTrace::AfterFrame(const Game& game) {
 void ApplyCommandLineOverrides(Game& game, const GameOptions& options) {
     // The lobby refuses names it cannot list, so a name from the command line follows the typing rules too.
     const std::string name = SanitizeName(options.name);
-    if (!name.empty()) game.menu.playerName = name;
-    if (!options.lobbyUrl.empty()) game.menu.lobbyUrl = options.lobbyUrl;
+    if (!name.empty()) game.profile.playerName = name;
+    if (!options.lobbyUrl.empty()) game.profile.lobbyUrl = options.lobbyUrl;
 }
 
 RunOptions RunOptionsOf(const GameOptions& options) {
@@ -86,7 +86,7 @@ void App::Init(const GameOptions& opts) {
     autotest.rng.seed(game.seeds.next());
     ApplyCommandLineOverrides(game, options);
     game.screen = Screen::Menu;
-    ApplyStartupSettings(game);
+    ApplyStartupSettings(game, menu);
     game.match.world.players[0].pos = kArenaCentre;
     HideCursor();
 
@@ -103,7 +103,7 @@ void App::Init(const GameOptions& opts) {
         if (options.replayPath.empty())
             game.StartGame(options.mode, NetRole::None, options.seed ? *options.seed : game.seeds.next());
     } else if (options.join == "list") {
-        game.menu.page = kPageOnline;
+        menu.page = kPageOnline;
     } else {
         game.JoinOnlineGame(options.join);
     }

@@ -11,6 +11,7 @@
 #include "fx/events.h"
 #include "game/game.h"
 #include "render/postfx.h"
+#include "ui/menu.h"
 #include "world/level.h"
 
 namespace bench {
@@ -52,6 +53,7 @@ inline PlayerInput Duel(const Game& game) {
 // A game with the post-processing chain it is drawn through, as the App holds them.
 struct DrawnGame : Game {
     PostFx postfx;
+    MenuState menu;
 };
 
 // Releases the game's post-processing chain with the game.

@@ -18,6 +18,7 @@
 #include "render/postfx.h"
 #include "platform/render_stats.h"
 #include "render/draw_frame.h"
+#include "ui/menu.h"
 #include "ui/screen.h"
 #include "world/level.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     constexpr int kWarmUp = 30;
     if (!OpenBenchWindow("Lumivex frame stress")) return 1;
     auto game = std::make_unique<Game>();
+    const MenuState menu;
     PostFx postfx;
     postfx.Load(1280, 720);
     BuildScene(*game);
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         BeginDrawing();
         postfx.BeginScene();
-        DrawFrame({*game});
+        DrawFrame({*game, menu});
         postfx.EndScene();
         const long long sceneAllocations = allocationCount - before;
         postfx.Composite(0.0015f, 0, game->clock, nullptr);
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         BeginDrawing();
         postfx.BeginScene();
-        DrawFrame({*game});
+        DrawFrame({*game, menu});
         postfx.EndScene();
         const auto t1 = std::chrono::steady_clock::now();
         if (i >= kWarmUp) drawAllocations += allocationCount - before;

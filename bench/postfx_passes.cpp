@@ -66,7 +66,7 @@ void TimedFrame(bench::DrawnGame& game, Samples& out) {
     BeginDrawing();
     t[0] = Stamp::Now();
     game.postfx.BeginScene();
-    DrawFrame({game});
+    DrawFrame({game, game.menu});
     game.postfx.EndScene();
     FinishGpuWork();
     t[1] = Stamp::Now();
@@ -93,7 +93,7 @@ void PlainFrame(bench::DrawnGame& game, Samples& out, bool measure) {
     const Stamp a = Stamp::Now();
     BeginDrawing();
     game.postfx.BeginScene();
-    DrawFrame({game});
+    DrawFrame({game, game.menu});
     game.postfx.EndScene();
     game.postfx.Composite(Aberration(game), game.fx.flash, game.clock, nullptr);
     EndDrawing();

@@ -40,7 +40,7 @@ int comparedScenes = 0;
 Image Render(bench::DrawnGame& game, const RenderTexture2D& capture) {
     BeginDrawing();
     game.postfx.BeginScene();
-    DrawFrame({game});
+    DrawFrame({game, game.menu});
     game.postfx.EndScene();
     const float shake = game.fx.shake;
     game.postfx.Composite(0.02f * shake * shake + 0.0015f, game.fx.flash, game.clock, &capture);

@@ -193,7 +193,7 @@ private:
         game.particles.rng.seed(7);
         const GameMode mode = flags & 1 ? GameMode::Versus : GameMode::Coop;
         game.run.automated = true;
-        game.menu.playerName = host ? "HOST" : "GUEST";
+        game.profile.playerName = host ? "HOST" : "GUEST";
         NetSession& net = game.net;
         net.netState = NetState::Handshake;
         net.onlineMode = mode;

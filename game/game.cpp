@@ -31,10 +31,10 @@ void Game::StartGame(GameMode newMode, NetRole role, uint64_t matchSeed) {
     config.startStage = run.startStage;
     config.godMode = run.godMode;
     if (role != NetRole::None) {
-        config.names[config.slot] = menu.playerName;
+        config.names[config.slot] = profile.playerName;
         config.names[1 - config.slot] = net.peerName;
     } else if (newMode == GameMode::Solo) {
-        config.names[0] = menu.playerName;
+        config.names[0] = profile.playerName;
     }
     playback.active = false;
     StartMatchFrom(config, matchSeed);
@@ -146,13 +146,10 @@ void Game::ReturnToMenu(const std::string& title, const std::string& text) {
     floatingTexts.clear();
     resetGridColors(grid);
     if (!title.empty()) {
-        menu.messageTitle = title;
-        menu.messageText = text;
-        menu.page = kPageMessage;
+        menuReturn = MenuReturn{MenuReturnTo::Message, title, text};
     } else {
-        menu.page = backToScores ? kPageScores : kPageTitle;
+        menuReturn = MenuReturn{backToScores ? MenuReturnTo::Scores : MenuReturnTo::Title, "", ""};
     }
-    menu.selection = 0;
 }
 
 int32_t Game::TotalScore() const { return ::TotalScore(ShownWorldOf(*this).players); }

@@ -14,7 +14,9 @@
 #include "fx/particles.h"
 #include "game/guest_view.h"
 #include "input/input.h"
+#include "game/menu_return.h"
 #include "game/online.h"
+#include "game/player_profile.h"
 #include "game/presentation.h"
 #include "net/ice_settings.h"
 #include "net/session.h"
@@ -22,12 +24,10 @@
 #include "persist/highscores.h"
 #include "platform/raylib.h"
 #include "persist/effects_quality_setting.h"
-#include "ui/menu.h"
 #include "match/match.h"
 #include "replay/replay.h"
 #include "game/replay_playback.h"
 #include "game/leaderboard_runs.h"
-#include "ui/online_scores.h"
 
 
 // Seconds the end screen ignores input, so a held fire button does not skip it.
@@ -115,14 +115,13 @@ struct Game {
     bool recordWritten = false;  // an automated run writes its first match to --record only
     ReplayPlayback playback;  // a replay being watched (game/replay_playback.h)
     LeaderboardRuns runs;     // run tickets and the end screen's submission (game/leaderboard_runs.h)
-    ScoresPage scoresPage;    // the SCORES page (ui/online_scores.h)
 
     // Frame state.
     float clock = 0;      // seconds since start, real frame time; drives all animation
-    bool textEntryActive = false;  // a text field or the key prompt has the keyboard
     bool quitRequested = false;
 
-    MenuState menu;
+    MenuReturn menuReturn;  // the menu screen asked for, taken by the menu (game/menu_return.h)
+    PlayerProfile profile;  // the name and lobby in use and as stored (game/player_profile.h)
     NetSession net;
     IceSettings ice;  // "stun" and "iceaddr" of settings.txt; the environment applies on use
     GameSettings settings;    // the options page's values

@@ -3,11 +3,13 @@
 #include "game/game.h"
 #include "persist/replay_files.h"
 
-bool OnlineScoresEnabled(const Game& game) { return !game.run.automated && !game.menu.lobbyUrl.empty(); }
+const char* LeaderboardMode(GameMode mode) { return mode == GameMode::Coop ? "coop" : "solo"; }
+
+bool OnlineScoresEnabled(const Game& game) { return !game.run.automated && !game.profile.lobbyUrl.empty(); }
 
 void TickLeaderboardRuns(Game& game, float dt) {
     game.runs.ticketWait -= dt;
-    TickLeaderboard(game.runs.session, game.menu.lobbyUrl, dt);
+    TickLeaderboard(game.runs.session, game.profile.lobbyUrl, dt);
 }
 
 void PrefetchRunTicket(Game& game, GameMode mode) {
@@ -17,7 +19,7 @@ void PrefetchRunTicket(Game& game, GameMode mode) {
     if ((session.ticket && session.ticket->mode == name) || (session.ticketCall.busy() && session.ticketMode == name))
         return;
     game.runs.ticketWait = kTicketRequestGap;
-    PrefetchTicket(session, game.menu.lobbyUrl, name);
+    PrefetchTicket(session, game.profile.lobbyUrl, name);
 }
 
 void StartLocalGame(Game& game, GameMode mode) {
@@ -50,7 +52,7 @@ bool CanSubmitRun(const Game& game) {
 
 void SubmitEndedRun(Game& game) {
     if (!CanSubmitRun(game)) return;
-    SubmitRun(game.runs.session, game.menu.lobbyUrl, *game.runs.ticket, game.menu.playerName, game.TotalScore(),
+    SubmitRun(game.runs.session, game.profile.lobbyUrl, *game.runs.ticket, game.profile.playerName, game.TotalScore(),
               game.runs.replay);
 }
 
@@ -62,37 +64,4 @@ SubmitLine EndScreenSubmitLine(const Game& game) {
     line.reason = game.runs.session.reason;
     line.rank = game.runs.session.rank;
     return line;
-}
-
-void RunScoresMenu(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
-    const ScoresContext context{&game.scores, game.menu.lobbyUrl, game.menu.playerName};
-    ScoresRequest request = RunScoresPage(game.scoresPage, context, keys, raw);
-    switch (request.action) {
-        case ScoresAction::None:
-            return;
-        case ScoresAction::Back:
-            game.menu.page = kPageTitle;
-            game.menu.selection = kTitleScores;
-            MenuSound(game, 0.5f, 0.8f);
-            return;
-        case ScoresAction::WatchLocal: {
-            MenuSound(game, 0.6f, 1.1f);
-            const std::string path =
-                FindScoreReplay(ReplayFolder(), LeaderboardMode(game.scoresPage.mode), request.score);
-            std::string error;
-            if (path.empty()) {
-                game.scoresPage.note = "NO REPLAY IS STORED FOR THIS SCORE";
-            } else if (!StartPlaybackFile(game, path, error)) {
-                game.scoresPage.note = "CANNOT WATCH: " + error;
-            } else {
-                game.playback.fromScores = true;
-            }
-            return;
-        }
-        case ScoresAction::WatchReplay:
-            MenuSound(game, 0.6f, 1.1f);
-            StartPlayback(game, std::move(request.replay));
-            game.playback.fromScores = true;
-            return;
-    }
 }

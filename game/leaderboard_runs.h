@@ -1,6 +1,6 @@
 // The Game's side of the online leaderboard: a run ticket fetched ahead of each solo or co-op
 // match (its seed starts the match, which makes the run submittable), the opt-in submission of
-// a personal best from the end screen, and the SCORES page's requests carried out.
+// a personal best from the end screen.
 #pragma once
 
 #include <optional>
@@ -10,13 +10,19 @@
 #include "net/leaderboard_session.h"
 
 struct Game;
-struct MenuKeys;
-struct MenuRawInput;
-struct SubmitLine;
 
 // Seconds between two ticket requests, so a lobby that fails is not asked every frame and
 // moving between SOLO and CO-OP stays within the lobby's ticket limit.
 inline constexpr float kTicketRequestGap = 10.0f;
+
+// The end screen's submission line: offered after a personal best that can be submitted, then
+// the state of the submission.
+struct SubmitLine {
+    bool offered = false;
+    SubmitState state = SubmitState::None;
+    std::string reason;
+    int32_t rank = 0;
+};
 
 struct LeaderboardRuns {
     LeaderboardSession session;
@@ -24,6 +30,9 @@ struct LeaderboardRuns {
     std::string replay;                       // the ended match's replay file, kept for a submission
     float ticketWait = 0;                     // seconds before another ticket may be asked for
 };
+
+// "solo" or "coop": the leaderboard's name of a mode.
+const char* LeaderboardMode(GameMode mode);
 
 // Tickets and submissions go to the lobby: not in an automated run, nor without a lobby.
 bool OnlineScoresEnabled(const Game& game);
@@ -42,5 +51,3 @@ bool CanSubmitRun(const Game& game);
 void SubmitEndedRun(Game& game);
 // What the end screen says about submitting the run.
 SubmitLine EndScreenSubmitLine(const Game& game);
-// One frame of the SCORES page, with its requests carried out.
-void RunScoresMenu(Game& game, const MenuKeys& keys, const MenuRawInput& raw);

@@ -49,7 +49,7 @@ void HandleHello(Game& game, const uint8_t* data, size_t size) {
     // Every hello is answered: the guest keeps greeting until one welcome gets through.
     NetWriter& w = net.sync.writer;
     w.clear();
-    EncodeWelcome(w, static_cast<uint8_t>(net.onlineMode), game.menu.playerName);
+    EncodeWelcome(w, static_cast<uint8_t>(net.onlineMode), game.profile.playerName);
     SendDatagram(game, w.bytes);
     if (net.netState != NetState::Handshake) return;
     // Names from the wire get the rule of typed names: the peer's name is shown and could be sent on.
@@ -57,7 +57,7 @@ void HandleHello(Game& game, const uint8_t* data, size_t size) {
     net.peerName = name.empty() ? SlotName(1) : name;
     // The game is taken: the lobby forgets it now rather than at the end of the match.
     if (!net.gameCode.empty() && !net.lobbyToken.empty())
-        net.closeCall.start(game.menu.lobbyUrl, LobbyCloseFields(net.gameCode, net.lobbyToken));
+        net.closeCall.start(game.profile.lobbyUrl, LobbyCloseFields(net.gameCode, net.lobbyToken));
     net.lobbyToken.clear();
     StartConnectedMatch(game, NetRole::Host);
 }

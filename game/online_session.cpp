@@ -10,7 +10,6 @@
 #include "net/lobby_protocol.h"
 #include "net/wire.h"
 #include "persist/settings.h"
-#include "ui/menu.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ void ApplyNewerPeerDesc(NetSession& net, const std::string& desc) {
 
 void SendHello(Game& game) {
     NetWriter w;
-    EncodeHello(w, game.menu.playerName);
+    EncodeHello(w, game.profile.playerName);
     game.net.peerLink->send(w.bytes);
 }
 
@@ -89,11 +88,11 @@ void ConnectingLobbyWork(Game& game, float dt) {
         net.pollTimer -= dt;
         if (net.pollTimer <= 0 && !net.sessionCall.busy() && !net.gameCode.empty()) {
             net.pollTimer = kPollInterval;
-            net.sessionCall.start(game.menu.lobbyUrl, LobbyPollFields(net.gameCode, net.lobbyToken));
+            net.sessionCall.start(game.profile.lobbyUrl, LobbyPollFields(net.gameCode, net.lobbyToken));
         }
     } else if (net.guestDescPending && net.peerLink->relayGathered.load() && !net.sessionCall.busy()) {
         net.guestDescPending = false;
-        net.sessionCall.start(game.menu.lobbyUrl,
+        net.sessionCall.start(game.profile.lobbyUrl,
                               LobbyGuestDescFields(net.gameCode, net.guestToken, LocalDescription(net)));
     }
 }
@@ -106,7 +105,7 @@ void Game::HostOnlineGame(GameMode onlineMode) {
     net.isHost = true;
     net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
     screen = Screen::Menu;
-    menu.page = kPageHosting;
+    menuReturn = MenuReturn{MenuReturnTo::Hosting, "", ""};
     if (net.peerLink->open("")) {
         SetState(net, NetState::HostPreparing);
         net.netStatus = "PREPARING THE CONNECTION...";
@@ -122,10 +121,10 @@ void Game::JoinOnlineGame(const std::string& code) {
     net.isHost = false;
     net.gameCode = UpperCaseCode(code);
     screen = Screen::Menu;
-    menu.page = kPageJoining;
+    menuReturn = MenuReturn{MenuReturnTo::Joining, "", ""};
     SetState(net, NetState::GuestLooking);
     net.netStatus = "LOOKING FOR THE GAME...";
-    net.sessionCall.start(menu.lobbyUrl, LobbyPeekFields(net.gameCode));
+    net.sessionCall.start(profile.lobbyUrl, LobbyPeekFields(net.gameCode));
 }
 
 void Game::UpdateLobbyFlow(float dt) {
@@ -139,7 +138,7 @@ void Game::UpdateLobbyFlow(float dt) {
             if (CountCandidates(desc) == 0)
                 return SessionError(*this, "NETWORK ERROR", "NO NETWORK ADDRESS FOUND ON THIS PC");
             const char* modeName = net.onlineMode == GameMode::Versus ? "versus" : "coop";
-            net.sessionCall.start(menu.lobbyUrl, LobbyCreateFields(modeName, menu.playerName, desc));
+            net.sessionCall.start(profile.lobbyUrl, LobbyCreateFields(modeName, profile.playerName, desc));
             net.netState = NetState::HostOpening;
             net.netStatus = "OPENING THE GAME...";
         }
@@ -165,7 +164,7 @@ void Game::UpdateLobbyFlow(float dt) {
         if ((net.pollTimer <= 0 || (relayReady && net.pollBackoff == 0)) && !net.sessionCall.busy()) {
             net.pollTimer = net.pollBackoff > 0 ? net.pollBackoff : kPollInterval;
             net.relayDescInFlight = relayReady;
-            net.sessionCall.start(menu.lobbyUrl, LobbyPollFields(net.gameCode, net.lobbyToken,
+            net.sessionCall.start(profile.lobbyUrl, LobbyPollFields(net.gameCode, net.lobbyToken,
                                                                  net.relayDescInFlight ? LocalDescription(net) : ""));
         }
         if (!net.sessionCall.poll(reply)) break;
@@ -229,7 +228,7 @@ void Game::UpdateLobbyFlow(float dt) {
             const std::string desc = LocalDescription(net);
             if (CountCandidates(desc) == 0)
                 return SessionError(*this, "NETWORK ERROR", "NO NETWORK ADDRESS FOUND ON THIS PC");
-            net.sessionCall.start(menu.lobbyUrl, LobbyJoinFields(net.gameCode, menu.playerName, desc));
+            net.sessionCall.start(profile.lobbyUrl, LobbyJoinFields(net.gameCode, profile.playerName, desc));
             net.netState = NetState::GuestJoining;
         }
         break;
@@ -302,7 +301,7 @@ void Game::CloseOnlineSession(bool sayBye) {
         net.peerLink.reset();
     }
     if (!net.gameCode.empty() && !net.lobbyToken.empty())
-        net.closeCall.start(menu.lobbyUrl, LobbyCloseFields(net.gameCode, net.lobbyToken));
+        net.closeCall.start(profile.lobbyUrl, LobbyCloseFields(net.gameCode, net.lobbyToken));
     net.sessionCall.forget();
     net.netState = NetState::Idle;
     net.isHost = false;
@@ -325,9 +324,7 @@ void Game::CloseOnlineSession(bool sayBye) {
 void Game::LeaveOnlineMatch() {
     CloseOnlineSession(true);
     ReturnToMenu("", "");
-    menu.page = kPageOnline;
-    menu.selection = 0;
-    menu.listTimer = 0;
+    menuReturn.to = MenuReturnTo::Online;
 }
 
 std::string Game::NetStatusText() const {

@@ -7,10 +7,10 @@
 
 void LoadSettings(Game& game) {
     const StoredSettings stored = LoadSettings();
-    game.menu.playerName = stored.playerName;
-    game.menu.lobbyUrl = stored.lobbyUrl;
-    game.menu.storedName = stored.playerName;
-    game.menu.storedLobbyUrl = stored.lobbyUrl;
+    game.profile.playerName = stored.playerName;
+    game.profile.lobbyUrl = stored.lobbyUrl;
+    game.profile.storedName = stored.playerName;
+    game.profile.storedLobbyUrl = stored.lobbyUrl;
     game.ice = stored.ice;
     game.settings = stored.options;
     game.keyBindings = stored.keys;
@@ -19,8 +19,8 @@ void LoadSettings(Game& game) {
 
 void SaveSettings(const Game& game) {
     if (game.run.automated) return;
-    SaveSettings(StoredSettings{.playerName = game.menu.storedName,
-                                .lobbyUrl = game.menu.storedLobbyUrl,
+    SaveSettings(StoredSettings{.playerName = game.profile.storedName,
+                                .lobbyUrl = game.profile.storedLobbyUrl,
                                 .ice = game.ice,
                                 .options = game.settings,
                                 .keys = game.keyBindings,

@@ -1,15 +1,15 @@
-// What the Game keeps in the data folder: settings.txt (the name and lobby in the menu,
+// What the Game keeps in the data folder: settings.txt (the player's name and lobby,
 // the link's addresses, the options, the key bindings, the effects quality) and the
 // high scores. An automated run writes neither.
 #pragma once
 
 struct Game;
 
-// Reads settings.txt into game.menu (the values in use and the stored ones), game.ice,
+// Reads settings.txt into game.profile (the values in use and the stored ones), game.ice,
 // game.settings, game.keyBindings and game.quality. Missing file: defaults.
 void LoadSettings(Game& game);
 
-// Writes settings.txt from game.menu's stored name and lobby (never a command-line
+// Writes settings.txt from game.profile's stored name and lobby (never a command-line
 // override) and the same records; nothing in an automated run.
 void SaveSettings(const Game& game);
 

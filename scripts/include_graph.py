@@ -39,11 +39,9 @@ LIBRARIES = {
     "match library": {"core", "world", "match"},
     "replay library": {"core", "world", "match", "replay"},
 }
-# Upward includes that remain until the App owns the menu that game/game.h still holds: (from, to) -> the files. Any other upward
-# include fails, and so does an entry here that no longer occurs, so the list only shrinks.
-PENDING = {
-    ("game", "ui"): {"game.h", "online_session.cpp"},
-}
+# Upward includes allowed for a while during a move: (from, to) -> the files. Any other upward include fails, and so does an
+# entry here that no longer occurs, so the list only shrinks. None remain.
+PENDING = {}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/[^"]+"', re.M)
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
 

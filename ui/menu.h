@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/menu_return.h"
 #include "net/lobby_call.h"
+#include "ui/online_scores.h"
 #include "persist/settings.h"
 #include "platform/raylib.h"
 
@@ -42,18 +44,12 @@ inline constexpr int32_t kShownOpenGames = 5;
 // Seconds between two open-games requests.
 inline constexpr float kListInterval = 3.0f;
 
-// Menu state kept in the Game (game.menu). Whether a text entry has the keyboard
-// is Game::textEntryActive, shared with the key mapping; QUIT sets Game::quitRequested.
+// Menu state, owned by the App. QUIT sets Game::quitRequested.
 struct MenuState {
     uint8_t page = kPageTitle;
+    bool textEntryActive = false;  // a text field or the key prompt has the keyboard (read by the key mapping)
     int32_t selection = 0;
     int32_t textEntryTarget = kEntryName;
-    std::string playerName = kDefaultPlayerName;        // 1 to 12 characters, persisted in settings.txt
-    std::string lobbyUrl = kDefaultLobbyUrl;  // lobby endpoint, overridden by settings or --lobby
-    // The name and lobby as settings.txt holds them, which is what SaveSettings writes:
-    // --name and --lobby change only the values in use above, for this run.
-    std::string storedName = kDefaultPlayerName;
-    std::string storedLobbyUrl = kDefaultLobbyUrl;
     std::string codeEntry;                    // the code typed for joining, 0 to 5 characters
     std::string messageTitle;                 // message page (page 4)
     std::string messageText;
@@ -72,6 +68,8 @@ struct MenuState {
     bool listReceived = false;         // a reply arrived since the online menu was opened
     bool listOk = false;
     std::string listError;
+
+    ScoresPage scores;  // the SCORES page (ui/online_scores.h)
 };
 
 // Everything the menu reads from the devices besides the MenuKeys of the frame:
@@ -95,21 +93,26 @@ struct MenuRawInput {
 // (pressed or repeating), C, pasted text, the mouse (canvas coordinates), the first key and
 // the gamepad buttons pressed this frame.
 MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse);
-// One frame of the menu while the screen is Menu. dt in seconds.
-void RunMenuWith(Game& game, float dt, const MenuKeys& keys, const MenuRawInput& raw);
+// One frame of the SCORES page, with its requests carried out.
+void RunScoresMenu(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw);
+// Shows the page the Game asked for, if any, and takes the request.
+void ApplyMenuReturn(MenuState& menu, MenuReturn& request);
+// One frame of the menu while the screen is Menu, with the Game's page requests of this
+// frame applied. dt in seconds.
+void RunMenuWith(Game& game, MenuState& menu, float dt, const MenuKeys& keys, const MenuRawInput& raw);
 // Performs the action of item `index` on the current page (pages 0 and 1).
-void ActivateMenuItem(Game& game, int32_t index);
+void ActivateMenuItem(Game& game, MenuState& menu, int32_t index);
 // Items on the current page: 7 on the title menu, 5 + shown open games on the online menu,
 // the rows of the options and controls pages, else 0.
-int32_t MenuItemCount(const Game& game);
+int32_t MenuItemCount(const MenuState& menu);
 // Canvas y of the centre of item `index` on the current page; also the mouse target.
-float MenuItemY(const Game& game, int32_t index);
+float MenuItemY(const MenuState& menu, int32_t index);
 // The menu sound (SndBlip) at a volume and pitch.
 void MenuSound(Game& game, float volume, float pitch);
 // Up and down move the selection through `count` items, wrapping, each with the menu sound.
-void MoveMenuSelection(Game& game, const MenuKeys& keys, int32_t count);
+void MoveMenuSelection(Game& game, MenuState& menu, const MenuKeys& keys, int32_t count);
 // The last item of the current page whose box holds the mouse (within 18 of its y and
 // 330 of x = 640), or -1.
-int32_t HoveredMenuItem(const Game& game, Vector2 mouse);
+int32_t HoveredMenuItem(const MenuState& menu, Vector2 mouse);
 // Open games listed on the online menu: at most five.
-int32_t ShownOpenGames(const Game& game);
+int32_t ShownOpenGames(const MenuState& menu);

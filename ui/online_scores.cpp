@@ -130,8 +130,6 @@ bool ReadReplayDownload(const LobbyReply& reply, Replay& replay, std::string& pr
     return true;
 }
 
-const char* LeaderboardMode(GameMode mode) { return mode == GameMode::Coop ? "coop" : "solo"; }
-
 void OpenScoresPage(ScoresPage& page, GameMode mode) {
     page.mode = mode == GameMode::Coop ? GameMode::Coop : GameMode::Solo;
     page.table = ScoresTable::Local;

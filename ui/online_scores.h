@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/modes.h"
+#include "game/leaderboard_runs.h"
 #include "net/leaderboard_protocol.h"
 #include "net/leaderboard_session.h"
 #include "net/lobby_call.h"
@@ -66,9 +67,6 @@ struct ScoresContext {
     std::string playerName;  // asks the lobby for this player's rank
 };
 
-// "solo" or "coop": the leaderboard's name of a mode.
-const char* LeaderboardMode(GameMode mode);
-
 // Opens the page on the local table of `mode`, nothing selected but the mode row.
 void OpenScoresPage(ScoresPage& page, GameMode mode);
 // Lines listed now: the local table, or the online entries once they arrived.
@@ -86,14 +84,6 @@ std::string LeaderboardErrorText(const std::string& error);
 
 void DrawScoresPage(const ScoresPage& page, const HighScores& local, float clock);
 
-// The end screen's submission line: offered after a personal best that can be submitted, then
-// the state of the submission.
-struct SubmitLine {
-    bool offered = false;
-    SubmitState state = SubmitState::None;
-    std::string reason;
-    int32_t rank = 0;
-};
 // The line's text and whether it is bad news; empty when there is nothing to say.
 std::string SubmitLineText(const SubmitLine& line, bool& bad);
 void DrawSubmitLine(const SubmitLine& line, float clock);

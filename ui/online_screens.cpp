@@ -25,33 +25,32 @@ void SpinnerOutline(Vector2 centre, int sides, float radius, float angle, Color 
 
 }  // namespace
 
-void DrawOnlineMenu(const Game& game) {
-    const MenuState& menu = game.menu;
+void DrawOnlineMenu(const Game& game, const MenuState& menu) {
     const float clock = game.clock;
     const int32_t sel = menu.selection;
     auto caret = [&](int32_t target) {
-        bool on = game.textEntryActive && menu.textEntryTarget == target && std::fmod(clock, 1.0f) < 0.55f;
+        bool on = menu.textEntryActive && menu.textEntryTarget == target && std::fmod(clock, 1.0f) < 0.55f;
         return std::string(on ? "_" : "");
     };
-    const bool editingName = game.textEntryActive && menu.textEntryTarget == kEntryName;
-    const bool editingCode = game.textEntryActive && menu.textEntryTarget == kEntryCode;
+    const bool editingName = menu.textEntryActive && menu.textEntryTarget == kEntryName;
+    const bool editingCode = menu.textEntryActive && menu.textEntryTarget == kEntryCode;
 
     DrawCentredText("ONLINE", 57.6f, 52, kLime, 1.2f);
 
-    std::string nameItem = "NAME  " + menu.playerName + (editingName ? caret(kEntryName) : "");
-    DrawMenuItem(nameItem.c_str(), MenuItemY(game, 0), sel == 0, clock, kGold);
-    DrawMenuItem("HOST CO-OP GAME", MenuItemY(game, 1), sel == 1, clock, kCyan);
-    DrawMenuItem("HOST VERSUS GAME", MenuItemY(game, 2), sel == 2, clock, kCyan);
+    std::string nameItem = "NAME  " + game.profile.playerName + (editingName ? caret(kEntryName) : "");
+    DrawMenuItem(nameItem.c_str(), MenuItemY(menu, 0), sel == 0, clock, kGold);
+    DrawMenuItem("HOST CO-OP GAME", MenuItemY(menu, 1), sel == 1, clock, kCyan);
+    DrawMenuItem("HOST VERSUS GAME", MenuItemY(menu, 2), sel == 2, clock, kCyan);
     std::string code = editingCode ? menu.codeEntry + caret(kEntryCode)
                                    : (menu.codeEntry.empty() ? std::string("-----") : menu.codeEntry);
-    DrawMenuItem(("JOIN WITH CODE  " + code).c_str(), MenuItemY(game, 3), sel == 3, clock, kLime);
+    DrawMenuItem(("JOIN WITH CODE  " + code).c_str(), MenuItemY(menu, 3), sel == 3, clock, kLime);
 
     DrawStrokeText("OPEN GAMES", {640, 360.4f}, 13, Color{255, 215, 80, 204}, 0.5f, 1.3f);
-    const int32_t k = ShownOpenGames(game);
+    const int32_t k = ShownOpenGames(menu);
     for (int32_t i = 0; i < k; ++i) {
         const LobbyRoom& room = menu.openGames[i];
         std::string line = room.name + "   " + (room.mode == "versus" ? "VERSUS" : "CO-OP") + "   " + room.code;
-        DrawMenuItem(line.c_str(), MenuItemY(game, 4 + i), sel == 4 + i, clock, kLime);
+        DrawMenuItem(line.c_str(), MenuItemY(menu, 4 + i), sel == 4 + i, clock, kLime);
     }
     if (k == 0) {
         if (!menu.listReceived)
@@ -61,13 +60,12 @@ void DrawOnlineMenu(const Game& game) {
         else
             DrawCentredText("LOBBY UNREACHABLE", 402.4f, 14, kAlarmRed);
     }
-    DrawMenuItem("BACK", MenuItemY(game, 4 + k), sel == 4 + k, clock, kTextWhite);
+    DrawMenuItem("BACK", MenuItemY(menu, 4 + k), sel == 4 + k, clock, kTextWhite);
 
-    DrawCentredText(game.textEntryActive ? "TYPE, THEN ENTER" : "ENTER SELECT   ESC BACK", 676.8f, 12, kMuted);
+    DrawCentredText(menu.textEntryActive ? "TYPE, THEN ENTER" : "ENTER SELECT   ESC BACK", 676.8f, 12, kMuted);
 }
 
-void DrawOnlineStatusScreen(const Game& game) {
-    const MenuState& menu = game.menu;
+void DrawOnlineStatusScreen(const Game& game, const MenuState& menu) {
     if (menu.page == kPageMessage) {
         DrawCentredText(menu.messageTitle, 273.6f, 34, kAlarmRed, 1.15f);
         if (!menu.messageText.empty()) DrawCentredText(menu.messageText, 360, 15, kTextWhite);

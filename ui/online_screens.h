@@ -4,6 +4,7 @@
 #pragma once
 
 struct Game;
+struct MenuState;
 
-void DrawOnlineMenu(const Game& game);
-void DrawOnlineStatusScreen(const Game& game);
+void DrawOnlineMenu(const Game& game, const MenuState& menu);
+void DrawOnlineStatusScreen(const Game& game, const MenuState& menu);

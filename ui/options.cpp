@@ -44,14 +44,14 @@ void ToggleFpsOverlay(Game& game) {
     game.settingsDirty = true;
 }
 
-void ApplyStartupSettings(Game& game) {
+void ApplyStartupSettings(Game& game, MenuState& menu) {
     ApplyAudioSettings(game);
     if (game.run.automated) {
         game.settings.fullscreen = false;
         return;
     }
     if (game.settings.fullscreen) ToggleBorderlessWindowed();
-    if (!game.settings.noticeSeen) ShowNotice(game, kPageTitle);
+    if (!game.settings.noticeSeen) ShowNotice(menu, kPageTitle);
 }
 
 void SaveChangedSettings(Game& game) {
@@ -96,37 +96,39 @@ std::string QualityText(const Game& game) {
     return name;
 }
 
-void OpenControls(Game& game) {
-    game.menu.page = kPageControls;
-    game.menu.selection = 0;
-    game.menu.column = 0;
-    game.menu.optionsNote.clear();
+void OpenControls(MenuState& menu) {
+    menu.page = kPageControls;
+    menu.selection = 0;
+    menu.column = 0;
+    menu.optionsNote.clear();
 }
 
-void LeaveOptions(Game& game) {
-    game.menu.page = kPageTitle;
-    game.menu.selection = kTitleOptions;
+void LeaveOptions(Game& game, MenuState& menu) {
+    menu.page = kPageTitle;
+    menu.selection = kTitleOptions;
     SaveChangedSettings(game);
 }
 
 // Adding an option is adding a row here (and its key to settings.txt through its owner).
 constexpr OptionRow kOptionRows[] = {
-    {"MUSIC", [](const Game& g) { return OnOff(g.settings.music); }, [](Game& g, int) { ToggleMusicSetting(g); }},
+    {"MUSIC", [](const Game& g) { return OnOff(g.settings.music); },
+     [](Game& g, MenuState&, int) { ToggleMusicSetting(g); }},
     {"MUSIC VOLUME", [](const Game& g) { return Percent(g.settings.musicVolume); },
-     [](Game& g, int step) { StepPercent(g, &GameSettings::musicVolume, step); }},
+     [](Game& g, MenuState&, int step) { StepPercent(g, &GameSettings::musicVolume, step); }},
     {"EFFECTS VOLUME", [](const Game& g) { return Percent(g.settings.effectsVolume); },
-     [](Game& g, int step) { StepPercent(g, &GameSettings::effectsVolume, step); }},
+     [](Game& g, MenuState&, int step) { StepPercent(g, &GameSettings::effectsVolume, step); }},
     {"SCREEN SHAKE", [](const Game& g) { return Percent(g.settings.shake); },
-     [](Game& g, int step) { StepPercent(g, &GameSettings::shake, step); }},
+     [](Game& g, MenuState&, int step) { StepPercent(g, &GameSettings::shake, step); }},
     {"FLASHES", [](const Game& g) { return Percent(g.settings.flash); },
-     [](Game& g, int step) { StepPercent(g, &GameSettings::flash, step); }},
+     [](Game& g, MenuState&, int step) { StepPercent(g, &GameSettings::flash, step); }},
     {"FULLSCREEN", [](const Game& g) { return OnOff(g.settings.fullscreen); },
-     [](Game& g, int) { ToggleFullscreen(g); }},
-    {"SHOW FPS", [](const Game& g) { return OnOff(g.settings.showFps); }, [](Game& g, int) { ToggleFpsOverlay(g); }},
-    {"EFFECTS QUALITY", QualityText, StepQuality},
-    {"KEYBOARD CONTROLS", nullptr, [](Game& g, int) { OpenControls(g); }},
-    {"PHOTOSENSITIVITY NOTICE", nullptr, [](Game& g, int) { ShowNotice(g, kPageOptions); }},
-    {"BACK", nullptr, [](Game& g, int) { LeaveOptions(g); }},
+     [](Game& g, MenuState&, int) { ToggleFullscreen(g); }},
+    {"SHOW FPS", [](const Game& g) { return OnOff(g.settings.showFps); },
+     [](Game& g, MenuState&, int) { ToggleFpsOverlay(g); }},
+    {"EFFECTS QUALITY", QualityText, [](Game& g, MenuState&, int step) { StepQuality(g, step); }},
+    {"KEYBOARD CONTROLS", nullptr, [](Game&, MenuState& m, int) { OpenControls(m); }},
+    {"PHOTOSENSITIVITY NOTICE", nullptr, [](Game&, MenuState& m, int) { ShowNotice(m, kPageOptions); }},
+    {"BACK", nullptr, [](Game& g, MenuState& m, int) { LeaveOptions(g, m); }},
 };
 // The last three rows: KEYBOARD CONTROLS, the notice, BACK.
 constexpr int32_t kOptionsControlsRow = static_cast<int32_t>(std::size(kOptionRows)) - 3;
@@ -142,19 +144,19 @@ float OptionRowY(int32_t index) { return 150.0f + 44.0f * index; }
 
 // ---- Options page ---------------------------------------------------------------------
 
-void OpenOptions(Game& game) {
-    game.menu.page = kPageOptions;
-    game.menu.selection = 0;
+void OpenOptions(MenuState& menu) {
+    menu.page = kPageOptions;
+    menu.selection = 0;
 }
 
 namespace {
 
 // Value rows sound on every change (the effects volume previews itself); rows that act
 // sound like any other menu item.
-void ChangeRow(Game& game, int32_t index, int step) {
+void ChangeRow(Game& game, MenuState& menu, int32_t index, int step) {
     const OptionRow& row = OptionRowAt(index);
     const std::string before = row.value ? row.value(game) : std::string();
-    row.change(game, step);
+    row.change(game, menu, step);
     if (!row.value)
         MenuSound(game, 0.6f, 1.1f);
     else if (row.value(game) != before)
@@ -163,27 +165,26 @@ void ChangeRow(Game& game, int32_t index, int step) {
 
 }  // namespace
 
-void RunOptionsPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
-    MenuState& menu = game.menu;
-    MoveMenuSelection(game, keys, OptionRowCount());
-    const int32_t hovered = HoveredMenuItem(game, raw.mouse);
+void RunOptionsPage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
+    MoveMenuSelection(game, menu, keys, OptionRowCount());
+    const int32_t hovered = HoveredMenuItem(menu, raw.mouse);
     if (hovered >= 0) {
         if (raw.mouseMoved) menu.selection = hovered;
         if (raw.click) {
             menu.selection = hovered;
             int step = 0;
             if (OptionRowAt(hovered).value && raw.mouse.x >= 640) step = raw.mouse.x < kOptionValueX ? -1 : 1;
-            ChangeRow(game, hovered, step);
+            ChangeRow(game, menu, hovered, step);
             return;
         }
     }
     const int side = (keys.right ? 1 : 0) - (keys.left ? 1 : 0);
     if (keys.confirm) {
-        ChangeRow(game, menu.selection, 0);
+        ChangeRow(game, menu, menu.selection, 0);
     } else if (side != 0 && OptionRowAt(menu.selection).value) {
-        ChangeRow(game, menu.selection, side);
+        ChangeRow(game, menu, menu.selection, side);
     } else if (keys.back) {
-        LeaveOptions(game);
+        LeaveOptions(game, menu);
         MenuSound(game, 0.5f, 0.8f);
     }
 }
@@ -197,9 +198,9 @@ float ControlsRowY(int32_t index) {
 
 namespace {
 
-void CloseKeyPrompt(Game& game) {
-    game.menu.awaitingKey = false;
-    game.textEntryActive = false;
+void CloseKeyPrompt(MenuState& menu) {
+    menu.awaitingKey = false;
+    menu.textEntryActive = false;
 }
 
 std::string SlotText(KeySlot slot) {
@@ -208,10 +209,9 @@ std::string SlotText(KeySlot slot) {
 
 // The prompt has the keyboard: Escape (or the pad's back button, or a click) cancels,
 // any other key is bound unless it is refused, and then the prompt stays open.
-void RunKeyPrompt(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
-    MenuState& menu = game.menu;
+void RunKeyPrompt(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
     if (raw.pressedKey == KEY_ESCAPE || keys.back || raw.click) {
-        CloseKeyPrompt(game);
+        CloseKeyPrompt(menu);
         menu.optionsNote.clear();
         MenuSound(game, 0.5f, 0.8f);
         return;
@@ -222,7 +222,7 @@ void RunKeyPrompt(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     const int key = raw.pressedKey;
     switch (Rebind(game.keyBindings, slot, key, &holder)) {
         case RebindResult::Bound:
-            CloseKeyPrompt(game);
+            CloseKeyPrompt(menu);
             menu.optionsNote.clear();
             game.settingsDirty = true;
             MenuSound(game, 0.6f, 1.1f);
@@ -240,26 +240,25 @@ void RunKeyPrompt(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
     MenuSound(game, 0.5f, 0.6f);
 }
 
-void LeaveControls(Game& game) {
-    game.menu.page = kPageOptions;
-    game.menu.selection = kOptionsControlsRow;
-    game.menu.optionsNote.clear();
+void LeaveControls(MenuState& menu) {
+    menu.page = kPageOptions;
+    menu.selection = kOptionsControlsRow;
+    menu.optionsNote.clear();
 }
 
-void ActivateControlsRow(Game& game, int32_t row) {
-    MenuState& menu = game.menu;
+void ActivateControlsRow(Game& game, MenuState& menu, int32_t row) {
     MenuSound(game, 0.6f, 1.1f);
     if (row < kKeyActionCount) {
         menu.awaitingKey = true;
         // The prompt takes every key, so letters must not also act as menu keys or toggle the music.
-        game.textEntryActive = true;
+        menu.textEntryActive = true;
         menu.optionsNote.clear();
     } else if (row == kControlsReset) {
         if (!(game.keyBindings == KeyBindings{})) game.settingsDirty = true;
         game.keyBindings = KeyBindings{};
         menu.optionsNote = "DEFAULT KEYS RESTORED";
     } else {
-        LeaveControls(game);
+        LeaveControls(menu);
     }
 }
 
@@ -272,47 +271,45 @@ int32_t ColumnAt(float x) {
 
 }  // namespace
 
-void RunControlsPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
-    MenuState& menu = game.menu;
+void RunControlsPage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
     if (menu.awaitingKey) {
-        RunKeyPrompt(game, keys, raw);
+        RunKeyPrompt(game, menu, keys, raw);
         return;
     }
-    MoveMenuSelection(game, keys, kControlsRowCount);
+    MoveMenuSelection(game, menu, keys, kControlsRowCount);
     const int32_t side = (keys.right ? 1 : 0) - (keys.left ? 1 : 0);
     if (side != 0 && menu.selection < kKeyActionCount) {
         const int32_t column = side > 0 ? 1 : 0;
         if (column != menu.column) MenuSound(game, 0.35f, 1.4f);
         menu.column = column;
     }
-    const int32_t hovered = HoveredMenuItem(game, raw.mouse);
+    const int32_t hovered = HoveredMenuItem(menu, raw.mouse);
     if (hovered >= 0 && (raw.mouseMoved || raw.click)) {
         menu.selection = hovered;
         const int32_t column = ColumnAt(raw.mouse.x);
         if (hovered < kKeyActionCount && column >= 0) menu.column = column;
         if (raw.click) {
-            ActivateControlsRow(game, hovered);
+            ActivateControlsRow(game, menu, hovered);
             return;
         }
     }
     if (keys.confirm) {
-        ActivateControlsRow(game, menu.selection);
+        ActivateControlsRow(game, menu, menu.selection);
     } else if (keys.back) {
-        LeaveControls(game);
+        LeaveControls(menu);
         MenuSound(game, 0.5f, 0.8f);
     }
 }
 
 // ---- Notice page -------------------------------------------------------------------------
 
-void ShowNotice(Game& game, uint8_t returnPage) {
-    game.menu.noticeReturn = returnPage;
-    game.menu.page = kPageNotice;
+void ShowNotice(MenuState& menu, uint8_t returnPage) {
+    menu.noticeReturn = returnPage;
+    menu.page = kPageNotice;
 }
 
-void RunNoticePage(Game& game, const MenuKeys& keys, const MenuRawInput& raw) {
+void RunNoticePage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
     if (!(raw.pressedKey != 0 || raw.padButton || raw.click || keys.confirm || keys.back)) return;
-    MenuState& menu = game.menu;
     menu.page = menu.noticeReturn;
     menu.selection = menu.page == kPageOptions ? kOptionsNoticeRow : 0;
     if (!game.settings.noticeSeen) {

@@ -9,6 +9,7 @@
 #include "input/key_bindings.h"
 
 struct Game;
+struct MenuState;
 struct MenuKeys;
 struct MenuRawInput;
 
@@ -17,7 +18,7 @@ struct MenuRawInput;
 struct OptionRow {
     const char* label;
     std::string (*value)(const Game& game);
-    void (*change)(Game& game, int step);
+    void (*change)(Game& game, MenuState& menu, int step);
 };
 
 int32_t OptionRowCount();
@@ -36,14 +37,14 @@ inline constexpr int32_t kControlsRowCount = kKeyActionCount + 2;
 inline constexpr float kControlsColumnX[kKeyboardPlayers] = {670, 930};
 float ControlsRowY(int32_t index);
 
-void OpenOptions(Game& game);
+void OpenOptions(MenuState& menu);
 // Shows the notice; any key, button or click goes back to `returnPage`.
-void ShowNotice(Game& game, uint8_t returnPage);
+void ShowNotice(MenuState& menu, uint8_t returnPage);
 
 // One frame of each page (the screen is Menu).
-void RunOptionsPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw);
-void RunControlsPage(Game& game, const MenuKeys& keys, const MenuRawInput& raw);
-void RunNoticePage(Game& game, const MenuKeys& keys, const MenuRawInput& raw);
+void RunOptionsPage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw);
+void RunControlsPage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw);
+void RunNoticePage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw);
 
 // The toggles, shared with the frame's global keys; each marks the settings for saving.
 void ToggleMusicSetting(Game& game);
@@ -52,6 +53,6 @@ void ToggleFpsOverlay(Game& game);
 
 // After LoadSettings: the audio levels and music, fullscreen, and the notice on the first
 // start. An automated run keeps its window as placed and never shows the notice.
-void ApplyStartupSettings(Game& game);
+void ApplyStartupSettings(Game& game, MenuState& menu);
 // Writes settings.txt when an option changed since the last write.
 void SaveChangedSettings(Game& game);

@@ -26,12 +26,12 @@ void DrawRowLabel(const char* text, float x, float y, float align, bool selected
 
 }  // namespace
 
-void DrawOptionsPage(const Game& game) {
+void DrawOptionsPage(const Game& game, const MenuState& menu) {
     const float clock = game.clock;
     DrawCentredText("OPTIONS", 57.6f, 52, kCyan, 1.2f);
     for (int32_t i = 0; i < OptionRowCount(); ++i) {
         const OptionRow& row = OptionRowAt(i);
-        const bool selected = game.menu.selection == i;
+        const bool selected = menu.selection == i;
         const float y = OptionRowY(i);
         if (!row.value) {
             DrawMenuItem(row.label, y, selected, clock, i + 1 == OptionRowCount() ? kTextWhite : kLime);
@@ -43,8 +43,7 @@ void DrawOptionsPage(const Game& game) {
     DrawCentredText("ENTER SELECT   LEFT/RIGHT CHANGE   ESC BACK", 676.8f, 12, kMuted);
 }
 
-void DrawControlsPage(const Game& game) {
-    const MenuState& menu = game.menu;
+void DrawControlsPage(const Game& game, const MenuState& menu) {
     const float clock = game.clock;
     DrawCentredText("KEYBOARD CONTROLS", 57.6f, 44, kCyan, 1.2f);
 

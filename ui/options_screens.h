@@ -3,7 +3,8 @@
 #pragma once
 
 struct Game;
+struct MenuState;
 
-void DrawOptionsPage(const Game& game);
-void DrawControlsPage(const Game& game);
+void DrawOptionsPage(const Game& game, const MenuState& menu);
+void DrawControlsPage(const Game& game, const MenuState& menu);
 void DrawNoticePage(const Game& game);

@@ -10,6 +10,7 @@
 #include "render/stroke_font.h"
 #include "ui/end_screens.h"
 #include "ui/hud.h"
+#include "ui/menu.h"
 #include "ui/online_scores.h"
 #include "ui/online_screens.h"
 #include "ui/options_screens.h"
@@ -41,20 +42,20 @@ void DrawInterface(const FrameView& view) {
             DrawSubmitLine(EndScreenSubmitLine(game), game.clock);
             break;
         case Screen::Menu:
-            if (game.menu.page == kPageTitle) {
-                DrawTitleMenu(game);
-            } else if (game.menu.page == kPageOnline) {
-                DrawOnlineMenu(game);
-            } else if (game.menu.page == kPageOptions) {
-                DrawOptionsPage(game);
-            } else if (game.menu.page == kPageControls) {
-                DrawControlsPage(game);
-            } else if (game.menu.page == kPageNotice) {
+            if (view.menu.page == kPageTitle) {
+                DrawTitleMenu(game, view.menu);
+            } else if (view.menu.page == kPageOnline) {
+                DrawOnlineMenu(game, view.menu);
+            } else if (view.menu.page == kPageOptions) {
+                DrawOptionsPage(game, view.menu);
+            } else if (view.menu.page == kPageControls) {
+                DrawControlsPage(game, view.menu);
+            } else if (view.menu.page == kPageNotice) {
                 DrawNoticePage(game);
-            } else if (game.menu.page == kPageScores) {
-                DrawScoresPage(game.scoresPage, game.scores, game.clock);
+            } else if (view.menu.page == kPageScores) {
+                DrawScoresPage(view.menu.scores, game.scores, game.clock);
             } else {
-                DrawOnlineStatusScreen(game);
+                DrawOnlineStatusScreen(game, view.menu);
             }
             DrawStrokeText(kVersionLabel, {1258.0f, 694.0f}, 10.0f, kVersionColor, 1.0f, 1.0f);
             // The system cursor stays hidden for the whole run; the menus answer to the mouse, so they show

@@ -5,14 +5,16 @@
 #include "platform/raylib.h"
 
 struct Game;
+struct MenuState;
 
-// What a frame shows besides the Game: the program's pointer and post-processing chain.
+// What a frame shows besides the Game: the menus, the program's pointer and post-processing chain.
 struct FrameView {
     const Game& game;
+    const MenuState& menu;
     Vector2 mouse{};            // canvas coordinates
     bool mouseAimLatch = true;  // the keyboard-and-mouse ship aims at the pointer
     bool effectsReduced = false;  // the reduced post-processing chain is in use
 };
 
-// Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the game only.
+// Draws the frame; call between PostFx::BeginScene and PostFx::EndScene. Reads the game and the menus only.
 void DrawFrame(const FrameView& view);

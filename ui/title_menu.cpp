@@ -62,7 +62,7 @@ std::string FireKeysText(const KeyLayout& keys) {
     return KeysText(keys, KeyAction::FireUp, KeyAction::FireLeft, KeyAction::FireDown, KeyAction::FireRight);
 }
 
-std::string ContextLine(const Game& game, int selection) {
+std::string ContextLine(const Game& game, const MenuState& menu, int selection) {
     switch (selection) {
         case 0:
             if (game.BestScore() >= 1 && !game.scores.solo.empty())
@@ -70,7 +70,7 @@ std::string ContextLine(const Game& game, int selection) {
             return "";
         case 1:
         case 2: {
-            const int32_t pads = game.menu.gamepads;
+            const int32_t pads = menu.gamepads;
             const KeyLayout& first = game.keyBindings.players[0];
             const KeyLayout& second = game.keyBindings.players[1];
             if (pads >= 2) return "P1 GAMEPAD 1 OR KEYBOARD+MOUSE    P2 GAMEPAD 2";
@@ -114,7 +114,7 @@ void DrawMenuItemAt(const char* text, float x, float y, bool selected, float clo
     DrawStrokeText("<", {x + 26 + h + 4 * w, y - 12}, 24, q, 0, 1);
 }
 
-void DrawTitleMenu(const Game& game) {
+void DrawTitleMenu(const Game& game, const MenuState& menu) {
     const float clock = game.clock;
     DrawBackgroundRing(clock);
 
@@ -130,12 +130,12 @@ void DrawTitleMenu(const Game& game) {
     DrawStrokeText("ENDLESS LEVELS - A BOSS EVERY THREE", {640, m + 188}, 14, kMuted, 0.5f, 1.3f);
 
     for (int i = 0; i < kTitleItemCount; ++i) {
-        DrawMenuItem(kTitleItems[i], MenuItemY(game, i), game.menu.selection == i, clock,
+        DrawMenuItem(kTitleItems[i], MenuItemY(menu, i), menu.selection == i, clock,
                      i == kTitleOnline ? kLime : kCyan);
     }
 
     // Below the last item, clear of QUIT.
-    std::string context = ContextLine(game, game.menu.selection);
+    std::string context = ContextLine(game, menu, menu.selection);
     if (!context.empty()) DrawStrokeText(context.c_str(), {640, 630}, 12, kGold, 0.5f, 1);
 
     const KeyLayout& first = game.keyBindings.players[0];

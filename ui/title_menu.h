@@ -5,6 +5,7 @@
 #include "platform/raylib.h"
 
 struct Game;
+struct MenuState;
 
 // One centred menu line at canvas y. Selected lines pulse larger between two
 // breathing arrows; unselected ones are muted (color is used only when selected).
@@ -13,4 +14,4 @@ void DrawMenuItem(const char* text, float y, bool selected, float clock, Color c
 void DrawMenuItemAt(const char* text, float x, float y, bool selected, float clock, Color color);
 // The colour of a selected menu line: whitened, its alpha pulsing with the clock.
 Color SelectedItemColor(Color color, float clock);
-void DrawTitleMenu(const Game& game);
+void DrawTitleMenu(const Game& game, const MenuState& menu);

@@ -28,7 +28,7 @@ protected:
         game.seeds.seed(3);
         game.particles.rng.seed(3);
         game.run.automated = false;
-        game.menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";  // the end screen's ticket request
+        game.profile.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";  // the end screen's ticket request
         game.StartGame(GameMode::Solo, NetRole::None);
         game.match.world.levelPhase = LevelPhase::Playing;
         game.match.world.markers.assign(1, SpawnMarker{1e9f, EnemyKind::Wanderer, {50, 50}});

@@ -8,6 +8,7 @@
 #include "fx/emitters.h"
 #include "game/game.h"
 #include "render/draw_frame.h"
+#include "ui/menu.h"
 #include "ui/screen.h"
 #include "tests/match/scripted_match.h"
 
@@ -56,7 +57,7 @@ TEST(MatchPresentation, DrawingDoesNotChangeTheMatch) {
         const scripted::Outcome got = scripted::Play(game->match, [&](const PlayerInput inputs[2]) {
             PresentedStep(*game, inputs);
             BeginTextureMode(target);
-            DrawFrame({*game});
+            DrawFrame({*game, MenuState{}});
             EndTextureMode();
         });
         UnloadRenderTexture(target);

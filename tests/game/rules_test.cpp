@@ -7,7 +7,7 @@ namespace {
 using RulesTest = MatchTest;
 
 TEST_F(RulesTest, StartGameSetsUpBothSlotsPerMode) {
-    game.menu.playerName = "ACE";
+    game.profile.playerName = "ACE";
     game.run.startStage = -3;
     game.StartGame(GameMode::Solo, NetRole::None);
     EXPECT_EQ(game.screen, Screen::Playing);
@@ -235,10 +235,10 @@ TEST_F(RulesTest, ReturnToMenuEmptiesTheWorld) {
     EXPECT_TRUE(game.match.world.enemies.empty() && game.match.world.bullets.empty() && game.match.world.shots.empty());
     EXPECT_FALSE(game.match.world.boss.active);
     EXPECT_FALSE(game.match.world.players[0].alive || game.match.world.players[1].alive);
-    EXPECT_EQ(game.menu.page, kPageMessage);
-    EXPECT_EQ(game.menu.messageTitle, "CONNECTION LOST");
+    EXPECT_EQ(game.menuReturn.to, MenuReturnTo::Message);
+    EXPECT_EQ(game.menuReturn.title, "CONNECTION LOST");
     game.ReturnToMenu("", "");
-    EXPECT_EQ(game.menu.page, kPageTitle);
+    EXPECT_EQ(game.menuReturn.to, MenuReturnTo::Title);
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
     {
         ScopedEnv data("XDG_DATA_HOME", root.c_str());
         Game game;
-        game.menu.storedName = "ACE";
+        game.profile.storedName = "ACE";
         game.ice = IceSettings{"", "10.0.0.5", "ace:pw@relay.example.org"};
         SaveSettings(game);
 
@@ -180,18 +180,18 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         LoadSettings(loaded);
         EXPECT_EQ(loaded.ice.stun, "");
         EXPECT_EQ(loaded.ice.iceAddrs, "10.0.0.5");
-        loaded.menu.storedName = "BEA";  // as the name entry does
+        loaded.profile.storedName = "BEA";  // as the name entry does
         SaveSettings(loaded);
 
         Game again;
         LoadSettings(again);
-        EXPECT_EQ(again.menu.playerName, "BEA");
+        EXPECT_EQ(again.profile.playerName, "BEA");
         EXPECT_EQ(again.ice.stun, "");
         EXPECT_EQ(again.ice.iceAddrs, "10.0.0.5");
         EXPECT_EQ(again.ice.turn, "ace:pw@relay.example.org");
 
         Game defaults;
-        defaults.menu.storedName = "CY";
+        defaults.profile.storedName = "CY";
         SaveSettings(defaults);
         Game plain;
         LoadSettings(plain);

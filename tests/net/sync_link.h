@@ -87,8 +87,8 @@ public:
             g->net.onlineMode = mode;
         }
         host.net.isHost = true;
-        host.menu.playerName = "HOSTY";
-        guest.menu.playerName = "GUESTY";
+        host.profile.playerName = "HOSTY";
+        guest.profile.playerName = "GUESTY";
         host.net.sync.port.send = [this](const std::vector<uint8_t>& b) { toGuest.push(b, now, rng); };
         host.net.sync.port.receive = [this](std::vector<uint8_t>& b) { return toHost.pop(b, now); };
         guest.net.sync.port.send = [this](const std::vector<uint8_t>& b) { toHost.push(b, now, rng); };
@@ -111,7 +111,7 @@ public:
         if (g.net.netState == NetState::Idle) return;
         if (&g == &guest && g.net.netState == NetState::Handshake) {
             NetWriter w;
-            EncodeHello(w, g.menu.playerName);
+            EncodeHello(w, g.profile.playerName);
             g.net.sync.port.send(w.bytes);
         }
         NetLinkWork(g, dt);

@@ -394,8 +394,8 @@ TEST(OnlineSession, ByeEndsTheMatchForTheOtherPlayer) {
     EXPECT_EQ(link.guest.net.netState, NetState::Idle);
     EXPECT_EQ(link.guest.screen, Screen::Menu);
     EXPECT_EQ(link.guest.netRole, NetRole::None);
-    EXPECT_EQ(link.guest.menu.messageTitle, "THE OTHER PLAYER LEFT");
-    EXPECT_EQ(link.guest.menu.messageText, "");
+    EXPECT_EQ(link.guest.menuReturn.title, "THE OTHER PLAYER LEFT");
+    EXPECT_EQ(link.guest.menuReturn.text, "");
     EXPECT_EQ(link.host.net.netState, NetState::Connected);
 }
 
@@ -409,8 +409,8 @@ TEST(OnlineSession, SilenceEndsTheMatchAfterSixSeconds) {
     link.Run(0.4f);
     EXPECT_EQ(link.host.net.netState, NetState::Idle);
     EXPECT_EQ(link.host.screen, Screen::Menu);
-    EXPECT_EQ(link.host.menu.messageTitle, "CONNECTION LOST");
-    EXPECT_EQ(link.host.menu.messageText, "NOTHING HEARD FROM THE OTHER PLAYER");
+    EXPECT_EQ(link.host.menuReturn.title, "CONNECTION LOST");
+    EXPECT_EQ(link.host.menuReturn.text, "NOTHING HEARD FROM THE OTHER PLAYER");
     // Closing forgets the match but keeps the numbering that runs for the whole program.
     EXPECT_TRUE(link.host.outbox.events.empty());
     EXPECT_GT(link.host.outbox.nextSeq, 1u);

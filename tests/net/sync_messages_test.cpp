@@ -794,8 +794,8 @@ TEST(OnlineSession, NamesFromTheWireAreCleanedAsTypedNames) {
         SCOPED_TRACE(c.want);
         LinkedGames link;
         link.Open(GameMode::Coop);
-        link.guest.menu.playerName = c.sent;
-        link.host.menu.playerName = c.sent;
+        link.guest.profile.playerName = c.sent;
+        link.host.profile.playerName = c.sent;
         link.guest.net.peerName = "P1";
         link.Run(0.2f);
         ASSERT_EQ(link.host.net.netState, NetState::Connected);

@@ -88,7 +88,7 @@ protected:
 // and a --quality run does not change what is stored.
 TEST_F(DataFolder, EffectsQualityStoredWhenNotAuto) {
     Game game;
-    game.menu.storedName = "ADA";
+    game.profile.storedName = "ADA";
     SaveSettings(game);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\n");
     game.quality = EffectsQuality::Reduced;
@@ -197,16 +197,16 @@ TEST_F(DataFolder, DataPathFallsBackToHomeThenApplicationDirectory) {
 
 TEST_F(DataFolder, SettingsRoundTrip) {
     Game game;
-    game.menu.storedName = "ADA LOVELACE";
-    game.menu.storedLobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
+    game.profile.storedName = "ADA LOVELACE";
+    game.profile.storedLobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
     SaveSettings(game);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"),
               "name=ADA LOVELACE\nlobby=http://127.0.0.1:9/lumivex/lobby/api.php\n");
 
     Game loaded;
     LoadSettings(loaded);
-    EXPECT_EQ(loaded.menu.playerName, "ADA LOVELACE");
-    EXPECT_EQ(loaded.menu.lobbyUrl, "http://127.0.0.1:9/lumivex/lobby/api.php");
+    EXPECT_EQ(loaded.profile.playerName, "ADA LOVELACE");
+    EXPECT_EQ(loaded.profile.lobbyUrl, "http://127.0.0.1:9/lumivex/lobby/api.php");
 }
 
 TEST(ParseGameSettings, BadValuesKeepTheDefaults) {
@@ -242,7 +242,7 @@ TEST(ParseGameSettings, BadValuesKeepTheDefaults) {
 
 TEST_F(DataFolder, EveryOptionSurvivesARestart) {
     Game game;
-    game.menu.storedName = "ADA";
+    game.profile.storedName = "ADA";
     game.settings = {false, 40, 0, 0, 70, true, true, true};
     ASSERT_EQ(Rebind(game.keyBindings, {1, KeyAction::FireUp}, KEY_T), RebindResult::Bound);
     ASSERT_EQ(Rebind(game.keyBindings, {0, KeyAction::Bomb}, KEY_LEFT_SHIFT), RebindResult::Bound);
@@ -286,8 +286,8 @@ TEST_F(DataFolder, DefaultNameIsNeverTheLoginName) {
         }
         Game game;
         LoadSettings(game);
-        EXPECT_EQ(game.menu.playerName, c.want) << (c.file ? c.file : "(no file)");
-        EXPECT_EQ(game.menu.lobbyUrl, kDefaultLobbyUrl);
+        EXPECT_EQ(game.profile.playerName, c.want) << (c.file ? c.file : "(no file)");
+        EXPECT_EQ(game.profile.lobbyUrl, kDefaultLobbyUrl);
     }
 }
 
@@ -309,8 +309,8 @@ TEST_F(DataFolder, CommandLineOverridesAreNeverSaved) {
         options.name = c.name;
         options.lobbyUrl = "http://127.0.0.1:9/test";
         ApplyCommandLineOverrides(game, options);
-        EXPECT_EQ(game.menu.playerName, c.inUse) << c.name;
-        EXPECT_EQ(game.menu.lobbyUrl, "http://127.0.0.1:9/test");
+        EXPECT_EQ(game.profile.playerName, c.inUse) << c.name;
+        EXPECT_EQ(game.profile.lobbyUrl, "http://127.0.0.1:9/test");
         // A later save (here of unrelated settings) writes what the file had, not this run's overrides.
         SaveSettings(game);
         EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\nlobby=https://own.example/lumivex/lobby/api.php\n");
@@ -475,7 +475,7 @@ TEST_F(DataFolder, HugeFilesAreReadOnlyAsFarAsTheFormatsUse) {
     LoadHighScoreTables(game.scores);
     LoadSettings(game);
     EXPECT_EQ(game.scores.solo, (std::vector<int32_t>{300, 200}));
-    EXPECT_EQ(game.menu.playerName, "ADA");
+    EXPECT_EQ(game.profile.playerName, "ADA");
 
     // Cut after the last separator inside the limit.
     const struct {
@@ -512,7 +512,7 @@ TEST_F(DataFolder, FilesThatAreNotRegularAreSkipped) {
     ASSERT_TRUE(done->load()) << "loading blocked on a file that is not a regular file";
     EXPECT_TRUE(game->scores.solo.empty());
     EXPECT_TRUE(game->scores.coop.empty());
-    EXPECT_FALSE(game->menu.playerName.empty());
+    EXPECT_FALSE(game->profile.playerName.empty());
     EXPECT_FALSE(ReadFileHead((folder() / "settings.txt").string(), 10, "\n").has_value());
 }
 

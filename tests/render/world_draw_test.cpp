@@ -21,6 +21,7 @@
 #include "platform/render_stats.h"
 #include "render/draw_entities.h"
 #include "render/draw_frame.h"
+#include "ui/menu.h"
 #include "ui/screen.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST_F(WorldDrawTest, DrawingDrawsNoRandomNumbers) {
         const Rng world = game->match.world.rng;
         const Rng shared = SharedRng();
         BeginTextureMode(target);
-        DrawFrame({*game});
+        DrawFrame({*game, MenuState{}});
         EndTextureMode();
         for (const auto& [before, after] : {std::pair{effects, game->particles.rng}, std::pair{world, game->match.world.rng},
                                             std::pair{shared, SharedRng()}}) {
@@ -155,7 +156,7 @@ TEST_F(WorldDrawTest, AGuestDrawsEachPredictedShotOnceAndNotTheHostCopies) {
     const long long streak = VerticesOf([&] { DrawShotStreak(own.pos, own.vel, own.owner); });
     ASSERT_GT(streak, 0);
     auto frameVertices = [&] {
-        return VerticesOf([&] { DrawFrame({*game}); });
+        return VerticesOf([&] { DrawFrame({*game, MenuState{}}); });
     };
     for (NetRole role : {NetRole::None, NetRole::Host, NetRole::Guest}) {
         game->netRole = role;

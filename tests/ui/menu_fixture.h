@@ -56,9 +56,9 @@ protected:
         root = pattern;
         setenv("XDG_DATA_HOME", root.c_str(), 1);
         game = std::make_unique<Game>();
-        game->menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
+        game->profile.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
         // Keep the open-games request from firing while a test looks at the page.
-        game->menu.listTimer = 1e9f;
+        menu.listTimer = 1e9f;
     }
     void TearDown() override {
         game.reset();
@@ -66,13 +66,13 @@ protected:
         std::filesystem::remove_all(root, ec);
     }
     void Step(const MenuKeys& keys, const MenuRawInput& pointer = Idle()) {
-        RunMenuWith(*game, 1.0f / 60, keys, pointer);
+        RunMenuWith(*game, menu, 1.0f / 60, keys, pointer);
     }
     void OpenOnline(int rooms) {
-        game->menu.page = kPageOnline;
-        game->menu.selection = 0;
-        game->menu.openGames = Rooms(rooms);
-        game->menu.listTimer = 1e9f;
+        menu.page = kPageOnline;
+        menu.selection = 0;
+        menu.openGames = Rooms(rooms);
+        menu.listTimer = 1e9f;
     }
     std::string SavedSettings() const {
         std::ifstream in(root / "Lumivex" / "settings.txt");
@@ -83,5 +83,6 @@ protected:
 
     std::filesystem::path root;
     std::unique_ptr<Game> game;
+    MenuState menu;
 };
 

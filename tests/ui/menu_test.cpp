@@ -91,10 +91,10 @@ TEST_F(MenuTest, KeysWrapAroundTheItems) {
         if (c.page == kPageOnline)
             OpenOnline(c.rooms);
         else
-            game->menu.page = c.page;
-        game->menu.selection = c.from;
+            menu.page = c.page;
+        menu.selection = c.from;
         Step(Keys(c.up, c.down));
-        EXPECT_EQ(game->menu.selection, c.want) << "page " << int(c.page) << " from " << c.from;
+        EXPECT_EQ(menu.selection, c.want) << "page " << int(c.page) << " from " << c.from;
     }
 }
 
@@ -106,15 +106,15 @@ TEST_F(MenuTest, OnlineItemLayout) {
     } cases[] = {{0, 5, 484.4f}, {1, 6, 484.4f}, {2, 7, 518.4f}, {5, 10, 620.4f}, {7, 10, 620.4f}};
     for (const Case& c : cases) {
         OpenOnline(c.rooms);
-        EXPECT_EQ(MenuItemCount(*game), c.count) << c.rooms;
-        EXPECT_NEAR(MenuItemY(*game, c.count - 1), c.backY, 1e-3) << c.rooms;
+        EXPECT_EQ(MenuItemCount(menu), c.count) << c.rooms;
+        EXPECT_NEAR(MenuItemY(menu, c.count - 1), c.backY, 1e-3) << c.rooms;
     }
     OpenOnline(2);
-    EXPECT_NEAR(MenuItemY(*game, 0), 194.4f, 1e-3);
-    EXPECT_NEAR(MenuItemY(*game, 3), 320.4f, 1e-3);
-    EXPECT_NEAR(MenuItemY(*game, 5), 444.4f, 1e-3);
-    game->menu.page = kPageHosting;
-    EXPECT_EQ(MenuItemCount(*game), 0);
+    EXPECT_NEAR(MenuItemY(menu, 0), 194.4f, 1e-3);
+    EXPECT_NEAR(MenuItemY(menu, 3), 320.4f, 1e-3);
+    EXPECT_NEAR(MenuItemY(menu, 5), 444.4f, 1e-3);
+    menu.page = kPageHosting;
+    EXPECT_EQ(MenuItemCount(menu), 0);
 }
 
 TEST_F(MenuTest, MouseHoverAndHitBoxes) {
@@ -131,28 +131,28 @@ TEST_F(MenuTest, MouseHoverAndHitBoxes) {
         {640, 340 + 44 * 3, false, 0},      // resting cursor does not take the selection
     };
     for (const Case& c : cases) {
-        game->menu.page = kPageTitle;
-        game->menu.selection = 0;
+        menu.page = kPageTitle;
+        menu.selection = 0;
         Step(MenuKeys{}, Mouse(c.x, c.y, c.moved));
-        EXPECT_EQ(game->menu.selection, c.want) << c.x << "," << c.y;
+        EXPECT_EQ(menu.selection, c.want) << c.x << "," << c.y;
     }
 
     // Keys still move the selection while the cursor rests on an item.
-    game->menu.selection = 3;
+    menu.selection = 3;
     Step(Keys(false, true), Mouse(640, 340 + 44 * 3, false));
-    EXPECT_EQ(game->menu.selection, 4);
+    EXPECT_EQ(menu.selection, 4);
 }
 
 TEST_F(MenuTest, ClickActivatesOnlyOnAnItem) {
     Step(MenuKeys{}, Mouse(640, 340 + 22, true, true));  // between two items
-    EXPECT_EQ(game->menu.page, kPageTitle);
+    EXPECT_EQ(menu.page, kPageTitle);
     EXPECT_EQ(game->screen, Screen::Menu);
 
     Step(MenuKeys{}, Mouse(640, 340 + 44 * 3 + 5, false, true));  // ONLINE
-    EXPECT_EQ(game->menu.page, kPageOnline);
-    EXPECT_EQ(game->menu.selection, 1);  // HOST CO-OP GAME
-    EXPECT_FALSE(game->menu.listReceived);
-    EXPECT_LE(game->menu.listTimer, 0.0f);  // the list is asked for on the next frame
+    EXPECT_EQ(menu.page, kPageOnline);
+    EXPECT_EQ(menu.selection, 1);  // HOST CO-OP GAME
+    EXPECT_FALSE(menu.listReceived);
+    EXPECT_LE(menu.listTimer, 0.0f);  // the list is asked for on the next frame
 }
 
 TEST_F(MenuTest, TitleItemsStartGamesAndQuit) {
@@ -162,14 +162,16 @@ TEST_F(MenuTest, TitleItemsStartGamesAndQuit) {
     } cases[] = {{0, GameMode::Solo}, {1, GameMode::Coop}, {2, GameMode::Versus}};
     for (const Case& c : cases) {
         game = std::make_unique<Game>();
-        game->menu.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";  // the run ticket's request
-        game->menu.selection = c.item;
+        menu = MenuState{};
+        game->profile.lobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";  // the run ticket's request
+        menu.selection = c.item;
         Step(Keys(false, false, true));
         EXPECT_EQ(game->screen, Screen::Playing) << c.item;
         EXPECT_EQ(game->mode, c.mode) << c.item;
     }
     game = std::make_unique<Game>();
-    game->menu.selection = kTitleQuit;
+    menu = MenuState{};
+    menu.selection = kTitleQuit;
     Step(Keys(false, false, true));
     EXPECT_TRUE(game->quitRequested);
     EXPECT_EQ(game->screen, Screen::Menu);
@@ -177,18 +179,18 @@ TEST_F(MenuTest, TitleItemsStartGamesAndQuit) {
 
 TEST_F(MenuTest, BackMovesBetweenPages) {
     Step(Keys(false, false, false, true));  // no effect on the title menu
-    EXPECT_EQ(game->menu.page, kPageTitle);
+    EXPECT_EQ(menu.page, kPageTitle);
 
     OpenOnline(0);
     Step(Keys(false, false, false, true));
-    EXPECT_EQ(game->menu.page, kPageTitle);
-    EXPECT_EQ(game->menu.selection, 3);
+    EXPECT_EQ(menu.page, kPageTitle);
+    EXPECT_EQ(menu.selection, 3);
 
     OpenOnline(2);
-    game->menu.selection = 6;  // BACK below two games
+    menu.selection = 6;  // BACK below two games
     Step(Keys(false, false, true));
-    EXPECT_EQ(game->menu.page, kPageTitle);
-    EXPECT_EQ(game->menu.selection, 3);
+    EXPECT_EQ(menu.page, kPageTitle);
+    EXPECT_EQ(menu.selection, 3);
 
     struct Case {
         MenuKeys keys;
@@ -199,23 +201,23 @@ TEST_F(MenuTest, BackMovesBetweenPages) {
         {MenuKeys{}, Mouse(10, 10, false, true)},
     };
     for (const Case& c : leaveMessage) {
-        game->menu.page = kPageMessage;
-        game->menu.selection = 2;
-        game->menu.listTimer = 5;
+        menu.page = kPageMessage;
+        menu.selection = 2;
+        menu.listTimer = 5;
         Step(c.keys, c.raw);
-        EXPECT_EQ(game->menu.page, kPageOnline);
-        EXPECT_EQ(game->menu.selection, 0);
-        EXPECT_LE(game->menu.listTimer, 0.0f);
+        EXPECT_EQ(menu.page, kPageOnline);
+        EXPECT_EQ(menu.selection, 0);
+        EXPECT_LE(menu.listTimer, 0.0f);
     }
 
-    game->menu.page = kPageMessage;
+    menu.page = kPageMessage;
     Step(MenuKeys{});
-    EXPECT_EQ(game->menu.page, kPageMessage);
+    EXPECT_EQ(menu.page, kPageMessage);
 
-    game->menu.page = kPageHosting;
+    menu.page = kPageHosting;
     Step(Keys(false, false, false, true));
-    EXPECT_EQ(game->menu.page, kPageOnline);
-    EXPECT_EQ(game->menu.selection, 0);
+    EXPECT_EQ(menu.page, kPageOnline);
+    EXPECT_EQ(menu.selection, 0);
 }
 
 TEST_F(MenuTest, NameEntry) {
@@ -232,11 +234,11 @@ TEST_F(MenuTest, NameEntry) {
     };
     for (const Case& c : cases) {
         OpenOnline(0);
-        game->menu.playerName = "OLD";
+        game->profile.playerName = "OLD";
         Step(Keys(false, false, true));  // NAME is item 0
-        ASSERT_TRUE(game->textEntryActive);
-        ASSERT_EQ(game->menu.textEntryTarget, kEntryName);
-        game->menu.playerName.clear();
+        ASSERT_TRUE(menu.textEntryActive);
+        ASSERT_EQ(menu.textEntryTarget, kEntryName);
+        game->profile.playerName.clear();
         for (const std::string& f : c.frames) {
             MenuRawInput p = f == "\b" ? Idle() : Typed(f.c_str());
             p.backspace = f == "\b";
@@ -244,12 +246,12 @@ TEST_F(MenuTest, NameEntry) {
         }
         // Arrow keys do not move the selection while typing.
         Step(Keys(true, false));
-        EXPECT_EQ(game->menu.selection, 0);
+        EXPECT_EQ(menu.selection, 0);
         Step(Keys(false, false, true));
-        EXPECT_FALSE(game->textEntryActive);
-        EXPECT_EQ(game->menu.playerName, c.saved);
+        EXPECT_FALSE(menu.textEntryActive);
+        EXPECT_EQ(game->profile.playerName, c.saved);
         EXPECT_EQ(SavedSettings().rfind(std::string("name=") + c.saved + "\n", 0), 0u) << SavedSettings();
-        EXPECT_EQ(game->menu.page, kPageOnline);
+        EXPECT_EQ(menu.page, kPageOnline);
     }
 }
 
@@ -265,18 +267,18 @@ TEST_F(MenuTest, CodeEntry) {
     };
     for (const Case& c : cases) {
         OpenOnline(0);
-        game->menu.codeEntry.clear();
-        game->menu.selection = 3;
+        menu.codeEntry.clear();
+        menu.selection = 3;
         Step(Keys(false, false, true));
-        ASSERT_TRUE(game->textEntryActive);
-        ASSERT_EQ(game->menu.textEntryTarget, kEntryCode);
+        ASSERT_TRUE(menu.textEntryActive);
+        ASSERT_EQ(menu.textEntryTarget, kEntryCode);
         Step(MenuKeys{}, Typed(c.typed));
-        EXPECT_EQ(game->menu.codeEntry, c.code);
+        EXPECT_EQ(menu.codeEntry, c.code);
         // Escape leaves the field, keeps the code and stays on the page.
         Step(Keys(false, false, false, true));
-        EXPECT_FALSE(game->textEntryActive);
-        EXPECT_EQ(game->menu.codeEntry, c.code);
-        EXPECT_EQ(game->menu.page, kPageOnline);
+        EXPECT_FALSE(menu.textEntryActive);
+        EXPECT_EQ(menu.codeEntry, c.code);
+        EXPECT_EQ(menu.page, kPageOnline);
     }
 
     // Ctrl+V pastes through the typing rules; the name field takes no paste.
@@ -287,37 +289,37 @@ TEST_F(MenuTest, CodeEntry) {
     } pastes[] = {{" k7qx2\n", "", "K7QX2"}, {"K7QX2", "AB", "ABK7Q"}, {"i0-1\xc3\xa9", "", ""}};
     for (const auto& c : pastes) {
         OpenOnline(0);
-        game->menu.codeEntry = c.before;
-        game->menu.selection = 3;
+        menu.codeEntry = c.before;
+        menu.selection = 3;
         Step(Keys(false, false, true));
         MenuRawInput paste = Idle();
         paste.pasted = c.clip;
         Step(MenuKeys{}, paste);
-        EXPECT_EQ(game->menu.codeEntry, c.code) << c.clip;
+        EXPECT_EQ(menu.codeEntry, c.code) << c.clip;
         Step(Keys(false, false, false, true));
     }
     OpenOnline(0);
-    game->menu.playerName = "ADA";
+    game->profile.playerName = "ADA";
     Step(Keys(false, false, true));
     MenuRawInput paste = Idle();
     paste.pasted = "BOB";
     Step(MenuKeys{}, paste);
-    EXPECT_EQ(game->menu.playerName, "ADA");
+    EXPECT_EQ(game->profile.playerName, "ADA");
     Step(Keys(false, false, false, true));
 
     // Enter on four characters closes the field without joining.
     OpenOnline(0);
-    game->menu.codeEntry = "ABCD";
-    game->menu.selection = 3;
+    menu.codeEntry = "ABCD";
+    menu.selection = 3;
     Step(Keys(false, false, true));
     Step(Keys(false, false, true));
-    EXPECT_FALSE(game->textEntryActive);
-    EXPECT_EQ(game->menu.codeEntry, "ABCD");
-    EXPECT_EQ(game->menu.page, kPageOnline);
+    EXPECT_FALSE(menu.textEntryActive);
+    EXPECT_EQ(menu.codeEntry, "ABCD");
+    EXPECT_EQ(menu.page, kPageOnline);
 }
 
 TEST_F(MenuTest, CopyCodeOnlyOnceKnown) {
-    game->menu.page = kPageHosting;
+    menu.page = kPageHosting;
     MenuRawInput c = Idle();
     c.copyCode = true;
     Step(MenuKeys{}, c);
@@ -334,25 +336,26 @@ TEST_F(MenuTest, CopyCodeOnlyOnceKnown) {
 
 TEST_F(MenuTest, FloatingTextsNeverStandFrozenOnAMenu) {
     // C then Escape within the notice's life: the notice stays with the hosting page.
-    game->menu.page = kPageHosting;
+    menu.page = kPageHosting;
     game->net.gameCode = "K7QX2";
     MenuRawInput c = Idle();
     c.copyCode = true;
     Step(MenuKeys{}, c);
     ASSERT_EQ(game->floatingTexts.size(), 1u);
     Step(Keys(false, false, false, true));
-    EXPECT_EQ(game->menu.page, kPageOnline);
+    EXPECT_EQ(menu.page, kPageOnline);
     EXPECT_TRUE(game->floatingTexts.empty());
 
     // A match's texts go with the match.
     game->StartGame(GameMode::Solo, NetRole::None);
     addFloatingText(game->floatingTexts, "BOMB!", {640, 300}, 30, kGold, 1.0f);
     game->ReturnToMenu("", "");
+    ApplyMenuReturn(menu, game->menuReturn);
     EXPECT_TRUE(game->floatingTexts.empty());
 
     // Any text that reaches a menu page some other way still ages there and ends.
     for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage}) {
-        game->menu.page = page;
+        menu.page = page;
         addFloatingText(game->floatingTexts, "+150", {640, 300}, 14, kGold, 0.7f);
         for (int i = 0; i < 60; ++i) Step(MenuKeys{});
         EXPECT_TRUE(game->floatingTexts.empty()) << int(page);
@@ -366,32 +369,32 @@ TEST_F(MenuTest, OpenGamesListRefreshesFromTheLobby) {
         for (int i = 0; i < rooms; ++i) body += "room=ABCD" + std::to_string(2 + i) + ",coop,BOB,0\n";
         return HttpResponse(200, body);
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     auto waitForReply = [&] {
-        game->menu.listReceived = false;
-        for (int i = 0; i < 500 && !game->menu.listReceived; ++i) {
+        menu.listReceived = false;
+        for (int i = 0; i < 500 && !menu.listReceived; ++i) {
             Step(MenuKeys{});
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_TRUE(game->menu.listReceived);
+        ASSERT_TRUE(menu.listReceived);
     };
 
-    game->menu.page = kPageTitle;
-    game->menu.selection = 3;
+    menu.page = kPageTitle;
+    menu.selection = 3;
     Step(Keys(false, false, true));  // ONLINE: the first request goes out on the next frame
     waitForReply();
-    EXPECT_TRUE(game->menu.listOk);
-    ASSERT_EQ(game->menu.openGames.size(), 3u);
+    EXPECT_TRUE(menu.listOk);
+    ASSERT_EQ(menu.openGames.size(), 3u);
     ASSERT_EQ(lobby.requests().size(), 1u);
     EXPECT_EQ(lobby.requests()[0].body, "action=list&v=1");
 
     // A list that shrinks while BACK is selected keeps BACK selected.
-    game->menu.selection = 7;
+    menu.selection = 7;
     rooms = 1;
-    game->menu.listTimer = 0;
+    menu.listTimer = 0;
     waitForReply();
-    EXPECT_EQ(game->menu.openGames.size(), 1u);
-    EXPECT_EQ(game->menu.selection, 5);
+    EXPECT_EQ(menu.openGames.size(), 1u);
+    EXPECT_EQ(menu.selection, 5);
 
     // No new request before three seconds have passed.
     size_t asked = lobby.requests().size();
@@ -406,7 +409,7 @@ TEST_F(MenuTest, SelectionStaysOnTheChosenItemWhenTheListChanges) {
         std::lock_guard lock(mutex);
         return HttpResponse(200, "ok=1\n" + rooms);
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     auto room = [](const char* code) { return std::string("room=") + code + ",coop,BOB,0\n"; };
     const struct {
         std::vector<const char*> before, after;
@@ -420,23 +423,23 @@ TEST_F(MenuTest, SelectionStaysOnTheChosenItemWhenTheListChanges) {
     };
     for (const auto& c : cases) {
         OpenOnline(0);
-        game->menu.openGames.clear();
-        for (const char* code : c.before) game->menu.openGames.push_back({code, "coop", "BOB"});
-        game->menu.selection = c.selected;
+        menu.openGames.clear();
+        for (const char* code : c.before) menu.openGames.push_back({code, "coop", "BOB"});
+        menu.selection = c.selected;
         {
             std::lock_guard lock(mutex);
             rooms.clear();
             for (const char* code : c.after) rooms += room(code);
         }
-        game->menu.listTimer = 0;
-        game->menu.listReceived = false;
-        for (int i = 0; i < 500 && !game->menu.listReceived; ++i) {
+        menu.listTimer = 0;
+        menu.listReceived = false;
+        for (int i = 0; i < 500 && !menu.listReceived; ++i) {
             Step(MenuKeys{});
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_TRUE(game->menu.listReceived);
-        ASSERT_EQ(game->menu.openGames.size(), c.after.size());
-        EXPECT_EQ(game->menu.selection, c.want) << c.selected;
+        ASSERT_TRUE(menu.listReceived);
+        ASSERT_EQ(menu.openGames.size(), c.after.size());
+        EXPECT_EQ(menu.selection, c.want) << c.selected;
     }
 }
 
@@ -449,29 +452,31 @@ TEST_F(MenuTest, HostWhoseGameTheLobbyDroppedIsToldSo) {
         if (r.body.find("action=poll") == 0) return HttpResponse(200, "ok=0\nerror=notfound\n");
         return HttpResponse(200, "ok=1\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
-    for (int i = 0; i < 1500 && game->menu.page == kPageHosting; ++i) {
+    ApplyMenuReturn(menu, game->menuReturn);
+    for (int i = 0; i < 1500 && menu.page == kPageHosting; ++i) {
         game->NetTick(1.0f / 60);
+        ApplyMenuReturn(menu, game->menuReturn);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(game->menu.page, kPageMessage);
-    EXPECT_EQ(game->menu.messageTitle, "GAME CLOSED BY THE LOBBY");
-    EXPECT_EQ(game->menu.messageText, "IT WAS OUT OF TOUCH TOO LONG: HOST A NEW GAME");
+    ASSERT_EQ(menu.page, kPageMessage);
+    EXPECT_EQ(menu.messageTitle, "GAME CLOSED BY THE LOBBY");
+    EXPECT_EQ(menu.messageText, "IT WAS OUT OF TOUCH TOO LONG: HOST A NEW GAME");
     EXPECT_GE(polls.load(), 2);
 }
 
 TEST_F(MenuTest, UnreachableLobbyIsReported) {
     FakeHttpServer lobby([](const FakeRequest&) { return HttpResponse(500, "oops"); });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     OpenOnline(2);
-    game->menu.listTimer = 0;
-    for (int i = 0; i < 500 && !game->menu.listReceived; ++i) {
+    menu.listTimer = 0;
+    for (int i = 0; i < 500 && !menu.listReceived; ++i) {
         Step(MenuKeys{});
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(game->menu.listReceived);
-    EXPECT_FALSE(game->menu.listOk);
-    EXPECT_EQ(game->menu.listError, "http500");
-    EXPECT_TRUE(game->menu.openGames.empty());
+    ASSERT_TRUE(menu.listReceived);
+    EXPECT_FALSE(menu.listOk);
+    EXPECT_EQ(menu.listError, "http500");
+    EXPECT_TRUE(menu.openGames.empty());
 }

@@ -48,13 +48,13 @@ std::string SmallReplay(uint64_t seed, bool onlineHost = false) {
 class ScoresPageTest : public MenuTest {
 protected:
     ScoresRequest Press(const char* key) {
-        return RunScoresPage(game->scoresPage, Context(), Key(key), Idle());
+        return RunScoresPage(menu.scores, Context(), Key(key), Idle());
     }
-    ScoresContext Context() { return {&game->scores, game->menu.lobbyUrl, game->menu.playerName}; }
+    ScoresContext Context() { return {&game->scores, game->profile.lobbyUrl, game->profile.playerName}; }
     // Frames of the page until `until` holds (the page's calls run on their own threads).
     bool Frames(const std::function<bool(const ScoresRequest&)>& until) {
         for (int frame = 0; frame < 2000; ++frame) {
-            if (until(RunScoresPage(game->scoresPage, Context(), MenuKeys{}, Idle()))) return true;
+            if (until(RunScoresPage(menu.scores, Context(), MenuKeys{}, Idle()))) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
@@ -64,7 +64,7 @@ protected:
 TEST_F(ScoresPageTest, KeysMoveThroughRowsAndTables) {
     game->scores.solo = {900, 500};
     game->scores.coop = {70};
-    ScoresPage& page = game->scoresPage;
+    ScoresPage& page = menu.scores;
     OpenScoresPage(page, GameMode::Solo);
     EXPECT_EQ(ScoresLineCount(page, game->scores), 2);
     EXPECT_EQ(Press("up").action, ScoresAction::None);
@@ -102,32 +102,33 @@ TEST_F(ScoresPageTest, KeysMoveThroughRowsAndTables) {
 
 TEST_F(ScoresPageTest, WatchingALocalLinePlaysItsStoredRunOrSaysItIsMissing) {
     game->scores.solo = {900, 500};
-    game->menu.page = kPageScores;
-    OpenScoresPage(game->scoresPage, GameMode::Solo);
-    game->scoresPage.selection = kScoresFirstLine;
-    RunScoresMenu(*game, Key("confirm"), Idle());
-    EXPECT_EQ(game->scoresPage.note, "NO REPLAY IS STORED FOR THIS SCORE");
+    menu.page = kPageScores;
+    OpenScoresPage(menu.scores, GameMode::Solo);
+    menu.scores.selection = kScoresFirstLine;
+    RunScoresMenu(*game, menu, Key("confirm"), Idle());
+    EXPECT_EQ(menu.scores.note, "NO REPLAY IS STORED FOR THIS SCORE");
     EXPECT_EQ(game->screen, Screen::Menu);
 
     ASSERT_TRUE(SaveScoreReplay(ReplayFolder(), "solo", 500, SmallReplay(77), 1, {900, 500}));
-    game->scoresPage.selection = kScoresFirstLine + 1;
-    RunScoresMenu(*game, Key("confirm"), Idle());
+    menu.scores.selection = kScoresFirstLine + 1;
+    RunScoresMenu(*game, menu, Key("confirm"), Idle());
     EXPECT_TRUE(game->playback.active);
     EXPECT_EQ(game->screen, Screen::Playing);
     EXPECT_EQ(game->playback.replay.seed, 77u);
 
     game->ReturnToMenu("", "");
-    EXPECT_EQ(game->menu.page, kPageScores) << "back where WATCH was chosen";
-    RunScoresMenu(*game, Key("back"), Idle());
-    EXPECT_EQ(game->menu.page, kPageTitle);
-    EXPECT_EQ(game->menu.selection, kTitleScores);
+    ApplyMenuReturn(menu, game->menuReturn);
+    EXPECT_EQ(menu.page, kPageScores) << "back where WATCH was chosen";
+    RunScoresMenu(*game, menu, Key("back"), Idle());
+    EXPECT_EQ(menu.page, kPageTitle);
+    EXPECT_EQ(menu.selection, kTitleScores);
 }
 
 TEST_F(ScoresPageTest, DownloadsThatFailSayWhy) {
     std::string answer;
     FakeHttpServer lobby([&](const FakeRequest&) { return HttpResponse(200, answer); });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
-    ScoresPage& page = game->scoresPage;
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    ScoresPage& page = menu.scores;
     const struct {
         const char* name;
         std::string body;
@@ -180,7 +181,7 @@ TEST_F(ScoresPageTest, ATicketedBestIsSubmittedVerifiedListedAndWatched) {
     for (const auto& [key, value] : env) prefixed["LUMIVEX_LOBBY_" + key] = value;
     lobbytest::LocalLobby lobby(LUMIVEX_SOURCE_DIR);
     ASSERT_TRUE(lobby.start(prefixed));
-    game->menu.lobbyUrl = lobby.url();
+    game->profile.lobbyUrl = lobby.url();
 
     // The title menu fetches the ticket of the item in view; SOLO starts on its seed.
     auto frames = [&](const std::function<bool()>& until) {
@@ -193,7 +194,7 @@ TEST_F(ScoresPageTest, ATicketedBestIsSubmittedVerifiedListedAndWatched) {
     };
     ASSERT_TRUE(frames([&] { return game->runs.session.ticket.has_value(); }));
     const uint64_t seed = game->runs.session.ticket->seed;
-    ActivateMenuItem(*game, 0);
+    ActivateMenuItem(*game, menu, 0);
     ASSERT_TRUE(game->runs.ticket);
     EXPECT_EQ(game->replay.seed, seed) << "the match plays on the ticket's seed";
 
@@ -229,8 +230,9 @@ TEST_F(ScoresPageTest, ATicketedBestIsSubmittedVerifiedListedAndWatched) {
 
     // The SCORES page lists it with the player's rank, and WATCH plays the downloaded run.
     game->ReturnToMenu("", "");
-    game->menu.page = kPageScores;
-    ScoresPage& page = game->scoresPage;
+    ApplyMenuReturn(menu, game->menuReturn);
+    menu.page = kPageScores;
+    ScoresPage& page = menu.scores;
     OpenScoresPage(page, GameMode::Solo);
     page.selection = kScoresTableRow;
     Press("right");

@@ -38,40 +38,40 @@ int32_t Row(const char* label) {
 class OptionsTest : public MenuTest {
 protected:
     void OpenOptionsFromTheTitle() {
-        game->menu.page = kPageTitle;
-        game->menu.selection = kTitleOptions;
+        menu.page = kPageTitle;
+        menu.selection = kTitleOptions;
         Step(Keys(false, false, true));
-        ASSERT_EQ(game->menu.page, kPageOptions);
+        ASSERT_EQ(menu.page, kPageOptions);
     }
-    void Select(const char* label) { game->menu.selection = Row(label); }
+    void Select(const char* label) { menu.selection = Row(label); }
     void OpenControlsAt(int32_t row, int32_t column) {
-        game->menu.page = kPageControls;
-        game->menu.selection = row;
-        game->menu.column = column;
+        menu.page = kPageControls;
+        menu.selection = row;
+        menu.column = column;
     }
 };
 
 }  // namespace
 
 TEST_F(OptionsTest, TitleOpensTheOptionsAndBackSavesThem) {
-    EXPECT_EQ(MenuItemCount(*game), kTitleItemCount);
+    EXPECT_EQ(MenuItemCount(menu), kTitleItemCount);
     OpenOptionsFromTheTitle();
-    EXPECT_EQ(game->menu.selection, 0);
-    EXPECT_EQ(MenuItemCount(*game), OptionRowCount());
+    EXPECT_EQ(menu.selection, 0);
+    EXPECT_EQ(MenuItemCount(menu), OptionRowCount());
 
     // Up from the first row wraps to BACK; a hovered row takes the selection when the mouse moves.
     Step(Keys(true, false));
-    EXPECT_EQ(game->menu.selection, OptionRowCount() - 1);
+    EXPECT_EQ(menu.selection, OptionRowCount() - 1);
     Step(MenuKeys{}, Mouse(500, OptionRowY(Row("FLASHES")) + 10, true));
-    EXPECT_EQ(game->menu.selection, Row("FLASHES"));
+    EXPECT_EQ(menu.selection, Row("FLASHES"));
 
     Step(Side(true, false));
     EXPECT_EQ(game->settings.flash, 90);
     EXPECT_TRUE(game->settingsDirty);
     EXPECT_EQ(SavedSettings(), "") << "nothing is written while the page is open";
     Step(Keys(false, false, false, true));
-    EXPECT_EQ(game->menu.page, kPageTitle);
-    EXPECT_EQ(game->menu.selection, kTitleOptions);
+    EXPECT_EQ(menu.page, kPageTitle);
+    EXPECT_EQ(menu.selection, kTitleOptions);
     EXPECT_FALSE(game->settingsDirty);
     EXPECT_NE(SavedSettings().find("flash=90\n"), std::string::npos);
 
@@ -79,7 +79,7 @@ TEST_F(OptionsTest, TitleOpensTheOptionsAndBackSavesThem) {
     OpenOptionsFromTheTitle();
     Select("BACK");
     Step(Keys(false, false, true));
-    EXPECT_EQ(game->menu.page, kPageTitle);
+    EXPECT_EQ(menu.page, kPageTitle);
 }
 
 TEST_F(OptionsTest, PercentRowsStepByTenAndStopAtTheEnds) {
@@ -107,7 +107,7 @@ TEST_F(OptionsTest, PercentRowsStepByTenAndStopAtTheEnds) {
         game->settings.*field = c.from;
         Step(c.keys);
         EXPECT_EQ(game->settings.*field, c.want) << c.row << " from " << c.from;
-        EXPECT_EQ(game->menu.page, kPageOptions);
+        EXPECT_EQ(menu.page, kPageOptions);
     }
     // The volumes reach the audio at once.
     EXPECT_FLOAT_EQ(game->audio.effectsLevel, 0.1f);
@@ -119,7 +119,7 @@ TEST_F(OptionsTest, PercentRowsStepByTenAndStopAtTheEnds) {
     const float y = OptionRowY(Row("SCREEN SHAKE"));
     Step(MenuKeys{}, Mouse(kOptionValueX - 60, y, false, true));
     EXPECT_EQ(game->settings.shake, 40);
-    EXPECT_EQ(game->menu.selection, Row("SCREEN SHAKE"));
+    EXPECT_EQ(menu.selection, Row("SCREEN SHAKE"));
     Step(MenuKeys{}, Mouse(kOptionValueX + 60, y, false, true));
     EXPECT_EQ(game->settings.shake, 50);
     Step(MenuKeys{}, Mouse(400, y, false, true));
@@ -156,45 +156,45 @@ TEST_F(OptionsTest, TogglesAndActionRows) {
     // Left and right do nothing on a row that only acts.
     Select("KEYBOARD CONTROLS");
     Step(Side(false, true));
-    EXPECT_EQ(game->menu.page, kPageOptions);
+    EXPECT_EQ(menu.page, kPageOptions);
     Step(Keys(false, false, true));
-    EXPECT_EQ(game->menu.page, kPageControls);
+    EXPECT_EQ(menu.page, kPageControls);
     Step(Keys(false, false, false, true));
-    EXPECT_EQ(game->menu.page, kPageOptions);
-    EXPECT_EQ(game->menu.selection, Row("KEYBOARD CONTROLS"));
+    EXPECT_EQ(menu.page, kPageOptions);
+    EXPECT_EQ(menu.selection, Row("KEYBOARD CONTROLS"));
 
     Select("PHOTOSENSITIVITY NOTICE");
     Step(Keys(false, false, true));
-    EXPECT_EQ(game->menu.page, kPageNotice);
+    EXPECT_EQ(menu.page, kPageNotice);
     Step(MenuKeys{}, Pressed(KEY_X));
-    EXPECT_EQ(game->menu.page, kPageOptions);
-    EXPECT_EQ(game->menu.selection, Row("PHOTOSENSITIVITY NOTICE"));
+    EXPECT_EQ(menu.page, kPageOptions);
+    EXPECT_EQ(menu.selection, Row("PHOTOSENSITIVITY NOTICE"));
 }
 
 TEST_F(OptionsTest, RebindingAKeyWithRefusalsAndCancel) {
     OpenControlsAt(static_cast<int32_t>(KeyAction::MoveUp), 0);
-    EXPECT_EQ(MenuItemCount(*game), kControlsRowCount);
+    EXPECT_EQ(MenuItemCount(menu), kControlsRowCount);
     Step(Keys(false, false, true));
-    ASSERT_TRUE(game->menu.awaitingKey);
-    EXPECT_TRUE(game->textEntryActive) << "the prompt keeps letters from acting as menu keys";
+    ASSERT_TRUE(menu.awaitingKey);
+    EXPECT_TRUE(menu.textEntryActive) << "the prompt keeps letters from acting as menu keys";
 
     // While the prompt is open, menu keys do nothing.
     Step(Keys(false, true, true));
-    EXPECT_EQ(game->menu.selection, static_cast<int32_t>(KeyAction::MoveUp));
-    EXPECT_TRUE(game->menu.awaitingKey);
+    EXPECT_EQ(menu.selection, static_cast<int32_t>(KeyAction::MoveUp));
+    EXPECT_TRUE(menu.awaitingKey);
 
     // A key of another action is refused with a message, and the prompt stays.
     Step(MenuKeys{}, Pressed(KEY_S));
-    EXPECT_TRUE(game->menu.awaitingKey);
-    EXPECT_EQ(game->menu.optionsNote, "S IS ALREADY PLAYER 1 MOVE DOWN - TRY ANOTHER KEY");
+    EXPECT_TRUE(menu.awaitingKey);
+    EXPECT_EQ(menu.optionsNote, "S IS ALREADY PLAYER 1 MOVE DOWN - TRY ANOTHER KEY");
     Step(MenuKeys{}, Pressed(KEY_F11));
-    EXPECT_EQ(game->menu.optionsNote, "F11 IS KEPT FOR THE GAME - TRY ANOTHER KEY");
+    EXPECT_EQ(menu.optionsNote, "F11 IS KEPT FOR THE GAME - TRY ANOTHER KEY");
     EXPECT_EQ(game->keyBindings.players[0][KeyAction::MoveUp].keys[0], KEY_W);
 
     Step(MenuKeys{}, Pressed(KEY_E));
-    EXPECT_FALSE(game->menu.awaitingKey);
-    EXPECT_FALSE(game->textEntryActive);
-    EXPECT_EQ(game->menu.optionsNote, "");
+    EXPECT_FALSE(menu.awaitingKey);
+    EXPECT_FALSE(menu.textEntryActive);
+    EXPECT_EQ(menu.optionsNote, "");
     EXPECT_EQ(game->keyBindings.players[0][KeyAction::MoveUp].keys[0], KEY_E);
     EXPECT_TRUE(game->settingsDirty);
 
@@ -205,49 +205,49 @@ TEST_F(OptionsTest, RebindingAKeyWithRefusalsAndCancel) {
                                         std::pair{MenuKeys{}, Mouse(10, 10, false, true)}}) {
         OpenControlsAt(static_cast<int32_t>(KeyAction::Bomb), 1);
         Step(Keys(false, false, true));
-        ASSERT_TRUE(game->menu.awaitingKey);
+        ASSERT_TRUE(menu.awaitingKey);
         Step(keys, pointer);
-        EXPECT_FALSE(game->menu.awaitingKey);
-        EXPECT_FALSE(game->textEntryActive);
-        EXPECT_EQ(game->menu.page, kPageControls);
+        EXPECT_FALSE(menu.awaitingKey);
+        EXPECT_FALSE(menu.textEntryActive);
+        EXPECT_EQ(menu.page, kPageControls);
         EXPECT_EQ(game->keyBindings.players[1][KeyAction::Bomb].keys[0], KEY_RIGHT_SHIFT);
     }
 
     // The key reaches the ship, and leaving the options writes it.
     Step(Keys(false, false, false, true));
     Step(Keys(false, false, false, true));
-    EXPECT_EQ(game->menu.page, kPageTitle);
+    EXPECT_EQ(menu.page, kPageTitle);
     EXPECT_NE(SavedSettings().find("keys1_up=E\n"), std::string::npos);
 }
 
 TEST_F(OptionsTest, ControlsColumnsMouseAndReset) {
     OpenControlsAt(static_cast<int32_t>(KeyAction::Bomb), 0);
     Step(Side(false, true));
-    EXPECT_EQ(game->menu.column, 1);
+    EXPECT_EQ(menu.column, 1);
     Step(Side(false, true));
-    EXPECT_EQ(game->menu.column, 1);
+    EXPECT_EQ(menu.column, 1);
     Step(Side(true, false));
-    EXPECT_EQ(game->menu.column, 0);
+    EXPECT_EQ(menu.column, 0);
 
     // A click on the second player's FIRE LEFT cell opens its prompt.
     const int32_t fireLeft = static_cast<int32_t>(KeyAction::FireLeft);
     Step(MenuKeys{}, Mouse(kControlsColumnX[1], ControlsRowY(fireLeft) + 5, false, true));
-    EXPECT_EQ(game->menu.selection, fireLeft);
-    EXPECT_EQ(game->menu.column, 1);
-    ASSERT_TRUE(game->menu.awaitingKey);
+    EXPECT_EQ(menu.selection, fireLeft);
+    EXPECT_EQ(menu.column, 1);
+    ASSERT_TRUE(menu.awaitingKey);
     Step(MenuKeys{}, Pressed(KEY_KP_4));
     EXPECT_EQ(game->keyBindings.players[1][KeyAction::FireLeft].keys[0], KEY_KP_4);
 
-    game->menu.selection = kControlsReset;
+    menu.selection = kControlsReset;
     Step(Keys(false, false, true));
     EXPECT_TRUE(game->keyBindings == KeyBindings{});
-    EXPECT_EQ(game->menu.optionsNote, "DEFAULT KEYS RESTORED");
+    EXPECT_EQ(menu.optionsNote, "DEFAULT KEYS RESTORED");
     // Left and right on RESET or BACK keep the column.
     Step(Side(false, true));
-    EXPECT_EQ(game->menu.column, 1);
+    EXPECT_EQ(menu.column, 1);
     Step(Keys(true, false));
     Step(Side(true, false));
-    EXPECT_EQ(game->menu.column, 0);
+    EXPECT_EQ(menu.column, 0);
 }
 
 TEST_F(OptionsTest, NoticeOnTheFirstStartOnly) {
@@ -256,22 +256,23 @@ TEST_F(OptionsTest, NoticeOnTheFirstStartOnly) {
     } cases[] = {{false, false, true}, {false, true, false}, {true, false, false}};
     for (const Case& c : cases) {
         game = std::make_unique<Game>();
+        menu = MenuState{};
         game->run.automated = c.autotest;
         game->settings.noticeSeen = c.seen;
-        ApplyStartupSettings(*game);
-        EXPECT_EQ(game->menu.page == kPageNotice, c.shown) << c.autotest << c.seen;
+        ApplyStartupSettings(*game, menu);
+        EXPECT_EQ(menu.page == kPageNotice, c.shown) << c.autotest << c.seen;
     }
     game->run.automated = false;
-    ApplyStartupSettings(*game);
-    ASSERT_EQ(game->menu.page, kPageNotice);
+    ApplyStartupSettings(*game, menu);
+    ASSERT_EQ(menu.page, kPageNotice);
 
     // Moving the mouse or the stick does not dismiss it; any key, button or click does.
     Step(Keys(true, false), Mouse(300, 300, true));
-    EXPECT_EQ(game->menu.page, kPageNotice);
+    EXPECT_EQ(menu.page, kPageNotice);
     MenuRawInput pad = Idle();
     pad.padButton = true;
     Step(MenuKeys{}, pad);
-    EXPECT_EQ(game->menu.page, kPageTitle);
+    EXPECT_EQ(menu.page, kPageTitle);
     EXPECT_TRUE(game->settings.noticeSeen);
     EXPECT_EQ(SavedSettings(), "name=PLAYER\nnotice_seen=1\n");
 }
@@ -309,7 +310,7 @@ TEST_F(OptionsTest, SavedMusicOffIsSilentFromTheStartAndMFlipsIt) {
     ASSERT_EQ(audio.ready, 1);
     LoadSettings(*game);
     ASSERT_FALSE(game->settings.music);
-    ApplyStartupSettings(*game);
+    ApplyStartupSettings(*game, menu);
     collectSynthesis(audio, true);
     ASSERT_EQ(audio.musicLoaded, 1);
     EXPECT_FALSE(IsMusicStreamPlaying(audio.music));

@@ -93,6 +93,7 @@ protected:
     static inline fs::path outDir;
     fs::path dataRoot;
     std::unique_ptr<Game> game;
+    MenuState menu;
     Image image{};
 };
 
@@ -130,17 +131,17 @@ TEST(HudOverlay, LinkLineCountsWhatTheHostRefusedOfTheGuest) {
 }  // namespace
 
 TEST_F(Screens, TitleContextLineFollowsTheHighScore) {
-    Shoot("title_no_highscore", [&] { DrawTitleMenu(*game); });
+    Shoot("title_no_highscore", [&] { DrawTitleMenu(*game, menu); });
     EXPECT_EQ(Lit(300, 626, 980, 646), 0) << "SOLO without a high score has no context line";
     EXPECT_GT(Lit(500, 340, 780, 380), 0) << "the selected item";
     EXPECT_GT(Lit(540, 570, 740, 610), 0) << "QUIT below OPTIONS";
 
     game->scores.solo = {1234567};
-    Shoot("title_highscore", [&] { DrawTitleMenu(*game); });
+    Shoot("title_highscore", [&] { DrawTitleMenu(*game, menu); });
     EXPECT_GT(Lit(300, 626, 980, 646), 0);
 
-    game->menu.selection = 3;
-    Shoot("title_online_selected", [&] { DrawTitleMenu(*game); });
+    menu.selection = 3;
+    Shoot("title_online_selected", [&] { DrawTitleMenu(*game, menu); });
     EXPECT_GT(Lit(300, 626, 980, 646), 0);
 }
 
@@ -286,38 +287,38 @@ TEST_F(Screens, HudAndBanners) {
 }
 
 TEST_F(Screens, OnlinePages) {
-    game->menu.page = kPageOnline;
-    game->menu.playerName = "ADA";
-    game->menu.listReceived = true;
-    game->menu.listOk = true;
-    Shoot("online_empty", [&] { DrawOnlineMenu(*game); });
+    menu.page = kPageOnline;
+    game->profile.playerName = "ADA";
+    menu.listReceived = true;
+    menu.listOk = true;
+    Shoot("online_empty", [&] { DrawOnlineMenu(*game, menu); });
     EXPECT_GT(Lit(400, 396, 880, 412), 0) << "NO OPEN GAMES notice";
 
-    for (int i = 0; i < 7; ++i) game->menu.openGames.push_back({"K7QX" + std::to_string(2 + i), "versus", "BOB"});
-    game->menu.selection = 9;
-    Shoot("online_list", [&] { DrawOnlineMenu(*game); });
+    for (int i = 0; i < 7; ++i) menu.openGames.push_back({"K7QX" + std::to_string(2 + i), "versus", "BOB"});
+    menu.selection = 9;
+    Shoot("online_list", [&] { DrawOnlineMenu(*game, menu); });
     EXPECT_GT(Lit(500, 600, 780, 636), 0) << "BACK below five games";
 
-    game->menu.page = kPageHosting;
+    menu.page = kPageHosting;
     game->net.onlineMode = GameMode::Versus;
-    Shoot("hosting_no_code", [&] { DrawOnlineStatusScreen(*game); });
+    Shoot("hosting_no_code", [&] { DrawOnlineStatusScreen(*game, menu); });
     EXPECT_EQ(Lit(300, 208, 980, 272), 0) << "no code before the lobby answers";
     game->net.gameCode = "K7QX2";
-    Shoot("hosting_code", [&] { DrawOnlineStatusScreen(*game); });
+    Shoot("hosting_code", [&] { DrawOnlineStatusScreen(*game, menu); });
     EXPECT_GT(Lit(300, 208, 980, 272), 0);
 
-    game->menu.page = kPageMessage;
-    game->menu.messageTitle = "LOBBY UNREACHABLE";
-    game->menu.messageText = "CHECK YOUR INTERNET CONNECTION";
-    Shoot("message", [&] { DrawOnlineStatusScreen(*game); });
+    menu.page = kPageMessage;
+    menu.messageTitle = "LOBBY UNREACHABLE";
+    menu.messageText = "CHECK YOUR INTERNET CONNECTION";
+    Shoot("message", [&] { DrawOnlineStatusScreen(*game, menu); });
     EXPECT_GT(Lit(300, 273, 980, 307), 0);
 }
 
 TEST_F(Screens, OptionsControlsAndNotice) {
-    game->menu.page = kPageOptions;
-    game->menu.selection = 3;  // SCREEN SHAKE
+    menu.page = kPageOptions;
+    menu.selection = 3;  // SCREEN SHAKE
     game->settings.shake = 40;
-    Shoot("options", [&] { DrawOptionsPage(*game); });
+    Shoot("options", [&] { DrawOptionsPage(*game, menu); });
     const int y = static_cast<int>(OptionRowY(3));
     EXPECT_GT(Lit(300, y - 14, 612, y + 14), 0) << "the selected row's label";
     EXPECT_GT(Lit(kOptionValueX - 60, y - 14, kOptionValueX + 60, y + 14), 0) << "its value";
@@ -325,22 +326,22 @@ TEST_F(Screens, OptionsControlsAndNotice) {
     EXPECT_GT(Lit(580, back - 12, 700, back + 12), 0) << "BACK";
     EXPECT_EQ(Lit(0, back + 20, 1280, 660), 0) << "nothing between the rows and the help line";
 
-    game->menu.page = kPageControls;
-    game->menu.selection = static_cast<int32_t>(KeyAction::Bomb);
-    game->menu.column = 1;
-    Shoot("controls", [&] { DrawControlsPage(*game); });
-    const int bomb = static_cast<int>(ControlsRowY(game->menu.selection));
+    menu.page = kPageControls;
+    menu.selection = static_cast<int32_t>(KeyAction::Bomb);
+    menu.column = 1;
+    Shoot("controls", [&] { DrawControlsPage(*game, menu); });
+    const int bomb = static_cast<int>(ControlsRowY(menu.selection));
     EXPECT_GT(Lit(790, bomb - 14, 1070, bomb + 10), 0) << "RIGHT SHIFT";
     EXPECT_GT(Lit(850, bomb + 15, 1010, bomb + 25), 0) << "OR RIGHT CTRL";
     EXPECT_EQ(Lit(0, 580, 1280, 640), 0) << "no prompt and no note";
 
-    game->menu.awaitingKey = true;
-    game->menu.optionsNote = "S IS ALREADY PLAYER 1 MOVE DOWN - TRY ANOTHER KEY";
-    Shoot("controls_prompt", [&] { DrawControlsPage(*game); });
+    menu.awaitingKey = true;
+    menu.optionsNote = "S IS ALREADY PLAYER 1 MOVE DOWN - TRY ANOTHER KEY";
+    Shoot("controls_prompt", [&] { DrawControlsPage(*game, menu); });
     EXPECT_GT(Lit(300, 584, 980, 606), 0) << "the prompt";
     EXPECT_GT(Lit(300, 614, 980, 634), 0) << "the refusal";
 
-    game->menu.page = kPageNotice;
+    menu.page = kPageNotice;
     Shoot("notice", [&] { DrawNoticePage(*game); });
     EXPECT_GT(Lit(200, 110, 1080, 160), 0) << "the heading";
     EXPECT_GT(Lit(400, 535, 880, 565), 0) << "PRESS ANY KEY";
@@ -348,7 +349,7 @@ TEST_F(Screens, OptionsControlsAndNotice) {
 
 // The SCORES page in each of its states, and the end screen's submission line.
 TEST_F(Screens, ScoresPageStatesAndSubmitLine) {
-    ScoresPage& page = game->scoresPage;
+    ScoresPage& page = menu.scores;
     const auto state = [&] { return Lit(300, 316, 980, 340); };  // where loading, empty and failed say so
     const auto lines = [&] { return Lit(300, 250, 980, 300); };  // the first two lines
     Shoot("scores_local_empty", [&] { DrawScoresPage(page, game->scores, game->clock); });
@@ -422,19 +423,19 @@ TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
     Vector2 mouse{};
     auto pointerLit = [&] { return Lit(58, 518, 78, 542); };
     for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage, kPageOptions, kPageControls, kPageNotice, kPageScores}) {
-        game->menu.page = page;
+        menu.page = page;
         mouse = {60, 520};
-        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, mouse}); });
+        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, menu, mouse}); });
         EXPECT_GT(pointerLit(), 20) << int(page);
         mouse = {900, 60};
-        Shoot("menu_pointer_elsewhere", [&] { DrawFrame({*game, mouse}); });
+        Shoot("menu_pointer_elsewhere", [&] { DrawFrame({*game, menu, mouse}); });
         EXPECT_EQ(pointerLit(), 0) << int(page);
     }
     // An automated run has no one at the mouse.
-    game->menu.page = kPageTitle;
+    menu.page = kPageTitle;
     mouse = {60, 520};
     game->run.automated = true;
-    Shoot("menu_pointer_autotest", [&] { DrawFrame({*game, mouse}); });
+    Shoot("menu_pointer_autotest", [&] { DrawFrame({*game, menu, mouse}); });
     EXPECT_EQ(pointerLit(), 0);
 }
 
@@ -470,22 +471,22 @@ TEST_F(Screens, FpsOverlayOnEveryScreen) {
     auto overlayLit = [&] { return Lit(1100, 648, 1262, 704); };
     auto versionLit = [&] { return Lit(1200, 692, 1262, 706); };
     for (uint8_t page : {kPageTitle, kPageOnline, kPageOptions, kPageControls, kPageNotice}) {
-        game->menu.page = page;
+        menu.page = page;
         game->settings.showFps = false;
-        Shoot("fps_overlay_off", [&] { DrawFrame({*game}); });
+        Shoot("fps_overlay_off", [&] { DrawFrame({*game, menu}); });
         const int without = overlayLit();
         const int version = versionLit();
         game->settings.showFps = true;
-        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game}); });
+        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, menu}); });
         EXPECT_GT(overlayLit(), without + 100) << int(page);
         EXPECT_EQ(versionLit(), version) << "the version text stays clear, page " << int(page);
     }
     StartMatch(GameMode::Solo);
     game->paused = true;
-    Shoot("fps_overlay_paused", [&] { DrawFrame({*game}); });
+    Shoot("fps_overlay_paused", [&] { DrawFrame({*game, menu}); });
     EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
     game->screen = Screen::GameOver;
-    Shoot("fps_overlay_game_over", [&] { DrawFrame({*game}); });
+    Shoot("fps_overlay_game_over", [&] { DrawFrame({*game, menu}); });
     EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
 }
 

@@ -33,6 +33,7 @@ protected:
     void RunUntil(const std::function<bool()>& done, float dt = 0.05f) {
         for (int i = 0; i < 1200 && !done(); ++i) {
             game->NetTick(dt);
+            ApplyMenuReturn(menu, game->menuReturn);
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     }
@@ -47,7 +48,7 @@ TEST_F(SessionTest, HostKeepsItsGameWhileItsPollsAreRefused) {
         if (n == 3) return HttpResponse(503, "busy");
         return HttpResponse(200, "ok=1\nstate=waiting\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
     float longestWait = 0;
     bool sawRetrying = false;
@@ -56,7 +57,7 @@ TEST_F(SessionTest, HostKeepsItsGameWhileItsPollsAreRefused) {
         sawRetrying |= game->net.netStatus == "LOBBY BUSY, RETRYING...";
         return polls.load() >= 6 || game->net.netState == NetState::Idle;
     });
-    EXPECT_EQ(game->menu.page, kPageHosting) << game->menu.messageTitle << " / " << game->menu.messageText;
+    EXPECT_EQ(menu.page, kPageHosting) << menu.messageTitle << " / " << menu.messageText;
     EXPECT_EQ(game->net.netState, NetState::HostWaiting);
     EXPECT_GE(polls.load(), 6);
     EXPECT_TRUE(sawRetrying);
@@ -76,7 +77,7 @@ TEST_F(SessionTest, RefusedDescriptionUpdateKeepsTheGame) {
         ++without;
         return HttpResponse(200, "ok=1\nstate=waiting\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
     RunUntil([&] { return game->net.netState == NetState::HostWaiting; });
     ASSERT_EQ(game->net.netState, NetState::HostWaiting);
@@ -84,7 +85,7 @@ TEST_F(SessionTest, RefusedDescriptionUpdateKeepsTheGame) {
     game->net.relayDescPending = true;
     game->net.peerLink->relayGathered = true;
     RunUntil([&] { return without.load() >= 2 || game->net.netState == NetState::Idle; });
-    EXPECT_EQ(game->net.netState, NetState::HostWaiting) << game->menu.messageText;
+    EXPECT_EQ(game->net.netState, NetState::HostWaiting) << menu.messageText;
     EXPECT_EQ(withDesc.load(), 1) << "the refused description is not sent again";
     EXPECT_FALSE(game->net.relayDescPending);
 }
@@ -97,10 +98,10 @@ TEST_F(SessionTest, GuestTakesTheHostsDescriptionAsOfItsJoin) {
         if (Has(r, "action=join")) return HttpResponse(200, "ok=1\ntoken=g0k\ndesc=" + UrlEncode(current) + "\n");
         return HttpResponse(200, "ok=1\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->JoinOnlineGame("K7QX2");
     RunUntil([&] { return game->net.netState == NetState::Connecting || game->net.netState == NetState::Idle; });
-    ASSERT_EQ(game->net.netState, NetState::Connecting) << game->menu.messageText;
+    ASSERT_EQ(game->net.netState, NetState::Connecting) << menu.messageText;
     EXPECT_EQ(game->net.peerDesc, current);
     EXPECT_EQ(game->net.guestToken, "g0k");
 }
@@ -120,12 +121,12 @@ TEST_F(SessionTest, HostPicksUpTheGuestsNewerDescriptionWhileConnecting) {
         }
         return HttpResponse(200, "ok=1\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->HostOnlineGame(GameMode::Coop);
     // Long frames: the newer description must arrive before the checks against the silent
     // guest give up, which takes seconds of real time.
     RunUntil([&] { return game->net.peerDesc == newer || game->net.netState == NetState::Idle; }, 0.25f);
-    EXPECT_EQ(game->net.peerDesc, newer) << game->menu.messageTitle << " / " << game->menu.messageText;
+    EXPECT_EQ(game->net.peerDesc, newer) << menu.messageTitle << " / " << menu.messageText;
     EXPECT_EQ(game->net.netState, NetState::Connecting);
 }
 
@@ -134,11 +135,11 @@ TEST_F(SessionTest, GuestNamesAGameWithoutAnAddress) {
         if (Has(r, "action=peek")) return HttpResponse(200, "ok=1\nmode=coop\nname=ACE\ndesc=a%3Dice-ufrag%3Ax%0D%0A\n");
         return HttpResponse(200, "ok=1\n");
     });
-    game->menu.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
+    game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
     game->JoinOnlineGame("K7QX2");
-    RunUntil([&] { return game->menu.page == kPageMessage; });
-    EXPECT_EQ(game->menu.messageTitle, "CONNECTION ERROR");
-    EXPECT_EQ(game->menu.messageText, "THE HOST FOUND NO NETWORK ADDRESS: ASK THEM TO HOST AGAIN");
+    RunUntil([&] { return menu.page == kPageMessage; });
+    EXPECT_EQ(menu.messageTitle, "CONNECTION ERROR");
+    EXPECT_EQ(menu.messageText, "THE HOST FOUND NO NETWORK ADDRESS: ASK THEM TO HOST AGAIN");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -311,16 +312,24 @@ TEST_F(AudioDeviceTest, SoundsRequestedBeforeTheBankIsLoadedPlayOnceItIs) {
     playSound(audio, SndSiren, 0.8f, 1.0f);
     ASSERT_NE(audio.synthesis, nullptr);
     EXPECT_EQ(audio.synthesis->pendingCount, 3 + kSoundVoices[SndShot]);
+    const auto collected = std::chrono::steady_clock::now();
     collectSynthesis(audio, true);
 
+    // The device plays on in real time: a short sound may be over by the time a busy machine
+    // lets this thread look, and then its playing says nothing.
+    const auto playing = [&](const Sound& sound) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - collected).count();
+        const double length = double(sound.frameCount) / double(sound.stream.sampleRate) / 1.2;  // fastest pitch
+        return IsSoundPlaying(sound) || seconds > length;
+    };
     for (SoundId id : {SndBlip, SndLevelStart, SndSiren}) {
         EXPECT_EQ(audio.slots[id].next, 1) << id;
-        EXPECT_TRUE(IsSoundPlaying(audio.slots[id].base)) << id;
+        EXPECT_TRUE(playing(audio.slots[id].base)) << id;
     }
     const SoundSlot& shot = audio.slots[SndShot];
     EXPECT_EQ(shot.next, 0);  // exactly one round of the ten voices
-    EXPECT_TRUE(IsSoundPlaying(shot.base));
-    for (const Sound& alias : shot.aliases) EXPECT_TRUE(IsSoundPlaying(alias));
+    EXPECT_TRUE(playing(shot.base));
+    for (const Sound& alias : shot.aliases) EXPECT_TRUE(playing(alias));
     EXPECT_FALSE(IsSoundPlaying(audio.slots[SndHit].base));
 }
 

@@ -182,6 +182,7 @@ private:
     std::vector<uint8_t> scratch;
     NetWriter writer;
     int frames = 0;
+    double frameStartClock = 0;  // the link's real clock before the frame now being stepped
     // The guest's ship on the host: where it last moved, when, and its spawn then.
     Vector2 shipAt{};
     double shipSince = 0;
@@ -219,6 +220,7 @@ private:
 
     void Frame(float dt) {
         ++frames;
+        frameStartClock = game.net.realClock;
         const double start = ThreadSeconds();
         StepFrame(game, dt);
         const double spent = ThreadSeconds() - start;
@@ -242,7 +244,9 @@ private:
             shipTracked = ship.alive;
             shipSpawn = ship.spawnCount;
             shipAt = ship.pos;
-            shipSince = now;
+            // The host put it there at the earliest when this frame began (or, at a match
+            // start, before the first frame): the guest may have flown on from then.
+            shipSince = frameStartClock;
             return;
         }
         const float moved = std::hypot(ship.pos.x - shipAt.x, ship.pos.y - shipAt.y);

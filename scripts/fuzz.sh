@@ -23,5 +23,12 @@ for target in "${targets[@]}"; do
   # runs them several times faster than the entropic one.
   extra=""
   case "$target" in fuzz_*_session) extra="-entropic=0" ;; esac
-  "$dir/$target" -max_total_time="$seconds" -print_final_stats=0 $extra "$corpus" $seeds 2>&1 | tail -n 2
+  log="$dir/$target.log"
+  if ! "$dir/$target" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$dir/" $extra "$corpus" $seeds >"$log" 2>&1; then
+    # What failed and where, without the fuzzer's coverage chatter.
+    grep -v -E '^(#[0-9]|[[:space:]]+NEW_FUNC)' "$log" | tail -n 40
+    echo "fuzz: $target failed; the input that did it is in $dir (full log: $log)"
+    exit 1
+  fi
+  tail -n 2 "$log"
 done

@@ -106,7 +106,7 @@ void GameOverScreen(Game& game, float dt, const MenuKeys& keys, const PlayerInpu
         if (game.netRole == NetRole::None) {
             // The retry's ticket is fetched while the screen shows; U sends a personal best.
             PrefetchRunTicket(game, game.mode);
-            if (IsKeyPressed(KEY_U)) SubmitEndedRun(game);
+            if (keys.submitRun) SubmitEndedRun(game);
         }
         if (keys.confirm || (game.run.automated && game.gameOverTimer < -2.0f)) {
             if (game.netRole == NetRole::None) {

@@ -189,6 +189,7 @@ MenuKeys ReadMenuKeys(const DeviceState& devices, MenuKeyRepeat& repeat, float d
         if (keyWentDown(speedKeys[i])) k.playbackSpeed = i + 1;
     }
     k.skipLevel = keyWentDown(KEY_N);
+    k.submitRun = keyWentDown(KEY_U);
     return k;
 }
 

@@ -32,6 +32,7 @@ struct MenuKeys {
     bool leave = false;         // Q, Backspace or the first pad's Back: out of a paused match or a replay
     int32_t playbackSpeed = 0;  // 1 to 4 when that number key went down (a watched replay's speed), else 0
     bool skipLevel = false;     // N: a watched replay skips to the next level
+    bool submitRun = false;     // U: the end screen sends the run to the online leaderboard
 };
 
 // Gamepad direction auto-repeat of ReadMenuKeys; lives for the whole run.

@@ -99,7 +99,7 @@ TEST(MenuKeys, EscapeAndAltEnter) {
 
 ControlScheme SinglePlayer(int pad = -1) { return {true, true, false, pad}; }
 
-// The keys the frame step, the pause screen and a watched replay read, all from the snapshot.
+// The keys the frame step, the pause and end screens and a watched replay read, all from the snapshot.
 TEST(MenuKeys, LeaveFpsAndReplayKeys) {
     struct Case {
         std::vector<int> keys;
@@ -107,17 +107,19 @@ TEST(MenuKeys, LeaveFpsAndReplayKeys) {
         bool leave, fps;
         int32_t speed;
         bool skip;
+        bool submit;
     };
     const Case cases[] = {
-        {{}, -1, false, false, 0, false},
-        {{KEY_Q}, -1, true, false, 0, false},
-        {{KEY_BACKSPACE}, -1, true, false, 0, false},
-        {{}, 0, true, false, 0, false},
-        {{}, 1, false, false, 0, false},  // only the first pad's Back leaves
-        {{KEY_F3}, -1, false, true, 0, false},
-        {{KEY_THREE}, -1, false, false, 3, false},
-        {{KEY_ONE, KEY_FOUR}, -1, false, false, 4, false},  // the fastest of two wins
-        {{KEY_N}, -1, false, false, 0, true},
+        {{}, -1, false, false, 0, false, false},
+        {{KEY_Q}, -1, true, false, 0, false, false},
+        {{KEY_BACKSPACE}, -1, true, false, 0, false, false},
+        {{}, 0, true, false, 0, false, false},
+        {{}, 1, false, false, 0, false, false},  // only the first pad's Back leaves
+        {{KEY_F3}, -1, false, true, 0, false, false},
+        {{KEY_THREE}, -1, false, false, 3, false, false},
+        {{KEY_ONE, KEY_FOUR}, -1, false, false, 4, false, false},  // the fastest of two wins
+        {{KEY_N}, -1, false, false, 0, true, false},
+        {{KEY_U}, -1, false, false, 0, false, true},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -134,6 +136,7 @@ TEST(MenuKeys, LeaveFpsAndReplayKeys) {
         EXPECT_EQ(k.fpsToggle, c.fps);
         EXPECT_EQ(k.playbackSpeed, c.speed);
         EXPECT_EQ(k.skipLevel, c.skip);
+        EXPECT_EQ(k.submitRun, c.submit);
     }
 }
 

@@ -50,49 +50,51 @@ inline PlayerInput Duel(const Game& game) {
     return in;
 }
 
-// A game with the post-processing chain it is drawn through, as the App holds them.
-struct DrawnGame : Game {
+// A game and what drawing it needs, as the App holds them: the post-processing chain it
+// is drawn through and the menu it shows.
+struct DrawnGame {
+    Game game;
     PostFx postfx;
     MenuState menu;
 };
 
-// Releases the game's post-processing chain with the game.
-struct GameRelease {
-    void operator()(DrawnGame* game) const {
-        game->postfx.Unload();
-        delete game;
+// Releases the post-processing chain with the scene.
+struct SceneRelease {
+    void operator()(DrawnGame* scene) const {
+        scene->postfx.Unload();
+        delete scene;
     }
 };
-using BenchGame = std::unique_ptr<DrawnGame, GameRelease>;
+using BenchGame = std::unique_ptr<DrawnGame, SceneRelease>;
 
 // A game ready to draw: invincible players, the grid, and the post-processing chain.
 inline BenchGame NewGame(bool reducedEffects = false) {
-    BenchGame game(new DrawnGame());
-    game->run.godMode = true;
-    game->run.automated = true;  // no crosshair, nothing stored
-    buildGrid(game->grid, 1280, 720, 40);
-    game->postfx.Load(1280, 720, reducedEffects);
-    return game;
+    BenchGame scene(new DrawnGame());
+    scene->game.run.godMode = true;
+    scene->game.run.automated = true;  // no crosshair, nothing stored
+    buildGrid(scene->game.grid, 1280, 720, 40);
+    scene->postfx.Load(1280, 720, reducedEffects);
+    return scene;
 }
 
 // A co-op game fourteen seconds into level 7: a busy field of enemies, shots and sparks.
 inline BenchGame BusyCoopGame() {
-    auto game = NewGame();
-    game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(game->match.world, 7);
-    Simulate(*game, 14.0f, Duel);
-    return game;
+    auto scene = NewGame();
+    scene->game.StartGame(GameMode::Coop, NetRole::None);
+    startLevel(scene->game.match.world, 7);
+    Simulate(scene->game, 14.0f, Duel);
+    return scene;
 }
 
 // A boss fight: level (4, 8 or 12) played for some seconds, then a moment without firing
 // so the boss shows its own colour rather than its hit flash.
 inline BenchGame BossGame(int level, float seconds) {
-    auto game = NewGame();
-    game->StartGame(GameMode::Solo, NetRole::None);
-    startLevel(game->match.world, level);
-    Simulate(*game, seconds, Duel);
-    Simulate(*game, 0.6f, Idle);
-    return game;
+    auto scene = NewGame();
+    scene->game.StartGame(GameMode::Solo, NetRole::None);
+    startLevel(scene->game.match.world, level);
+    Simulate(scene->game, seconds, Duel);
+    Simulate(scene->game, 0.6f, Idle);
+    return scene;
 }
 
 // The explosion gallery's big explosion: a black hole dies next to a destroyed ship.

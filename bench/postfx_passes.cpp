@@ -61,25 +61,25 @@ void Record(std::vector<double>& wall, std::vector<double>& cpu, const Stamp& a,
 
 float Aberration(const Game& game) { return 0.02f * game.fx.shake * game.fx.shake + 0.0015f; }
 
-void TimedFrame(bench::DrawnGame& game, Samples& out) {
+void TimedFrame(bench::DrawnGame& scene, Samples& out) {
     Stamp t[kSteps + 1];
     BeginDrawing();
     t[0] = Stamp::Now();
-    game.postfx.BeginScene();
-    DrawFrame({game, game.menu});
-    game.postfx.EndScene();
+    scene.postfx.BeginScene();
+    DrawFrame({scene.game, scene.menu});
+    scene.postfx.EndScene();
     FinishGpuWork();
     t[1] = Stamp::Now();
-    game.postfx.BrightPass();
+    scene.postfx.BrightPass();
     FinishGpuWork();
     t[2] = Stamp::Now();
-    game.postfx.TightBloomPasses();
+    scene.postfx.TightBloomPasses();
     FinishGpuWork();
     t[3] = Stamp::Now();
-    game.postfx.WideBloomPasses();
+    scene.postfx.WideBloomPasses();
     FinishGpuWork();
     t[4] = Stamp::Now();
-    game.postfx.FinalPass(Aberration(game), game.fx.flash, game.clock, nullptr);
+    scene.postfx.FinalPass(Aberration(scene.game), scene.game.fx.flash, scene.game.clock, nullptr);
     FinishGpuWork();
     t[5] = Stamp::Now();
     EndDrawing();
@@ -88,14 +88,14 @@ void TimedFrame(bench::DrawnGame& game, Samples& out) {
 }
 
 // A frame as RenderFrame draws it, buffer swap included.
-void PlainFrame(bench::DrawnGame& game, Samples& out, bool measure) {
+void PlainFrame(bench::DrawnGame& scene, Samples& out, bool measure) {
     const long long before = allocationCount;
     const Stamp a = Stamp::Now();
     BeginDrawing();
-    game.postfx.BeginScene();
-    DrawFrame({game, game.menu});
-    game.postfx.EndScene();
-    game.postfx.Composite(Aberration(game), game.fx.flash, game.clock, nullptr);
+    scene.postfx.BeginScene();
+    DrawFrame({scene.game, scene.menu});
+    scene.postfx.EndScene();
+    scene.postfx.Composite(Aberration(scene.game), scene.game.fx.flash, scene.game.clock, nullptr);
     EndDrawing();
     const Stamp b = Stamp::Now();
     if (!measure) return;
@@ -104,20 +104,20 @@ void PlainFrame(bench::DrawnGame& game, Samples& out, bool measure) {
 }
 
 // step, when given, moves the scene on by one frame before each measured frame.
-void RunScene(const char* title, bench::DrawnGame& game, int frames, void (*step)(Game&, int) = nullptr) {
+void RunScene(const char* title, bench::DrawnGame& scene, int frames, void (*step)(Game&, int) = nullptr) {
     Samples samples[2];  // full, reduced
     for (int warm = 0; warm < 4; ++warm) {
         for (int mode = 0; mode < 2; ++mode) {
-            game.postfx.SetReduced(mode == 1);
-            PlainFrame(game, samples[mode], false);
+            scene.postfx.SetReduced(mode == 1);
+            PlainFrame(scene, samples[mode], false);
         }
     }
     for (int i = 0; i < frames; ++i) {
-        if (step != nullptr) step(game, i);
+        if (step != nullptr) step(scene.game, i);
         for (int mode = 0; mode < 2; ++mode) {
-            game.postfx.SetReduced(mode == 1);
-            TimedFrame(game, samples[mode]);
-            PlainFrame(game, samples[mode], true);
+            scene.postfx.SetReduced(mode == 1);
+            TimedFrame(scene, samples[mode]);
+            PlainFrame(scene, samples[mode], true);
         }
     }
     std::printf("\n%s, %d frames per chain (median ms per frame)\n", title, frames);
@@ -151,17 +151,17 @@ int main(int argc, char** argv) {
     const std::string only = argc > 3 ? argv[3] : "";
     auto wanted = [&](const std::string& title) { return title.find(only) != std::string::npos; };
     if (wanted("busy co-op frame (level 7)")) {
-        auto game = bench::BusyCoopGame();
-        RunScene("busy co-op frame (level 7)", *game, frames);
+        auto scene = bench::BusyCoopGame();
+        RunScene("busy co-op frame (level 7)", *scene, frames);
     }
     if (wanted("boss frame (level 8)")) {
-        auto game = bench::BossGame(8, 9.0f);
-        RunScene("boss frame (level 8)", *game, frames);
+        auto scene = bench::BossGame(8, 9.0f);
+        RunScene("boss frame (level 8)", *scene, frames);
     }
     if (wanted("explosion gallery (one a second, frame by frame)")) {
-        auto game = bench::NewGame();
-        game->StartGame(GameMode::Solo, NetRole::None);
-        RunScene("explosion gallery (one a second, frame by frame)", *game, frames, bench::ExplosionGalleryStep);
+        auto scene = bench::NewGame();
+        scene->game.StartGame(GameMode::Solo, NetRole::None);
+        RunScene("explosion gallery (one a second, frame by frame)", *scene, frames, bench::ExplosionGalleryStep);
     }
     CloseWindow();
     return 0;

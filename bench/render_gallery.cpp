@@ -37,13 +37,13 @@ double differenceSum[3] = {};  // over the compared scenes, per channel
 int comparedScenes = 0;
 
 // The frame through the current chain, as the window would show it.
-Image Render(bench::DrawnGame& game, const RenderTexture2D& capture) {
+Image Render(bench::DrawnGame& scene, const RenderTexture2D& capture) {
     BeginDrawing();
-    game.postfx.BeginScene();
-    DrawFrame({game, game.menu});
-    game.postfx.EndScene();
-    const float shake = game.fx.shake;
-    game.postfx.Composite(0.02f * shake * shake + 0.0015f, game.fx.flash, game.clock, &capture);
+    scene.postfx.BeginScene();
+    DrawFrame({scene.game, scene.menu});
+    scene.postfx.EndScene();
+    const float shake = scene.game.fx.shake;
+    scene.postfx.Composite(0.02f * shake * shake + 0.0015f, scene.game.fx.flash, scene.game.clock, &capture);
     EndDrawing();
     Image image = LoadImageFromTexture(capture.texture);
     ImageFlipVertical(&image);
@@ -54,14 +54,14 @@ void Write(const Image& image, const std::string& path) {
     std::printf("%s %s\n", ExportImage(image, path.c_str()) ? "wrote" : "FAILED", path.c_str());
 }
 
-void Save(bench::DrawnGame& game, const RenderTexture2D& capture, const std::string& prefix, const char* name) {
+void Save(bench::DrawnGame& scene, const RenderTexture2D& capture, const std::string& prefix, const char* name) {
     const std::string base = prefix + "_" + name;
-    game.postfx.SetReduced(mode == GalleryMode::Reduced);
-    Image first = Render(game, capture);
+    scene.postfx.SetReduced(mode == GalleryMode::Reduced);
+    Image first = Render(scene, capture);
     Write(first, base + ".png");
     if (mode == GalleryMode::Compare) {
-        game.postfx.SetReduced(true);
-        Image reduced = Render(game, capture);
+        scene.postfx.SetReduced(true);
+        Image reduced = Render(scene, capture);
         Write(reduced, base + "_reduced.png");
         const auto* a = static_cast<const unsigned char*>(first.data);
         const auto* b = static_cast<const unsigned char*>(reduced.data);
@@ -104,27 +104,27 @@ Enemy MakeEnemy(EnemyKind kind, Vector2 pos, float age, float angle) {
 }
 
 void TitleScene(const RenderTexture2D& capture, const std::string& prefix) {
-    auto game = NewGame();
-    Simulate(*game, 4.0f, Idle);
-    Save(*game, capture, prefix, "title");
+    auto scene = NewGame();
+    Simulate(scene->game, 4.0f, Idle);
+    Save(*scene, capture, prefix, "title");
 }
 
 void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
-    auto game = NewGame();
-    game->StartGame(GameMode::Solo, NetRole::None);
-    Simulate(*game, 0.5f, Idle);
-    game->match.world.enemies.clear();
-    game->match.world.markers.clear();
-    game->floatingTexts.clear();
-    game->match.world.players[0].pos = {640, 640};
-    game->match.world.players[0].invulnerable = 0;
-    clearParticles(game->particles);
+    auto scene = NewGame();
+    scene->game.StartGame(GameMode::Solo, NetRole::None);
+    Simulate(scene->game, 0.5f, Idle);
+    scene->game.match.world.enemies.clear();
+    scene->game.match.world.markers.clear();
+    scene->game.floatingTexts.clear();
+    scene->game.match.world.players[0].pos = {640, 640};
+    scene->game.match.world.players[0].invulnerable = 0;
+    clearParticles(scene->game.particles);
     // Row 1: every kind fully formed; row 2: materialising; row 3: hit flash and telegraphs.
     for (int k = 0; k < kEnemyKindCount; ++k) {
         const float x = 140 + 167 * static_cast<float>(k);
         const EnemyKind kind = static_cast<EnemyKind>(k);
-        game->match.world.enemies.push_back(MakeEnemy(kind, {x, 120}, 2.0f, 0.3f));
-        game->match.world.enemies.push_back(MakeEnemy(kind, {x, 270}, 0.35f, 0.3f));
+        scene->game.match.world.enemies.push_back(MakeEnemy(kind, {x, 120}, 2.0f, 0.3f));
+        scene->game.match.world.enemies.push_back(MakeEnemy(kind, {x, 270}, 0.35f, 0.3f));
         Enemy flashed = MakeEnemy(kind, {x, 420}, 2.0f, 1.1f);
         if (kind == EnemyKind::Gunner) {
             flashed.state = 1;  // volley imminent
@@ -132,13 +132,13 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
             flashed.hitFlash = 0.05f;
         }
         flashed.aim = {0.6f, 0.8f};
-        game->match.world.enemies.push_back(flashed);
+        scene->game.match.world.enemies.push_back(flashed);
     }
     // A child splitter, bullets of both kinds and a ring of shots.
     Enemy child = MakeEnemy(EnemyKind::Splitter, {640, 520}, 2.0f, 0.2f);
     child.isChild = true;
     child.radius = 11;
-    game->match.world.enemies.push_back(child);
+    scene->game.match.world.enemies.push_back(child);
     for (int i = 0; i < 12; ++i) {
         const float a = static_cast<float>(i) * 0.5236f;
         EnemyBullet b;
@@ -147,72 +147,72 @@ void EnemiesScene(const RenderTexture2D& capture, const std::string& prefix) {
         b.radius = i % 4 == 0 ? 9 : 6;
         b.kind = i % 4 == 0 ? 2 : 0;
         b.age = 0.5f;
-        game->match.world.bullets.push_back(b);
+        scene->game.match.world.bullets.push_back(b);
         PlayerShot s;
         s.pos = {280 + 60 * std::cos(a), 560 + 60 * std::sin(a)};
         s.vel = {std::cos(a) * 950, std::sin(a) * 950};
         s.owner = static_cast<uint8_t>(i % 2);
-        game->match.world.shots.push_back(s);
+        scene->game.match.world.shots.push_back(s);
     }
-    addFloatingText(game->floatingTexts, "+250", {640, 470}, 14, Color{225, 235, 255, 229}, 0.7f);
-    game->grid.hue = game->match.world.plan.hue;
+    addFloatingText(scene->game.floatingTexts, "+250", {640, 470}, 14, Color{225, 235, 255, 229}, 0.7f);
+    scene->game.grid.hue = scene->game.match.world.plan.hue;
     // Let the black hole's inflow and attraction run while the scene stands still.
     for (int i = 0; i < 60; ++i) {
-        game->clock += kStep;
-        EmitterStep(PresentationOf(*game), kStep);
-        ParticleStep(PresentationOf(*game), kStep);
+        scene->game.clock += kStep;
+        EmitterStep(PresentationOf(scene->game), kStep);
+        ParticleStep(PresentationOf(scene->game), kStep);
     }
-    Save(*game, capture, prefix, "enemies");
+    Save(*scene, capture, prefix, "enemies");
 
     // The same field a moment after a black hole dies next to a destroyed ship.
     GameEvent hole;
     hole.op = EventOp::EnemyDestroyed;
     hole.type = static_cast<uint8_t>(EnemyKind::BlackHole);
     hole.pos = {640, 360};
-    applyEvent(PresentationOf(*game), hole);
+    applyEvent(PresentationOf(scene->game), hole);
     GameEvent ship;
     ship.op = EventOp::PlayerDestroyed;
     ship.type = 0;
     ship.pos = {760, 420};
-    applyEvent(PresentationOf(*game), ship);
+    applyEvent(PresentationOf(scene->game), ship);
     for (int i = 0; i < 14; ++i) {
-        game->clock += kStep;
-        ParticleStep(PresentationOf(*game), kStep);
-        game->fx.flash = std::max(0.0f, game->fx.flash - 3.0f * kStep);
-        game->fx.shake = std::max(0.0f, game->fx.shake - 1.7f * kStep);
+        scene->game.clock += kStep;
+        ParticleStep(PresentationOf(scene->game), kStep);
+        scene->game.fx.flash = std::max(0.0f, scene->game.fx.flash - 3.0f * kStep);
+        scene->game.fx.shake = std::max(0.0f, scene->game.fx.shake - 1.7f * kStep);
     }
-    Save(*game, capture, prefix, "explosion");
+    Save(*scene, capture, prefix, "explosion");
 }
 
 void BossScene(const RenderTexture2D& capture, const std::string& prefix, int level, float seconds, const char* name) {
-    auto game = bench::BossGame(level, seconds);
-    Save(*game, capture, prefix, name);
+    auto scene = bench::BossGame(level, seconds);
+    Save(*scene, capture, prefix, name);
 }
 
 void BeamScene(const RenderTexture2D& capture, const std::string& prefix) {
-    auto game = NewGame();
-    game->StartGame(GameMode::Coop, NetRole::None);
-    startLevel(game->match.world, 12);
-    for (int i = 0; i < 60 * 40 && !(game->match.world.boss.active && game->match.world.boss.beamState == 2 && game->match.world.boss.beamTimer < 1.5f);
+    auto scene = NewGame();
+    scene->game.StartGame(GameMode::Coop, NetRole::None);
+    startLevel(scene->game.match.world, 12);
+    for (int i = 0; i < 60 * 40 && !(scene->game.match.world.boss.active && scene->game.match.world.boss.beamState == 2 && scene->game.match.world.boss.beamTimer < 1.5f);
          ++i) {
-        Simulate(*game, kStep, Duel);
+        Simulate(scene->game, kStep, Duel);
     }
-    Save(*game, capture, prefix, "boss_prisms_beam");
+    Save(*scene, capture, prefix, "boss_prisms_beam");
 }
 
 void LevelScene(const RenderTexture2D& capture, const std::string& prefix) {
-    auto game = bench::BusyCoopGame();
-    Save(*game, capture, prefix, "level");
+    auto scene = bench::BusyCoopGame();
+    Save(*scene, capture, prefix, "level");
 }
 
 // Two rows of volleys, the host's ship above and the guest's below, as each side
 // of an online match draws them: the guest shows its own row from its prediction
 // and hides the host's copies of it, so both rows should look the same on both sides.
 void ShotsScene(const RenderTexture2D& capture, const std::string& prefix, NetRole role) {
-    auto game = NewGame();
-    game->screen = Screen::Playing;
-    game->netRole = role;
-    game->localSlot = role == NetRole::Guest ? 1 : 0;
+    auto scene = NewGame();
+    scene->game.screen = Screen::Playing;
+    scene->game.netRole = role;
+    scene->game.localSlot = role == NetRole::Guest ? 1 : 0;
     for (int owner = 0; owner < 2; ++owner) {
         for (int i = 0; i < 8; ++i) {
             const float a = -0.35f + 0.1f * static_cast<float>(i);
@@ -222,17 +222,17 @@ void ShotsScene(const RenderTexture2D& capture, const std::string& prefix, NetRo
             s.pos = pos;
             s.vel = vel;
             s.owner = static_cast<uint8_t>(owner);
-            (role == NetRole::Guest ? game->guestView.shots : game->match.world.shots).push_back(s);
+            (role == NetRole::Guest ? scene->game.guestView.shots : scene->game.match.world.shots).push_back(s);
             if (role == NetRole::Guest && owner == 1) {
                 PredictedShot p;
                 p.pos = pos;
                 p.vel = vel;
                 p.owner = 1;
-                game->net.sync.predictedShots.push_back(p);
+                scene->game.net.sync.predictedShots.push_back(p);
             }
         }
     }
-    Save(*game, capture, prefix, role == NetRole::Guest ? "shots_guest" : "shots_host");
+    Save(*scene, capture, prefix, role == NetRole::Guest ? "shots_guest" : "shots_host");
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 
 #include "app/frame.h"
 #include "app/app.h"
+#include "app/menu_requests.h"
+#include "app/option_changes.h"
 #include "fx/emitters.h"
 #include "game/game.h"
 #include "game/leaderboard_runs.h"
 #include "render/draw_frame.h"
 #include "ui/menu.h"
-#include "ui/options.h"
 #include "ui/screen.h"
 
 namespace {
@@ -187,7 +188,7 @@ void App::Frame() {
     TickLeaderboardRuns(game, dt);
 
     if (game.screen == Screen::Menu) {
-        RunMenuWith(game, menu, dt, keys, ReadMenuRawInput(devices, mouse));
+        RunMenuScreen(game, menu, dt, keys, ReadMenuRawInput(devices, mouse));
         ParticleStep(PresentationOf(game), dt);
     } else {
         easeGridHue(game.grid, ShownWorldOf(game).level.hue, dt);

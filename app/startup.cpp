@@ -7,12 +7,12 @@
 
 #include "app/startup.h"
 #include "app/app.h"
+#include "app/option_changes.h"
 #include "game/saved_data.h"
 #include "game/replay_recording.h"
 #include "core/rng.h"
 #include "persist/data_file.h"
 #include "render/canvas.h"
-#include "ui/options.h"
 
 uint64_t ClockSeed(double programTime, int64_t unixSeconds) {
     // Unsigned arithmetic wraps modulo 2^64 by definition.

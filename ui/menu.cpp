@@ -8,12 +8,8 @@
 #include "core/palette.h"
 #include "fx/events.h"
 #include "game/game.h"
-#include "game/leaderboard_runs.h"
-#include "game/replay_playback.h"
-#include "game/saved_data.h"
 #include "input/input.h"
 #include "net/lobby_protocol.h"
-#include "persist/replay_files.h"
 #include "ui/options.h"
 
 namespace {
@@ -27,7 +23,7 @@ void OpenOnlineMenuAt(MenuState& menu, int32_t selection) {
 
 }  // namespace
 
-void MenuSound(Game& game, float volume, float pitch) { playSound(game.audio, SndBlip, volume, pitch); }
+void MenuSound(Audio& audio, float volume, float pitch) { playSound(audio, SndBlip, volume, pitch); }
 
 // ---- Item layout ----------------------------------------------------------------
 
@@ -92,9 +88,9 @@ bool AcceptCodeChar(int c) {
     return c >= '2' && c <= '9';
 }
 
-void RunTextEntry(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
+MenuRequest RunTextEntry(MenuState& menu, Audio& audio, const MenuKeys& keys, const MenuRawInput& raw) {
     const bool name = menu.textEntryTarget == kEntryName;
-    std::string& field = name ? game.profile.playerName : menu.codeEntry;
+    std::string& field = name ? menu.nameEntry : menu.codeEntry;
     const size_t limit = name ? kMaxNameLength : kCodeLength;
 
     const auto type = [&](int c) {
@@ -110,33 +106,34 @@ void RunTextEntry(Game& game, MenuState& menu, const MenuKeys& keys, const MenuR
     }
     if (raw.backspace && !field.empty()) field.pop_back();
 
-    if (!keys.confirm && !keys.back) return;
+    if (!keys.confirm && !keys.back) return {};
     menu.textEntryActive = false;
-    MenuSound(game, 0.5f, 1.2f);
+    MenuSound(audio, 0.5f, 1.2f);
     if (name) {
         field = SanitizeName(field);
         if (field.empty()) field = kDefaultPlayerName;
-        game.profile.storedName = field;
-        SaveSettings(game);
-    } else if (keys.confirm && field.size() == kCodeLength) {
-        game.JoinOnlineGame(field);
+        return {.action = MenuAction::SetName, .text = field};
     }
+    if (keys.confirm && field.size() == kCodeLength) return {.action = MenuAction::JoinOnline, .text = field};
+    return {};
 }
 
 // ---- Page steps ---------------------------------------------------------------------
 
-void RunStatusPage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
+MenuRequest RunStatusPage(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
+                          const MenuRawInput& raw) {
+    MenuRequest request;
     if (raw.copyCode && !game.net.gameCode.empty()) {
         SetClipboardText(game.net.gameCode.c_str());
-        addFloatingText(game.floatingTexts, "CODE COPIED", {640, 288}, 16, kGold, 1.2f);
+        request.action = MenuAction::CodeCopied;
     }
     if (keys.back) {
-        game.CloseOnlineSession(false);
         OpenOnlineMenuAt(menu, 0);
-        MenuSound(game, 0.5f, 0.8f);
-        // The copy notice belongs to this page; it must not rise over the online menu.
-        game.floatingTexts.clear();
+        MenuSound(audio, 0.5f, 0.8f);
+        // Closing also takes the copy notice, which belongs to this page.
+        request.action = MenuAction::CloseSession;
     }
+    return request;
 }
 
 // Replaces the open-games list while the selection stays on the item the player chose:
@@ -159,63 +156,58 @@ void KeepSelectionOnItem(MenuState& menu, std::vector<LobbyRoom> rooms) {
     }
 }
 
-// Returns true when the frame's menu work ends here (an automated run joined a listed game).
-bool RefreshOpenGames(Game& game, MenuState& menu, float dt) {
+// A new list can ask for a join: an automated run joins the first game listed.
+MenuRequest RefreshOpenGames(MenuState& menu, const Game& game, float dt) {
     menu.listTimer -= dt;
     if (menu.listTimer <= 0 && !menu.listCall.busy()) {
         menu.listTimer = kListInterval;
         menu.listCall.start(game.profile.lobbyUrl, LobbyListFields());
     }
     LobbyReply reply;
-    if (!menu.listCall.poll(reply)) return false;
+    if (!menu.listCall.poll(reply)) return {};
     menu.listOk = reply.ok;
     menu.listReceived = true;
     menu.listError = reply.error;
     KeepSelectionOnItem(menu, std::move(reply.rooms));
-    if (game.run.joinFirstListed && !menu.openGames.empty()) {
-        game.JoinOnlineGame(menu.openGames.front().code);
-        return true;
-    }
-    return false;
+    if (game.run.joinFirstListed && !menu.openGames.empty())
+        return {.action = MenuAction::JoinOnline, .text = menu.openGames.front().code};
+    return {};
 }
 
-void RunItemPage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
-    if (menu.textEntryActive) {
-        RunTextEntry(game, menu, keys, raw);
-        return;
-    }
-    MoveMenuSelection(game, menu, keys, MenuItemCount(menu));
+MenuRequest RunItemPage(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
+                        const MenuRawInput& raw) {
+    if (menu.textEntryActive) return RunTextEntry(menu, audio, keys, raw);
+    MoveMenuSelection(menu, audio, keys, MenuItemCount(menu));
     const int32_t hovered = HoveredMenuItem(menu, raw.mouse);
     if (hovered >= 0) {
         // Hovering takes the selection only when the mouse moves, so keys still work under a resting cursor.
         if (raw.mouseMoved) menu.selection = hovered;
         if (raw.click) {
             menu.selection = hovered;
-            ActivateMenuItem(game, menu, hovered);
-            return;
+            return ActivateMenuItem(menu, game, audio, hovered);
         }
     }
 
-    if (keys.confirm) {
-        ActivateMenuItem(game, menu, menu.selection);
-    } else if (keys.back && menu.page == kPageOnline) {
+    if (keys.confirm) return ActivateMenuItem(menu, game, audio, menu.selection);
+    if (keys.back && menu.page == kPageOnline) {
         menu.page = kPageTitle;
         menu.selection = kTitleOnline;
-        MenuSound(game, 0.5f, 0.8f);
+        MenuSound(audio, 0.5f, 0.8f);
     }
+    return {};
 }
 
 }  // namespace
 
-void MoveMenuSelection(Game& game, MenuState& menu, const MenuKeys& keys, int32_t count) {
+void MoveMenuSelection(MenuState& menu, Audio& audio, const MenuKeys& keys, int32_t count) {
     if (count <= 0) return;
     if (keys.up) {
         menu.selection = (menu.selection + count - 1) % count;
-        MenuSound(game, 0.35f, 1.4f);
+        MenuSound(audio, 0.35f, 1.4f);
     }
     if (keys.down) {
         menu.selection = (menu.selection + 1) % count;
-        MenuSound(game, 0.35f, 1.4f);
+        MenuSound(audio, 0.35f, 1.4f);
     }
 }
 
@@ -229,40 +221,33 @@ int32_t HoveredMenuItem(const MenuState& menu, Vector2 mouse) {
 
 namespace {
 
-void RunMenuPage(Game& game, MenuState& menu, float dt, const MenuKeys& keys, const MenuRawInput& raw) {
+MenuRequest RunMenuPage(MenuState& menu, const Game& game, Audio& audio, float dt, const MenuKeys& keys,
+                        const MenuRawInput& raw) {
     switch (menu.page) {
         case kPageHosting:
         case kPageJoining:
-            RunStatusPage(game, menu, keys, raw);
-            return;
+            return RunStatusPage(menu, game, audio, keys, raw);
         case kPageMessage:
             if (keys.confirm || keys.back || raw.click) {
                 OpenOnlineMenuAt(menu, 0);
-                MenuSound(game, 0.5f, 1.0f);
+                MenuSound(audio, 0.5f, 1.0f);
             }
-            return;
-        case kPageOnline:
-            if (RefreshOpenGames(game, menu, dt)) return;
-            RunItemPage(game, menu, keys, raw);
-            return;
+            return {};
+        case kPageOnline: {
+            MenuRequest listed = RefreshOpenGames(menu, game, dt);
+            if (listed.action != MenuAction::None) return listed;
+            return RunItemPage(menu, game, audio, keys, raw);
+        }
         case kPageOptions:
-            RunOptionsPage(game, menu, keys, raw);
-            return;
+            return RunOptionsPage(menu, audio, keys, raw);
         case kPageControls:
-            RunControlsPage(game, menu, keys, raw);
-            return;
+            return RunControlsPage(menu, game, audio, keys, raw);
         case kPageNotice:
-            RunNoticePage(game, menu, keys, raw);
-            return;
+            return RunNoticePage(menu, audio, keys, raw);
         case kPageScores:
-            RunScoresMenu(game, menu, keys, raw);
-            return;
+            return RunScoresMenu(menu, game, audio, keys, raw);
         default:
-            // The run ticket of SOLO or CO-OP is fetched while selected, so the match can start on its seed.
-            if (menu.page == kPageTitle && (menu.selection == 0 || menu.selection == 1))
-                PrefetchRunTicket(game, menu.selection == 1 ? GameMode::Coop : GameMode::Solo);
-            RunItemPage(game, menu, keys, raw);
-            return;
+            return RunItemPage(menu, game, audio, keys, raw);
     }
 }
 
@@ -298,99 +283,84 @@ void ApplyMenuReturn(MenuState& menu, MenuReturn& request) {
     request = MenuReturn{};
 }
 
-void RunMenuWith(Game& game, MenuState& menu, float dt, const MenuKeys& keys, const MenuRawInput& raw) {
-    ApplyMenuReturn(menu, game.menuReturn);
+MenuRequest RunMenu(MenuState& menu, const Game& game, Audio& audio, float dt, const MenuKeys& keys,
+                    const MenuRawInput& raw) {
     menu.gamepads = raw.gamepads;
-    RunMenuPage(game, menu, dt, keys, raw);
-    ApplyMenuReturn(menu, game.menuReturn);
-    // Every page ages the floating texts, so none can stand frozen on a menu.
-    if (game.screen == Screen::Menu) updateFloatingTexts(game.floatingTexts, dt);
+    return RunMenuPage(menu, game, audio, dt, keys, raw);
+}
+
+std::optional<GameMode> TitleTicketMode(const MenuState& menu) {
+    if (menu.page != kPageTitle || (menu.selection != 0 && menu.selection != 1)) return std::nullopt;
+    return menu.selection == 1 ? GameMode::Coop : GameMode::Solo;
 }
 
 // ---- Item actions ---------------------------------------------------------------------
 
-void ActivateMenuItem(Game& game, MenuState& menu, int32_t index) {
-    MenuSound(game, 0.6f, 1.1f);
+MenuRequest ActivateMenuItem(MenuState& menu, const Game& game, Audio& audio, int32_t index) {
+    MenuSound(audio, 0.6f, 1.1f);
     if (menu.page == kPageTitle) {
         switch (index) {
             case 0:
-                StartLocalGame(game, GameMode::Solo);
-                break;
+                return {.action = MenuAction::StartLocal, .mode = GameMode::Solo};
             case 1:
-                StartLocalGame(game, GameMode::Coop);
-                break;
+                return {.action = MenuAction::StartLocal, .mode = GameMode::Coop};
             case 2:
-                StartLocalGame(game, GameMode::Versus);
-                break;
+                return {.action = MenuAction::StartLocal, .mode = GameMode::Versus};
             case kTitleOnline:
                 OpenOnlineMenuAt(menu, 1);
                 menu.listReceived = false;
                 menu.openGames.clear();
-                break;
+                return {};
             case kTitleScores:
                 menu.page = kPageScores;
                 OpenScoresPage(menu.scores, GameMode::Solo);
-                break;
+                return {};
             case kTitleOptions:
                 OpenOptions(menu);
-                break;
+                return {};
             case kTitleQuit:
-                game.quitRequested = true;
-                break;
+                return {.action = MenuAction::Quit};
             default:
-                break;
+                return {};
         }
-        return;
     }
-    if (menu.page != kPageOnline) return;
+    if (menu.page != kPageOnline) return {};
     const int32_t k = ShownOpenGames(menu);
     if (index == 0 || index == 3) {
         menu.textEntryActive = true;
         menu.textEntryTarget = index == 0 ? kEntryName : kEntryCode;
+        if (index == 0) menu.nameEntry = game.profile.playerName;
     } else if (index == 1) {
-        game.HostOnlineGame(GameMode::Coop);
+        return {.action = MenuAction::HostOnline, .mode = GameMode::Coop};
     } else if (index == 2) {
-        game.HostOnlineGame(GameMode::Versus);
+        return {.action = MenuAction::HostOnline, .mode = GameMode::Versus};
     } else if (index >= 4 && index < 4 + k) {
-        // Copied: joining closes the session and may touch the list.
-        std::string code = menu.openGames[index - 4].code;
-        game.JoinOnlineGame(code);
+        return {.action = MenuAction::JoinOnline, .text = menu.openGames[index - 4].code};
     } else if (index >= 4 + k) {
         menu.page = kPageTitle;
         menu.selection = kTitleOnline;
     }
-    ApplyMenuReturn(menu, game.menuReturn);
+    return {};
 }
 
-void RunScoresMenu(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw) {
+MenuRequest RunScoresMenu(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
+                          const MenuRawInput& raw) {
     const ScoresContext context{&game.scores, game.profile.lobbyUrl, game.profile.playerName};
     ScoresRequest request = RunScoresPage(menu.scores, context, keys, raw);
     switch (request.action) {
         case ScoresAction::None:
-            return;
+            return {};
         case ScoresAction::Back:
             menu.page = kPageTitle;
             menu.selection = kTitleScores;
-            MenuSound(game, 0.5f, 0.8f);
-            return;
-        case ScoresAction::WatchLocal: {
-            MenuSound(game, 0.6f, 1.1f);
-            const std::string path =
-                FindScoreReplay(ReplayFolder(), LeaderboardMode(menu.scores.mode), request.score);
-            std::string error;
-            if (path.empty()) {
-                menu.scores.note = "NO REPLAY IS STORED FOR THIS SCORE";
-            } else if (!StartPlaybackFile(game, path, error)) {
-                menu.scores.note = "CANNOT WATCH: " + error;
-            } else {
-                game.playback.fromScores = true;
-            }
-            return;
-        }
+            MenuSound(audio, 0.5f, 0.8f);
+            return {};
+        case ScoresAction::WatchLocal:
+            MenuSound(audio, 0.6f, 1.1f);
+            return {.action = MenuAction::WatchLocal, .mode = menu.scores.mode, .score = request.score};
         case ScoresAction::WatchReplay:
-            MenuSound(game, 0.6f, 1.1f);
-            StartPlayback(game, std::move(request.replay));
-            game.playback.fromScores = true;
-            return;
+            MenuSound(audio, 0.6f, 1.1f);
+            return {.action = MenuAction::WatchReplay, .replay = std::move(request.replay)};
     }
+    return {};
 }

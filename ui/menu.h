@@ -3,15 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/menu_return.h"
 #include "net/lobby_call.h"
+#include "ui/menu_request.h"
 #include "ui/online_scores.h"
 #include "persist/settings.h"
 #include "platform/raylib.h"
 
+struct Audio;
 struct Game;
 struct DeviceState;
 struct MenuKeys;
@@ -44,13 +47,14 @@ inline constexpr int32_t kShownOpenGames = 5;
 // Seconds between two open-games requests.
 inline constexpr float kListInterval = 3.0f;
 
-// Menu state, owned by the App. QUIT sets Game::quitRequested.
+// Menu state, owned by the App.
 struct MenuState {
     uint8_t page = kPageTitle;
     bool textEntryActive = false;  // a text field or the key prompt has the keyboard (read by the key mapping)
     int32_t selection = 0;
     int32_t textEntryTarget = kEntryName;
     std::string codeEntry;                    // the code typed for joining, 0 to 5 characters
+    std::string nameEntry;                    // the name being typed; the player's name once confirmed
     std::string messageTitle;                 // message page (page 4)
     std::string messageText;
     int32_t gamepads = 0;  // connected gamepads as the last menu step saw them; the title's control help
@@ -93,24 +97,32 @@ struct MenuRawInput {
 // (pressed or repeating), C, pasted text, the mouse (canvas coordinates), the first key and
 // the gamepad buttons pressed this frame.
 MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse);
-// One frame of the SCORES page, with its requests carried out.
-void RunScoresMenu(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw);
+// The page steps below read the Game, play the menu sound on `audio` and return what the App
+// is to carry out (ui/menu_request.h).
+
+// One frame of the SCORES page.
+MenuRequest RunScoresMenu(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
+                          const MenuRawInput& raw);
 // Shows the page the Game asked for, if any, and takes the request.
 void ApplyMenuReturn(MenuState& menu, MenuReturn& request);
-// One frame of the menu while the screen is Menu, with the Game's page requests of this
-// frame applied. dt in seconds.
-void RunMenuWith(Game& game, MenuState& menu, float dt, const MenuKeys& keys, const MenuRawInput& raw);
-// Performs the action of item `index` on the current page (pages 0 and 1).
-void ActivateMenuItem(Game& game, MenuState& menu, int32_t index);
+// One frame of the menu while the screen is Menu. A page the Game asks for meanwhile is
+// shown by the frame step after it (ApplyMenuReturn). dt in seconds.
+MenuRequest RunMenu(MenuState& menu, const Game& game, Audio& audio, float dt, const MenuKeys& keys,
+                    const MenuRawInput& raw);
+// The action of item `index` on the current page (pages 0 and 1).
+MenuRequest ActivateMenuItem(MenuState& menu, const Game& game, Audio& audio, int32_t index);
+// The mode whose run ticket the title menu wants fetched now: SOLO or CO-OP selected, so the
+// match can start on the ticket's seed.
+std::optional<GameMode> TitleTicketMode(const MenuState& menu);
 // Items on the current page: 7 on the title menu, 5 + shown open games on the online menu,
 // the rows of the options and controls pages, else 0.
 int32_t MenuItemCount(const MenuState& menu);
 // Canvas y of the centre of item `index` on the current page; also the mouse target.
 float MenuItemY(const MenuState& menu, int32_t index);
 // The menu sound (SndBlip) at a volume and pitch.
-void MenuSound(Game& game, float volume, float pitch);
+void MenuSound(Audio& audio, float volume, float pitch);
 // Up and down move the selection through `count` items, wrapping, each with the menu sound.
-void MoveMenuSelection(Game& game, MenuState& menu, const MenuKeys& keys, int32_t count);
+void MoveMenuSelection(MenuState& menu, Audio& audio, const MenuKeys& keys, int32_t count);
 // The last item of the current page whose box holds the mouse (within 18 of its y and
 // 330 of x = 640), or -1.
 int32_t HoveredMenuItem(const MenuState& menu, Vector2 mouse);

@@ -37,7 +37,8 @@ void DrawOnlineMenu(const Game& game, const MenuState& menu) {
 
     DrawCentredText("ONLINE", 57.6f, 52, kLime, 1.2f);
 
-    std::string nameItem = "NAME  " + game.profile.playerName + (editingName ? caret(kEntryName) : "");
+    std::string nameItem =
+        "NAME  " + (editingName ? menu.nameEntry + caret(kEntryName) : game.profile.playerName);
     DrawMenuItem(nameItem.c_str(), MenuItemY(menu, 0), sel == 0, clock, kGold);
     DrawMenuItem("HOST CO-OP GAME", MenuItemY(menu, 1), sel == 1, clock, kCyan);
     DrawMenuItem("HOST VERSUS GAME", MenuItemY(menu, 2), sel == 2, clock, kCyan);

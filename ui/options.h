@@ -1,24 +1,30 @@
-// The options page, the keyboard controls page and the photosensitivity notice:
-// their rows and what each row changes, the toggles the page shares with the
-// frame's global keys (M, F11, F3), and applying the saved options at start-up.
+// The options page, the keyboard controls page and the photosensitivity notice: their
+// rows, the selection, the key prompt and its refusals. What a row changes is asked of the
+// App as a request (ui/menu_request.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "input/key_bindings.h"
+#include "ui/menu_request.h"
 
+struct Audio;
 struct Game;
 struct MenuState;
 struct MenuKeys;
 struct MenuRawInput;
 
-// One row of the options page. `value` is what the row shows, or null for a row that
-// only acts; `change` takes a step: -1 or +1 from left and right, 0 from confirm.
+// What a row of the options page does besides changing a stored option.
+enum class OptionRowKind : uint8_t { Value, Controls, Notice, Back };
+
+// One row of the options page. A value row shows `value` and asks for `option` to change by a
+// step: -1 or +1 from left and right, 0 from confirm. The other rows act and have no value.
 struct OptionRow {
     const char* label;
     std::string (*value)(const Game& game);
-    void (*change)(Game& game, MenuState& menu, int step);
+    OptionRowKind kind = OptionRowKind::Value;
+    OptionId option = OptionId::Music;
 };
 
 int32_t OptionRowCount();
@@ -41,18 +47,11 @@ void OpenOptions(MenuState& menu);
 // Shows the notice; any key, button or click goes back to `returnPage`.
 void ShowNotice(MenuState& menu, uint8_t returnPage);
 
-// One frame of each page (the screen is Menu).
-void RunOptionsPage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw);
-void RunControlsPage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw);
-void RunNoticePage(Game& game, MenuState& menu, const MenuKeys& keys, const MenuRawInput& raw);
+// One frame of each page (the screen is Menu), with the menu sound on `audio`.
+MenuRequest RunOptionsPage(MenuState& menu, Audio& audio, const MenuKeys& keys, const MenuRawInput& raw);
+MenuRequest RunControlsPage(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
+                            const MenuRawInput& raw);
+MenuRequest RunNoticePage(MenuState& menu, Audio& audio, const MenuKeys& keys, const MenuRawInput& raw);
 
-// The toggles, shared with the frame's global keys; each marks the settings for saving.
-void ToggleMusicSetting(Game& game);
-void ToggleFullscreen(Game& game);
-void ToggleFpsOverlay(Game& game);
-
-// After LoadSettings: the audio levels and music, fullscreen, and the notice on the first
-// start. An automated run keeps its window as placed and never shows the notice.
-void ApplyStartupSettings(Game& game, MenuState& menu);
-// Writes settings.txt when an option changed since the last write.
-void SaveChangedSettings(Game& game);
+// What the value row of `option` shows now ("ON", "80%", "FULL", ...).
+std::string OptionValue(const Game& game, OptionId option);

@@ -1,6 +1,6 @@
 // Menu tests' fixture: a Game on the menu whose saves land in a temporary data folder
-// and whose lobby requests can only go to a closed loopback port, and helpers that
-// make one frame's keys and pointer.
+// and whose lobby requests can only go to a closed loopback port, stepped as the App's
+// frame steps the Menu screen, and helpers that make one frame's keys and pointer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/menu_requests.h"
 #include "game/game.h"
 #include "ui/menu.h"
 
@@ -66,7 +67,8 @@ protected:
         std::filesystem::remove_all(root, ec);
     }
     void Step(const MenuKeys& keys, const MenuRawInput& pointer = Idle()) {
-        RunMenuWith(*game, menu, 1.0f / 60, keys, pointer);
+        RunMenuScreen(*game, menu, 1.0f / 60, keys, pointer);
+        ApplyMenuReturn(menu, game->menuReturn);  // as the frame step does after the menu
     }
     void OpenOnline(int rooms) {
         menu.page = kPageOnline;

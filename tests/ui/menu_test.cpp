@@ -238,7 +238,7 @@ TEST_F(MenuTest, NameEntry) {
         Step(Keys(false, false, true));  // NAME is item 0
         ASSERT_TRUE(menu.textEntryActive);
         ASSERT_EQ(menu.textEntryTarget, kEntryName);
-        game->profile.playerName.clear();
+        menu.nameEntry.clear();
         for (const std::string& f : c.frames) {
             MenuRawInput p = f == "\b" ? Idle() : Typed(f.c_str());
             p.backspace = f == "\b";
@@ -304,6 +304,7 @@ TEST_F(MenuTest, CodeEntry) {
     MenuRawInput paste = Idle();
     paste.pasted = "BOB";
     Step(MenuKeys{}, paste);
+    EXPECT_EQ(menu.nameEntry, "ADA");
     EXPECT_EQ(game->profile.playerName, "ADA");
     Step(Keys(false, false, false, true));
 

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "app/option_changes.h"
 #include "audio/sound_bank.h"
 #include "game/game.h"
 #include "game/saved_data.h"

@@ -1,6 +1,7 @@
 // App: the running program. It owns the Game (match, presentation and online play) and
-// what belongs to the program alone: the command line, the automated run, the pointer and
-// the menus and their gamepad repeat, the post-processing chain and its choice. Start-up, the
+// what belongs to the program alone: the command line, the automated run, the player's
+// stored preferences, the pointer and the menus and their gamepad repeat, the
+// post-processing chain and its choice. Start-up, the
 // frame step and shutdown are its own.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include "app/options.h"
 #include "game/game.h"
 #include "input/input.h"
+#include "persist/preferences.h"
 #include "platform/raylib.h"
 #include "render/effects_quality.h"
 #include "render/postfx.h"
@@ -22,7 +24,8 @@ struct App {
     void Shutdown();
 
     Game game;
-    MenuState menu;  // the menu pages, their text entry and the SCORES page
+    Preferences prefs;  // options, key bindings and effects quality (persist/preferences.h)
+    MenuState menu;     // the menu pages, their text entry and the SCORES page
     GameOptions options;
     AutotestState autotest;
     Vector2 mouse{};            // canvas coordinates

@@ -27,7 +27,7 @@ void ReadInputs(App& app, const DeviceState& devices, PlayerInput inputs[2]) {
         inputs[slot] = app.options.autotest
                            ? Autopilot(game, app.autotest, slot)
                            : ReadPlayerInput(devices, game.schemes[slot], p.pos, app.mouse, app.mouseAimLatch,
-                                             game.keyBindings);
+                                             app.prefs.keyBindings);
     }
 }
 
@@ -157,11 +157,12 @@ void RenderFrame(App& app) {
     app.postfx.BeginScene();
     DrawFrame(FrameView{.game = game,
                         .menu = app.menu,
+                        .prefs = app.prefs,
                         .mouse = app.mouse,
                         .mouseAimLatch = app.mouseAimLatch,
                         .effectsReduced = app.postfx.reduced});
     app.postfx.EndScene();
-    const ScreenFeedback feedback = ScaledFeedback(game);
+    const ScreenFeedback feedback = ScaledFeedback(game, app.prefs.settings);
     // The flash check reads every frame back; otherwise only screenshot frames need the copy.
     const bool captured = app.autotest.shotDue || (app.options.autotest && app.options.flashCheck);
     const RenderTexture2D* capture = captured ? &app.autotest.capture : nullptr;
@@ -178,9 +179,9 @@ void App::Frame() {
     const DeviceState devices = CaptureDevices();
     const MenuKeys keys = ReadMenuKeys(devices, menuRepeat, dt, menu.textEntryActive);
     if (options.autotest) autotest.elapsed += dt;
-    if (keys.fullscreenToggle) ToggleFullscreen(game);
-    if (keys.musicToggle) ToggleMusicSetting(game);
-    if (keys.fpsToggle) ToggleFpsOverlay(game);
+    if (keys.fullscreenToggle) ToggleFullscreen(prefs);
+    if (keys.musicToggle) ToggleMusicSetting(prefs, game.audio);
+    if (keys.fpsToggle) ToggleFpsOverlay(prefs);
 
     AdvanceFeedback(game, dt);
     game.net.realClock += std::max(0.0f, GetFrameTime());
@@ -188,7 +189,7 @@ void App::Frame() {
     TickLeaderboardRuns(game, dt);
 
     if (game.screen == Screen::Menu) {
-        RunMenuScreen(game, menu, dt, keys, ReadMenuRawInput(devices, mouse));
+        RunMenuScreen(game, prefs, menu, dt, keys, ReadMenuRawInput(devices, mouse));
         ParticleStep(PresentationOf(game), dt);
     } else {
         easeGridHue(game.grid, ShownWorldOf(game).level.hue, dt);
@@ -200,7 +201,7 @@ void App::Frame() {
     ApplyMenuReturn(menu, game.menuReturn);
 
     // A quality picked on the options page switches the chain before the frame is drawn.
-    const EffectsQuality quality = ActiveEffectsQuality(game);
+    const EffectsQuality quality = ActiveEffectsQuality(prefs);
     if (quality != chainQuality) {
         chainQuality = quality;
         postfx.SetReduced(ChooseReducedEffects(quality, postfx.reduced));

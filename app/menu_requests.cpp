@@ -10,6 +10,7 @@
 #include "game/leaderboard_runs.h"
 #include "game/replay_playback.h"
 #include "game/saved_data.h"
+#include "persist/preferences.h"
 #include "persist/replay_files.h"
 #include "ui/menu.h"
 #include "ui/options.h"
@@ -30,7 +31,7 @@ void WatchLocalScore(Game& game, MenuState& menu, GameMode mode, int32_t score) 
 
 }  // namespace
 
-void CarryOutMenuRequest(Game& game, MenuState& menu, MenuRequest request) {
+void CarryOutMenuRequest(Game& game, Preferences& prefs, MenuState& menu, MenuRequest request) {
     switch (request.action) {
         case MenuAction::None:
             return;
@@ -54,32 +55,32 @@ void CarryOutMenuRequest(Game& game, MenuState& menu, MenuRequest request) {
         case MenuAction::SetName:
             game.profile.playerName = request.text;
             game.profile.storedName = request.text;
-            SaveSettings(game);
+            SaveSettings(game, prefs);
             return;
         case MenuAction::ChangeOption: {
             // Value rows sound on every change (the effects volume previews itself).
-            const std::string before = OptionValue(game, request.option);
-            ChangeOption(game, request.option, request.step);
-            if (OptionValue(game, request.option) != before) MenuSound(game.audio, 0.5f, 1.25f);
+            const std::string before = OptionValue(prefs, request.option);
+            ChangeOption(prefs, game.audio, request.option, request.step);
+            if (OptionValue(prefs, request.option) != before) MenuSound(game.audio, 0.5f, 1.25f);
             return;
         }
         case MenuAction::Rebind:
-            Rebind(game.keyBindings, request.slot, request.key);
-            game.settingsDirty = true;
+            Rebind(prefs.keyBindings, request.slot, request.key);
+            prefs.settingsDirty = true;
             return;
         case MenuAction::ResetKeys:
-            if (!(game.keyBindings == KeyBindings{})) game.settingsDirty = true;
-            game.keyBindings = KeyBindings{};
+            if (!(prefs.keyBindings == KeyBindings{})) prefs.settingsDirty = true;
+            prefs.keyBindings = KeyBindings{};
             return;
         case MenuAction::SaveSettings:
-            SaveChangedSettings(game);
+            SaveChangedSettings(game, prefs);
             return;
         case MenuAction::NoticeSeen:
-            if (!game.settings.noticeSeen) {
-                game.settings.noticeSeen = true;
-                game.settingsDirty = true;
+            if (!prefs.settings.noticeSeen) {
+                prefs.settings.noticeSeen = true;
+                prefs.settingsDirty = true;
             }
-            SaveChangedSettings(game);
+            SaveChangedSettings(game, prefs);
             return;
         case MenuAction::WatchLocal:
             WatchLocalScore(game, menu, request.mode, request.score);
@@ -94,9 +95,10 @@ void CarryOutMenuRequest(Game& game, MenuState& menu, MenuRequest request) {
     }
 }
 
-void RunMenuScreen(Game& game, MenuState& menu, float dt, const MenuKeys& keys, const MenuRawInput& raw) {
+void RunMenuScreen(Game& game, Preferences& prefs, MenuState& menu, float dt, const MenuKeys& keys,
+                   const MenuRawInput& raw) {
     if (const std::optional<GameMode> mode = TitleTicketMode(menu)) PrefetchRunTicket(game, *mode);
-    CarryOutMenuRequest(game, menu, RunMenu(menu, game, game.audio, dt, keys, raw));
+    CarryOutMenuRequest(game, prefs, menu, RunMenu(menu, game, prefs, game.audio, dt, keys, raw));
     // Every page ages the floating texts, so none can stand frozen on a menu.
     if (game.screen == Screen::Menu) updateFloatingTexts(game.floatingTexts, dt);
 }

@@ -59,7 +59,6 @@ RunOptions RunOptionsOf(const GameOptions& options) {
     run.automated = options.autotest;
     run.joinFirstListed = options.autotest && options.join == "list";
     run.recordPath = options.recordPath;
-    run.quality = options.quality;
     return run;
 }
 
@@ -73,9 +72,10 @@ void App::Init(const GameOptions& opts) {
     // An automated run leaves the data folder untouched, lock file included.
     if (!options.autotest) RemoveInterruptedSaves();
     LoadHighScoreTables(game.scores);
-    LoadSettings(game);
+    LoadSettings(game, prefs);
+    prefs.runQuality = options.quality;
     // Only the chain the effects quality picks is made (it needs the settings).
-    chainQuality = ActiveEffectsQuality(game);
+    chainQuality = ActiveEffectsQuality(prefs);
     postfx.LoadTargets(kCanvasWidth, kCanvasHeight, ChooseReducedEffects(chainQuality, false));
     StartupMark("render textures");
     postfx.LoadShaders();
@@ -86,7 +86,7 @@ void App::Init(const GameOptions& opts) {
     autotest.rng.seed(game.seeds.next());
     ApplyCommandLineOverrides(game, options);
     game.screen = Screen::Menu;
-    ApplyStartupSettings(game, menu);
+    ApplyStartupSettings(prefs, game.audio, game.run.automated, menu);
     game.match.world.players[0].pos = kArenaCentre;
     HideCursor();
 
@@ -111,7 +111,7 @@ void App::Init(const GameOptions& opts) {
 
 void App::Shutdown() {
     // Changes made with the global keys (M, F11, F3) since the last write.
-    SaveChangedSettings(game);
+    SaveChangedSettings(game, prefs);
     // A match still running (an automated run's end) is written before the program goes.
     SaveRecording(game, true);
     game.CloseOnlineSession(true);

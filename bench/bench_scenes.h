@@ -10,6 +10,7 @@
 #include "fx/emitters.h"
 #include "fx/events.h"
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "render/postfx.h"
 #include "ui/menu.h"
 #include "world/level.h"
@@ -51,11 +52,12 @@ inline PlayerInput Duel(const Game& game) {
 }
 
 // A game and what drawing it needs, as the App holds them: the post-processing chain it
-// is drawn through and the menu it shows.
+// is drawn through, the menu it shows and the player's preferences.
 struct DrawnGame {
     Game game;
     PostFx postfx;
     MenuState menu;
+    Preferences prefs;
 };
 
 // Releases the post-processing chain with the scene.

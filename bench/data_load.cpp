@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/saved_data.h"
 #include "persist/highscores.h"
+#include "persist/preferences.h"
 #include "persist/settings.h"
 
 namespace fs = std::filesystem;
@@ -33,9 +34,10 @@ double MedianLoadSeconds(int runs) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         Game game;
+        Preferences prefs;
         const auto start = std::chrono::steady_clock::now();
         LoadHighScoreTables(game.scores);
-        LoadSettings(game);
+        LoadSettings(game, prefs);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());

@@ -15,6 +15,7 @@
 #include "core/rng.h"
 #include "fx/emitters.h"
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "render/postfx.h"
 #include "platform/render_stats.h"
 #include "render/draw_frame.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     if (!OpenBenchWindow("Lumivex frame stress")) return 1;
     auto game = std::make_unique<Game>();
     const MenuState menu;
+    const Preferences prefs;
     PostFx postfx;
     postfx.Load(1280, 720);
     BuildScene(*game);
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         BeginDrawing();
         postfx.BeginScene();
-        DrawFrame({*game, menu});
+        DrawFrame({*game, menu, prefs});
         postfx.EndScene();
         const long long sceneAllocations = allocationCount - before;
         postfx.Composite(0.0015f, 0, game->clock, nullptr);
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         BeginDrawing();
         postfx.BeginScene();
-        DrawFrame({*game, menu});
+        DrawFrame({*game, menu, prefs});
         postfx.EndScene();
         const auto t1 = std::chrono::steady_clock::now();
         if (i >= kWarmUp) drawAllocations += allocationCount - before;

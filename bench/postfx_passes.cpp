@@ -66,7 +66,7 @@ void TimedFrame(bench::DrawnGame& scene, Samples& out) {
     BeginDrawing();
     t[0] = Stamp::Now();
     scene.postfx.BeginScene();
-    DrawFrame({scene.game, scene.menu});
+    DrawFrame({scene.game, scene.menu, scene.prefs});
     scene.postfx.EndScene();
     FinishGpuWork();
     t[1] = Stamp::Now();
@@ -93,7 +93,7 @@ void PlainFrame(bench::DrawnGame& scene, Samples& out, bool measure) {
     const Stamp a = Stamp::Now();
     BeginDrawing();
     scene.postfx.BeginScene();
-    DrawFrame({scene.game, scene.menu});
+    DrawFrame({scene.game, scene.menu, scene.prefs});
     scene.postfx.EndScene();
     scene.postfx.Composite(Aberration(scene.game), scene.game.fx.flash, scene.game.clock, nullptr);
     EndDrawing();

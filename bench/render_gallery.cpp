@@ -40,7 +40,7 @@ int comparedScenes = 0;
 Image Render(bench::DrawnGame& scene, const RenderTexture2D& capture) {
     BeginDrawing();
     scene.postfx.BeginScene();
-    DrawFrame({scene.game, scene.menu});
+    DrawFrame({scene.game, scene.menu, scene.prefs});
     scene.postfx.EndScene();
     const float shake = scene.game.fx.shake;
     scene.postfx.Composite(0.02f * shake * shake + 0.0015f, scene.game.fx.flash, scene.game.clock, &capture);

@@ -20,10 +20,8 @@
 #include "game/presentation.h"
 #include "net/ice_settings.h"
 #include "net/session.h"
-#include "persist/game_settings.h"
 #include "persist/highscores.h"
 #include "platform/raylib.h"
-#include "persist/effects_quality_setting.h"
 #include "match/match.h"
 #include "replay/replay.h"
 #include "game/replay_playback.h"
@@ -40,7 +38,6 @@ struct RunOptions {
     bool automated = false;       // an automated run: autopilot, no pause, nothing stored
     bool joinFirstListed = false;  // automated run: join the first game the open-games list shows
     std::string recordPath;       // automated run: write the first match's replay here
-    std::optional<EffectsQuality> quality;  // --quality: wins over the stored setting until the player picks one
 };
 
 struct Game {
@@ -124,11 +121,7 @@ struct Game {
     PlayerProfile profile;  // the name and lobby in use and as stored (game/player_profile.h)
     NetSession net;
     IceSettings ice;  // "stun" and "iceaddr" of settings.txt; the environment applies on use
-    GameSettings settings;    // the options page's values
-    KeyBindings keyBindings;  // the keyboard players' keys, read by ReadPlayerInput
-    bool settingsDirty = false;  // an option changed since settings.txt was last written
     Feedback fx;
     std::vector<FloatingText> floatingTexts;  // creation order
     EventOutbox outbox;                       // online host only
-    EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt; --quality wins for a run
 };

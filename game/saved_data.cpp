@@ -3,28 +3,29 @@
 
 #include "game/game.h"
 #include "persist/highscores.h"
+#include "persist/preferences.h"
 #include "persist/settings.h"
 
-void LoadSettings(Game& game) {
+void LoadSettings(Game& game, Preferences& prefs) {
     const StoredSettings stored = LoadSettings();
     game.profile.playerName = stored.playerName;
     game.profile.lobbyUrl = stored.lobbyUrl;
     game.profile.storedName = stored.playerName;
     game.profile.storedLobbyUrl = stored.lobbyUrl;
     game.ice = stored.ice;
-    game.settings = stored.options;
-    game.keyBindings = stored.keys;
-    game.quality = stored.quality;
+    prefs.settings = stored.options;
+    prefs.keyBindings = stored.keys;
+    prefs.quality = stored.quality;
 }
 
-void SaveSettings(const Game& game) {
+void SaveSettings(const Game& game, const Preferences& prefs) {
     if (game.run.automated) return;
     SaveSettings(StoredSettings{.playerName = game.profile.storedName,
                                 .lobbyUrl = game.profile.storedLobbyUrl,
                                 .ice = game.ice,
-                                .options = game.settings,
-                                .keys = game.keyBindings,
-                                .quality = game.quality});
+                                .options = prefs.settings,
+                                .keys = prefs.keyBindings,
+                                .quality = prefs.quality});
 }
 
 void SaveHighScores(Game& game) {

@@ -4,14 +4,15 @@
 #pragma once
 
 struct Game;
+struct Preferences;
 
-// Reads settings.txt into game.profile (the values in use and the stored ones), game.ice,
-// game.settings, game.keyBindings and game.quality. Missing file: defaults.
-void LoadSettings(Game& game);
+// Reads settings.txt into game.profile (the values in use and the stored ones), game.ice and
+// the preferences' options, key bindings and effects quality. Missing file: defaults.
+void LoadSettings(Game& game, Preferences& prefs);
 
 // Writes settings.txt from game.profile's stored name and lobby (never a command-line
-// override) and the same records; nothing in an automated run.
-void SaveSettings(const Game& game);
+// override), game.ice and the preferences; nothing in an automated run.
+void SaveSettings(const Game& game, const Preferences& prefs);
 
 // Writes both high-score tables (see persist/highscores.h); nothing in an automated run.
 void SaveHighScores(Game& game);

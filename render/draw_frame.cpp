@@ -4,6 +4,7 @@
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/game.h"
+#include "persist/game_settings.h"
 #include "render/canvas.h"
 #include "render/draw_entities.h"
 
@@ -19,9 +20,8 @@ ScreenFeedback ScaledFeedback(float shake, float flash, float shakeLevel, float 
     return {s, (0.02f * s * s + 0.0015f) * flashLevel, flash * flashLevel, flashLevel};
 }
 
-ScreenFeedback ScaledFeedback(const Game& game) {
-    return ScaledFeedback(game.fx.shake, game.fx.flash, PercentFactor(game.settings.shake),
-                          PercentFactor(game.settings.flash));
+ScreenFeedback ScaledFeedback(const Game& game, const GameSettings& settings) {
+    return ScaledFeedback(game.fx.shake, game.fx.flash, PercentFactor(settings.shake), PercentFactor(settings.flash));
 }
 
 Camera2D ShakeCamera(float shake, float u, float v, float w) {
@@ -34,9 +34,9 @@ Camera2D ShakeCamera(float shake, float u, float v, float w) {
     return cam;
 }
 
-void DrawWorld(const Game& game, std::optional<Vector2> crosshair) {
+void DrawWorld(const Game& game, const GameSettings& settings, std::optional<Vector2> crosshair) {
     ClearBackground(kBackground);
-    const ScreenFeedback feedback = ScaledFeedback(game);
+    const ScreenFeedback feedback = ScaledFeedback(game, settings);
     const float* noise = game.fx.shakeNoise;
     BeginMode2D(ShakeCamera(feedback.shake, noise[0], noise[1], noise[2]));
 

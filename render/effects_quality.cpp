@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "game/game.h"
 #include "platform/gpu.h"
 #include "render/postfx.h"
 
@@ -32,7 +31,6 @@ bool FrameBudgetWatch::Add(float frameSeconds) {
     return overBudget;
 }
 
-EffectsQuality ActiveEffectsQuality(const Game& game) { return game.run.quality.value_or(game.quality); }
 
 bool ChooseReducedEffects(EffectsQuality active, bool reducedNow) {
     switch (active) {

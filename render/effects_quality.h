@@ -8,8 +8,6 @@
 
 struct PostFx;
 
-struct Game;
-
 // True for GL_RENDERER names of software rasterisers: llvmpipe, softpipe, SwiftShader.
 bool IsSoftwareRenderer(const std::string& rendererName);
 
@@ -25,9 +23,6 @@ struct FrameBudgetWatch {
     // Adds one frame of the given length; true once a whole window was over budget.
     bool Add(float frameSeconds);
 };
-
-// The setting in force: the command line's for this run, else the stored one.
-EffectsQuality ActiveEffectsQuality(const Game& game);
 
 // Whether the setting `active` wants the reduced chain. "auto" asks the renderer and, when
 // that makes it pick reduced over a full chain (reducedNow false), says so in the log.

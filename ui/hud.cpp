@@ -7,7 +7,7 @@
 #include "core/palette.h"
 #include "game/game.h"
 #include "render/canvas.h"
-#include "render/effects_quality.h"
+#include "persist/preferences.h"
 #include "render/glow.h"
 #include "render/ship_shape.h"
 #include "render/stroke_font.h"
@@ -141,8 +141,8 @@ const char* LinkOverlayText(const Game& game) {
                       game.net.sync.clampedMoves);
 }
 
-const char* EffectsOverlayText(const Game& game, bool effectsReduced) {
-    const bool chosenByAuto = ActiveEffectsQuality(game) == EffectsQuality::Auto;
+const char* EffectsOverlayText(const Preferences& prefs, bool effectsReduced) {
+    const bool chosenByAuto = ActiveEffectsQuality(prefs) == EffectsQuality::Auto;
     if (effectsReduced) return chosenByAuto ? "EFFECTS REDUCED (AUTO)" : "EFFECTS REDUCED";
     return chosenByAuto ? "EFFECTS FULL (AUTO)" : "EFFECTS FULL";
 }
@@ -210,11 +210,11 @@ float FpsOverlayLineY(const Game& game, int line) {
     return bottom - 18.0f * static_cast<float>(line);
 }
 
-void DrawFpsOverlay(const Game& game, bool effectsReduced) {
-    if (!game.settings.showFps) return;
+void DrawFpsOverlay(const Game& game, const Preferences& prefs, bool effectsReduced) {
+    if (!prefs.settings.showFps) return;
     Text(TextFormat("%d FPS  %d P", GetFPS(), static_cast<int>(game.particles.items.size())), 1254,
          FpsOverlayLineY(game, 0), 12, kMuted, 1);
-    DrawStrokeText(EffectsOverlayText(game, effectsReduced), {1254, FpsOverlayLineY(game, 1)}, 12, kMuted, 1, 1);
+    DrawStrokeText(EffectsOverlayText(prefs, effectsReduced), {1254, FpsOverlayLineY(game, 1)}, 12, kMuted, 1, 1);
     // Which candidate pair carries the online match: direct, through a NAT, or relayed.
     if (game.net.peerLink && game.net.peerLink->state.load() == LinkState::Connected) {
         DrawStrokeText(LinkOverlayText(game), {1254, FpsOverlayLineY(game, 2)}, 12, kMuted, 1, 1);

@@ -10,6 +10,7 @@
 #include "platform/raylib.h"
 
 struct Game;
+struct Preferences;
 
 // A non-negative integer with a full stop between groups of three digits: 1234567 -> "1.234.567".
 std::string FormatScore(int64_t n);
@@ -26,12 +27,12 @@ void DrawCentredText(const std::string& text, float y, float size, Color color, 
 // relayed) and, on the host, the guest volleys not fired (too fast, or from where its ship is not).
 const char* LinkOverlayText(const Game& game);
 // The F3 overlay's effects line: the chain drawing the frame, and whether "auto" chose it.
-const char* EffectsOverlayText(const Game& game, bool effectsReduced);
+const char* EffectsOverlayText(const Preferences& prefs, bool effectsReduced);
 
 void DrawHud(const Game& game);
 // The F3 overlay, on every screen while it is on: the frame rate and particle count, the
 // effects line above it, and above that the online link's path.
-void DrawFpsOverlay(const Game& game, bool effectsReduced);
+void DrawFpsOverlay(const Game& game, const Preferences& prefs, bool effectsReduced);
 // Canvas y of the overlay's line (0 the frame rate, 1 the effects, 2 the path).
 float FpsOverlayLineY(const Game& game, int line);
 // One player's corner panel in co-op and versus; icons grow inward from the corner.

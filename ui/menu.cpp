@@ -221,8 +221,8 @@ int32_t HoveredMenuItem(const MenuState& menu, Vector2 mouse) {
 
 namespace {
 
-MenuRequest RunMenuPage(MenuState& menu, const Game& game, Audio& audio, float dt, const MenuKeys& keys,
-                        const MenuRawInput& raw) {
+MenuRequest RunMenuPage(MenuState& menu, const Game& game, const Preferences& prefs, Audio& audio, float dt,
+                        const MenuKeys& keys, const MenuRawInput& raw) {
     switch (menu.page) {
         case kPageHosting:
         case kPageJoining:
@@ -241,7 +241,7 @@ MenuRequest RunMenuPage(MenuState& menu, const Game& game, Audio& audio, float d
         case kPageOptions:
             return RunOptionsPage(menu, audio, keys, raw);
         case kPageControls:
-            return RunControlsPage(menu, game, audio, keys, raw);
+            return RunControlsPage(menu, prefs, audio, keys, raw);
         case kPageNotice:
             return RunNoticePage(menu, audio, keys, raw);
         case kPageScores:
@@ -283,10 +283,10 @@ void ApplyMenuReturn(MenuState& menu, MenuReturn& request) {
     request = MenuReturn{};
 }
 
-MenuRequest RunMenu(MenuState& menu, const Game& game, Audio& audio, float dt, const MenuKeys& keys,
-                    const MenuRawInput& raw) {
+MenuRequest RunMenu(MenuState& menu, const Game& game, const Preferences& prefs, Audio& audio, float dt,
+                    const MenuKeys& keys, const MenuRawInput& raw) {
     menu.gamepads = raw.gamepads;
-    return RunMenuPage(menu, game, audio, dt, keys, raw);
+    return RunMenuPage(menu, game, prefs, audio, dt, keys, raw);
 }
 
 std::optional<GameMode> TitleTicketMode(const MenuState& menu) {

@@ -16,6 +16,7 @@
 
 struct Audio;
 struct Game;
+struct Preferences;
 struct DeviceState;
 struct MenuKeys;
 
@@ -97,8 +98,8 @@ struct MenuRawInput {
 // (pressed or repeating), C, pasted text, the mouse (canvas coordinates), the first key and
 // the gamepad buttons pressed this frame.
 MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse);
-// The page steps below read the Game, play the menu sound on `audio` and return what the App
-// is to carry out (ui/menu_request.h).
+// The page steps below read the Game and the preferences, play the menu sound on `audio` and
+// return what the App is to carry out (ui/menu_request.h).
 
 // One frame of the SCORES page.
 MenuRequest RunScoresMenu(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
@@ -107,8 +108,8 @@ MenuRequest RunScoresMenu(MenuState& menu, const Game& game, Audio& audio, const
 void ApplyMenuReturn(MenuState& menu, MenuReturn& request);
 // One frame of the menu while the screen is Menu. A page the Game asks for meanwhile is
 // shown by the frame step after it (ApplyMenuReturn). dt in seconds.
-MenuRequest RunMenu(MenuState& menu, const Game& game, Audio& audio, float dt, const MenuKeys& keys,
-                    const MenuRawInput& raw);
+MenuRequest RunMenu(MenuState& menu, const Game& game, const Preferences& prefs, Audio& audio, float dt,
+                    const MenuKeys& keys, const MenuRawInput& raw);
 // The action of item `index` on the current page (pages 0 and 1).
 MenuRequest ActivateMenuItem(MenuState& menu, const Game& game, Audio& audio, int32_t index);
 // The mode whose run ticket the title menu wants fetched now: SOLO or CO-OP selected, so the

@@ -7,8 +7,7 @@
 #include <iterator>
 
 #include "input/input.h"
-#include "game/game.h"
-#include "render/effects_quality.h"
+#include "persist/preferences.h"
 #include "ui/menu.h"
 
 // ---- Options rows ------------------------------------------------------------------
@@ -18,8 +17,8 @@ namespace {
 std::string OnOff(bool on) { return on ? "ON" : "OFF"; }
 std::string Percent(int32_t value) { return std::to_string(value) + "%"; }
 
-std::string QualityLabel(const Game& game) {
-    std::string name = EffectsQualityName(ActiveEffectsQuality(game));
+std::string QualityLabel(const Preferences& prefs) {
+    std::string name = EffectsQualityName(ActiveEffectsQuality(prefs));
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
 }
@@ -39,17 +38,17 @@ void LeaveOptions(MenuState& menu) {
 // Adding an option is adding a row here, its change where the App carries out ChangeOption,
 // and its key to settings.txt through its owner.
 constexpr OptionRow kOptionRows[] = {
-    {"MUSIC", [](const Game& g) { return OnOff(g.settings.music); }, OptionRowKind::Value, OptionId::Music},
-    {"MUSIC VOLUME", [](const Game& g) { return Percent(g.settings.musicVolume); }, OptionRowKind::Value,
+    {"MUSIC", [](const Preferences& p) { return OnOff(p.settings.music); }, OptionRowKind::Value, OptionId::Music},
+    {"MUSIC VOLUME", [](const Preferences& p) { return Percent(p.settings.musicVolume); }, OptionRowKind::Value,
      OptionId::MusicVolume},
-    {"EFFECTS VOLUME", [](const Game& g) { return Percent(g.settings.effectsVolume); }, OptionRowKind::Value,
+    {"EFFECTS VOLUME", [](const Preferences& p) { return Percent(p.settings.effectsVolume); }, OptionRowKind::Value,
      OptionId::EffectsVolume},
-    {"SCREEN SHAKE", [](const Game& g) { return Percent(g.settings.shake); }, OptionRowKind::Value,
+    {"SCREEN SHAKE", [](const Preferences& p) { return Percent(p.settings.shake); }, OptionRowKind::Value,
      OptionId::Shake},
-    {"FLASHES", [](const Game& g) { return Percent(g.settings.flash); }, OptionRowKind::Value, OptionId::Flashes},
-    {"FULLSCREEN", [](const Game& g) { return OnOff(g.settings.fullscreen); }, OptionRowKind::Value,
+    {"FLASHES", [](const Preferences& p) { return Percent(p.settings.flash); }, OptionRowKind::Value, OptionId::Flashes},
+    {"FULLSCREEN", [](const Preferences& p) { return OnOff(p.settings.fullscreen); }, OptionRowKind::Value,
      OptionId::Fullscreen},
-    {"SHOW FPS", [](const Game& g) { return OnOff(g.settings.showFps); }, OptionRowKind::Value, OptionId::ShowFps},
+    {"SHOW FPS", [](const Preferences& p) { return OnOff(p.settings.showFps); }, OptionRowKind::Value, OptionId::ShowFps},
     {"EFFECTS QUALITY", QualityLabel, OptionRowKind::Value, OptionId::Quality},
     {"KEYBOARD CONTROLS", nullptr, OptionRowKind::Controls},
     {"PHOTOSENSITIVITY NOTICE", nullptr, OptionRowKind::Notice},
@@ -67,9 +66,9 @@ const OptionRow& OptionRowAt(int32_t index) { return kOptionRows[std::clamp(inde
 
 float OptionRowY(int32_t index) { return 150.0f + 44.0f * index; }
 
-std::string OptionValue(const Game& game, OptionId option) {
+std::string OptionValue(const Preferences& prefs, OptionId option) {
     for (const OptionRow& row : kOptionRows) {
-        if (row.value && row.option == option) return row.value(game);
+        if (row.value && row.option == option) return row.value(prefs);
     }
     return {};
 }
@@ -148,7 +147,7 @@ std::string SlotText(KeySlot slot) {
 // The prompt has the keyboard: Escape (or the pad's back button, or a click) cancels,
 // any other key is bound unless it is refused, and then the prompt stays open. The page
 // tries the key on a copy of the bindings for its answer; the App binds it.
-MenuRequest RunKeyPrompt(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
+MenuRequest RunKeyPrompt(MenuState& menu, const Preferences& prefs, Audio& audio, const MenuKeys& keys,
                          const MenuRawInput& raw) {
     if (raw.pressedKey == KEY_ESCAPE || keys.back || raw.click) {
         CloseKeyPrompt(menu);
@@ -160,7 +159,7 @@ MenuRequest RunKeyPrompt(MenuState& menu, const Game& game, Audio& audio, const 
     const KeySlot slot{menu.column, static_cast<KeyAction>(menu.selection)};
     KeySlot holder;
     const int key = raw.pressedKey;
-    KeyBindings trial = game.keyBindings;
+    KeyBindings trial = prefs.keyBindings;
     switch (Rebind(trial, slot, key, &holder)) {
         case RebindResult::Bound:
             CloseKeyPrompt(menu);
@@ -212,9 +211,9 @@ int32_t ColumnAt(float x) {
 
 }  // namespace
 
-MenuRequest RunControlsPage(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
+MenuRequest RunControlsPage(MenuState& menu, const Preferences& prefs, Audio& audio, const MenuKeys& keys,
                             const MenuRawInput& raw) {
-    if (menu.awaitingKey) return RunKeyPrompt(menu, game, audio, keys, raw);
+    if (menu.awaitingKey) return RunKeyPrompt(menu, prefs, audio, keys, raw);
     MoveMenuSelection(menu, audio, keys, kControlsRowCount);
     const int32_t side = (keys.right ? 1 : 0) - (keys.left ? 1 : 0);
     if (side != 0 && menu.selection < kKeyActionCount) {

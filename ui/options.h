@@ -10,7 +10,7 @@
 #include "ui/menu_request.h"
 
 struct Audio;
-struct Game;
+struct Preferences;
 struct MenuState;
 struct MenuKeys;
 struct MenuRawInput;
@@ -22,7 +22,7 @@ enum class OptionRowKind : uint8_t { Value, Controls, Notice, Back };
 // step: -1 or +1 from left and right, 0 from confirm. The other rows act and have no value.
 struct OptionRow {
     const char* label;
-    std::string (*value)(const Game& game);
+    std::string (*value)(const Preferences& prefs);
     OptionRowKind kind = OptionRowKind::Value;
     OptionId option = OptionId::Music;
 };
@@ -49,9 +49,9 @@ void ShowNotice(MenuState& menu, uint8_t returnPage);
 
 // One frame of each page (the screen is Menu), with the menu sound on `audio`.
 MenuRequest RunOptionsPage(MenuState& menu, Audio& audio, const MenuKeys& keys, const MenuRawInput& raw);
-MenuRequest RunControlsPage(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
+MenuRequest RunControlsPage(MenuState& menu, const Preferences& prefs, Audio& audio, const MenuKeys& keys,
                             const MenuRawInput& raw);
 MenuRequest RunNoticePage(MenuState& menu, Audio& audio, const MenuKeys& keys, const MenuRawInput& raw);
 
 // What the value row of `option` shows now ("ON", "80%", "FULL", ...).
-std::string OptionValue(const Game& game, OptionId option);
+std::string OptionValue(const Preferences& prefs, OptionId option);

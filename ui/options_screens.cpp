@@ -6,6 +6,7 @@
 
 #include "core/palette.h"
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "render/stroke_font.h"
 #include "ui/hud.h"
 #include "ui/menu.h"
@@ -26,7 +27,7 @@ void DrawRowLabel(const char* text, float x, float y, float align, bool selected
 
 }  // namespace
 
-void DrawOptionsPage(const Game& game, const MenuState& menu) {
+void DrawOptionsPage(const Game& game, const Preferences& prefs, const MenuState& menu) {
     const float clock = game.clock;
     DrawCentredText("OPTIONS", 57.6f, 52, kCyan, 1.2f);
     for (int32_t i = 0; i < OptionRowCount(); ++i) {
@@ -38,12 +39,12 @@ void DrawOptionsPage(const Game& game, const MenuState& menu) {
             continue;
         }
         DrawRowLabel(row.label, 610, y, 1, selected, clock, kCyan);
-        DrawMenuItemAt(row.value(game).c_str(), kOptionValueX, y, selected, clock, kGold);
+        DrawMenuItemAt(row.value(prefs).c_str(), kOptionValueX, y, selected, clock, kGold);
     }
     DrawCentredText("ENTER SELECT   LEFT/RIGHT CHANGE   ESC BACK", 676.8f, 12, kMuted);
 }
 
-void DrawControlsPage(const Game& game, const MenuState& menu) {
+void DrawControlsPage(const Game& game, const Preferences& prefs, const MenuState& menu) {
     const float clock = game.clock;
     DrawCentredText("KEYBOARD CONTROLS", 57.6f, 44, kCyan, 1.2f);
 
@@ -66,7 +67,7 @@ void DrawControlsPage(const Game& game, const MenuState& menu) {
                 continue;
             }
             // A second key (only the second player's bomb by default) goes small under the first.
-            const KeyBinding& b = game.keyBindings.players[p].actions[i];
+            const KeyBinding& b = prefs.keyBindings.players[p].actions[i];
             DrawMenuItemAt(KeyName(b.keys[0]), kControlsColumnX[p], y, cell, clock, kShipColors[p]);
             if (b.keys[1] != 0) {
                 DrawStrokeText(TextFormat("OR %s", KeyName(b.keys[1])), {kControlsColumnX[p], y + 16}, 8, kMuted,

@@ -4,7 +4,8 @@
 
 struct Game;
 struct MenuState;
+struct Preferences;
 
-void DrawOptionsPage(const Game& game, const MenuState& menu);
-void DrawControlsPage(const Game& game, const MenuState& menu);
+void DrawOptionsPage(const Game& game, const Preferences& prefs, const MenuState& menu);
+void DrawControlsPage(const Game& game, const Preferences& prefs, const MenuState& menu);
 void DrawNoticePage(const Game& game);

@@ -4,6 +4,7 @@
 #include "core/version.h"
 #include "game/game.h"
 #include "game/leaderboard_runs.h"
+#include "persist/preferences.h"
 #include "render/canvas.h"
 #include "render/draw_entities.h"
 #include "render/draw_frame.h"
@@ -29,7 +30,7 @@ bool ShowCrosshair(const FrameView& view) {
 
 void DrawInterface(const FrameView& view) {
     const Game& game = view.game;
-    DrawFpsOverlay(game, view.effectsReduced);  // under the menus' pointer
+    DrawFpsOverlay(game, view.prefs, view.effectsReduced);  // under the menus' pointer
     switch (game.screen) {
         case Screen::Playing:
             DrawHud(game);
@@ -43,13 +44,13 @@ void DrawInterface(const FrameView& view) {
             break;
         case Screen::Menu:
             if (view.menu.page == kPageTitle) {
-                DrawTitleMenu(game, view.menu);
+                DrawTitleMenu(game, view.prefs, view.menu);
             } else if (view.menu.page == kPageOnline) {
                 DrawOnlineMenu(game, view.menu);
             } else if (view.menu.page == kPageOptions) {
-                DrawOptionsPage(game, view.menu);
+                DrawOptionsPage(game, view.prefs, view.menu);
             } else if (view.menu.page == kPageControls) {
-                DrawControlsPage(game, view.menu);
+                DrawControlsPage(game, view.prefs, view.menu);
             } else if (view.menu.page == kPageNotice) {
                 DrawNoticePage(game);
             } else if (view.menu.page == kPageScores) {
@@ -68,6 +69,6 @@ void DrawInterface(const FrameView& view) {
 }  // namespace
 
 void DrawFrame(const FrameView& view) {
-    DrawWorld(view.game, ShowCrosshair(view) ? std::optional<Vector2>(view.mouse) : std::nullopt);
+    DrawWorld(view.game, view.prefs.settings, ShowCrosshair(view) ? std::optional<Vector2>(view.mouse) : std::nullopt);
     DrawInterface(view);
 }

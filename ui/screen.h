@@ -6,11 +6,13 @@
 
 struct Game;
 struct MenuState;
+struct Preferences;
 
 // What a frame shows besides the Game: the menus, the program's pointer and post-processing chain.
 struct FrameView {
     const Game& game;
     const MenuState& menu;
+    const Preferences& prefs;
     Vector2 mouse{};            // canvas coordinates
     bool mouseAimLatch = true;  // the keyboard-and-mouse ship aims at the pointer
     bool effectsReduced = false;  // the reduced post-processing chain is in use

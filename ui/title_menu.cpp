@@ -6,6 +6,7 @@
 
 #include "core/palette.h"
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "render/glow.h"
 #include "render/stroke_font.h"
 #include "ui/hud.h"
@@ -62,7 +63,7 @@ std::string FireKeysText(const KeyLayout& keys) {
     return KeysText(keys, KeyAction::FireUp, KeyAction::FireLeft, KeyAction::FireDown, KeyAction::FireRight);
 }
 
-std::string ContextLine(const Game& game, const MenuState& menu, int selection) {
+std::string ContextLine(const Game& game, const KeyBindings& keys, const MenuState& menu, int selection) {
     switch (selection) {
         case 0:
             if (game.BestScore() >= 1 && !game.scores.solo.empty())
@@ -71,8 +72,8 @@ std::string ContextLine(const Game& game, const MenuState& menu, int selection) 
         case 1:
         case 2: {
             const int32_t pads = menu.gamepads;
-            const KeyLayout& first = game.keyBindings.players[0];
-            const KeyLayout& second = game.keyBindings.players[1];
+            const KeyLayout& first = keys.players[0];
+            const KeyLayout& second = keys.players[1];
             if (pads >= 2) return "P1 GAMEPAD 1 OR KEYBOARD+MOUSE    P2 GAMEPAD 2";
             if (pads == 1) return "P1 KEYBOARD+MOUSE    P2 GAMEPAD (OR " + MoveKeysText(second) + " + " +
                                   FireKeysText(second) + ")";
@@ -114,7 +115,7 @@ void DrawMenuItemAt(const char* text, float x, float y, bool selected, float clo
     DrawStrokeText("<", {x + 26 + h + 4 * w, y - 12}, 24, q, 0, 1);
 }
 
-void DrawTitleMenu(const Game& game, const MenuState& menu) {
+void DrawTitleMenu(const Game& game, const Preferences& prefs, const MenuState& menu) {
     const float clock = game.clock;
     DrawBackgroundRing(clock);
 
@@ -135,10 +136,10 @@ void DrawTitleMenu(const Game& game, const MenuState& menu) {
     }
 
     // Below the last item, clear of QUIT.
-    std::string context = ContextLine(game, menu, menu.selection);
+    std::string context = ContextLine(game, prefs.keyBindings, menu, menu.selection);
     if (!context.empty()) DrawStrokeText(context.c_str(), {640, 630}, 12, kGold, 0.5f, 1);
 
-    const KeyLayout& first = game.keyBindings.players[0];
+    const KeyLayout& first = prefs.keyBindings.players[0];
     DrawStrokeText(TextFormat("%s MOVE   MOUSE AIM + LEFT CLICK FIRE   %s / RIGHT CLICK BOMB   GAMEPAD TWIN-STICK",
                               MoveKeysText(first).c_str(), KeyName(first[KeyAction::Bomb].keys[0])),
                    {640, 662.4f}, 11, kMuted, 0.5f, 1);

@@ -6,6 +6,7 @@
 
 struct Game;
 struct MenuState;
+struct Preferences;
 
 // One centred menu line at canvas y. Selected lines pulse larger between two
 // breathing arrows; unselected ones are muted (color is used only when selected).
@@ -14,4 +15,4 @@ void DrawMenuItem(const char* text, float y, bool selected, float clock, Color c
 void DrawMenuItemAt(const char* text, float x, float y, bool selected, float clock, Color color);
 // The colour of a selected menu line: whitened, its alpha pulsing with the clock.
 Color SelectedItemColor(Color color, float clock);
-void DrawTitleMenu(const Game& game, const MenuState& menu);
+void DrawTitleMenu(const Game& game, const Preferences& prefs, const MenuState& menu);

@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "fx/emitters.h"
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "render/draw_frame.h"
 #include "ui/menu.h"
 #include "ui/screen.h"
@@ -57,7 +58,7 @@ TEST(MatchPresentation, DrawingDoesNotChangeTheMatch) {
         const scripted::Outcome got = scripted::Play(game->match, [&](const PlayerInput inputs[2]) {
             PresentedStep(*game, inputs);
             BeginTextureMode(target);
-            DrawFrame({*game, MenuState{}});
+            DrawFrame({*game, MenuState{}, Preferences{}});
             EndTextureMode();
         });
         UnloadRenderTexture(target);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "game/saved_data.h"
 #include "net/ice_settings.h"
 #include "net/peer_link.h"
@@ -172,29 +173,34 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
     {
         ScopedEnv data("XDG_DATA_HOME", root.c_str());
         Game game;
+        Preferences gamePrefs;
         game.profile.storedName = "ACE";
         game.ice = IceSettings{"", "10.0.0.5", "ace:pw@relay.example.org"};
-        SaveSettings(game);
+        SaveSettings(game, gamePrefs);
 
         Game loaded;
-        LoadSettings(loaded);
+        Preferences loadedPrefs;
+        LoadSettings(loaded, loadedPrefs);
         EXPECT_EQ(loaded.ice.stun, "");
         EXPECT_EQ(loaded.ice.iceAddrs, "10.0.0.5");
         loaded.profile.storedName = "BEA";  // as the name entry does
-        SaveSettings(loaded);
+        SaveSettings(loaded, loadedPrefs);
 
         Game again;
-        LoadSettings(again);
+        Preferences againPrefs;
+        LoadSettings(again, againPrefs);
         EXPECT_EQ(again.profile.playerName, "BEA");
         EXPECT_EQ(again.ice.stun, "");
         EXPECT_EQ(again.ice.iceAddrs, "10.0.0.5");
         EXPECT_EQ(again.ice.turn, "ace:pw@relay.example.org");
 
         Game defaults;
+        Preferences defaultsPrefs;
         defaults.profile.storedName = "CY";
-        SaveSettings(defaults);
+        SaveSettings(defaults, defaultsPrefs);
         Game plain;
-        LoadSettings(plain);
+        Preferences plainPrefs;
+        LoadSettings(plain, plainPrefs);
         EXPECT_EQ(plain.ice.stun, kDefaultStunServer);
         EXPECT_EQ(plain.ice.iceAddrs, "");
         EXPECT_EQ(plain.ice.turn, "");

@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "game/saved_data.h"
 #include "persist/atomic_file.h"
 #include "persist/data_file.h"
@@ -88,16 +89,18 @@ protected:
 // and a --quality run does not change what is stored.
 TEST_F(DataFolder, EffectsQualityStoredWhenNotAuto) {
     Game game;
+    Preferences gamePrefs;
     game.profile.storedName = "ADA";
-    SaveSettings(game);
+    SaveSettings(game, gamePrefs);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\n");
-    game.quality = EffectsQuality::Reduced;
-    game.run.quality = EffectsQuality::Full;
-    SaveSettings(game);
+    gamePrefs.quality = EffectsQuality::Reduced;
+    gamePrefs.runQuality = EffectsQuality::Full;
+    SaveSettings(game, gamePrefs);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\nquality=reduced\n");
     Game loaded;
-    LoadSettings(loaded);
-    EXPECT_EQ(loaded.quality, EffectsQuality::Reduced);
+    Preferences loadedPrefs;
+    LoadSettings(loaded, loadedPrefs);
+    EXPECT_EQ(loadedPrefs.quality, EffectsQuality::Reduced);
 }
 
 }  // namespace
@@ -197,14 +200,16 @@ TEST_F(DataFolder, DataPathFallsBackToHomeThenApplicationDirectory) {
 
 TEST_F(DataFolder, SettingsRoundTrip) {
     Game game;
+    Preferences gamePrefs;
     game.profile.storedName = "ADA LOVELACE";
     game.profile.storedLobbyUrl = "http://127.0.0.1:9/lumivex/lobby/api.php";
-    SaveSettings(game);
+    SaveSettings(game, gamePrefs);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"),
               "name=ADA LOVELACE\nlobby=http://127.0.0.1:9/lumivex/lobby/api.php\n");
 
     Game loaded;
-    LoadSettings(loaded);
+    Preferences loadedPrefs;
+    LoadSettings(loaded, loadedPrefs);
     EXPECT_EQ(loaded.profile.playerName, "ADA LOVELACE");
     EXPECT_EQ(loaded.profile.lobbyUrl, "http://127.0.0.1:9/lumivex/lobby/api.php");
 }
@@ -242,26 +247,29 @@ TEST(ParseGameSettings, BadValuesKeepTheDefaults) {
 
 TEST_F(DataFolder, EveryOptionSurvivesARestart) {
     Game game;
+    Preferences gamePrefs;
     game.profile.storedName = "ADA";
-    game.settings = {false, 40, 0, 0, 70, true, true, true};
-    ASSERT_EQ(Rebind(game.keyBindings, {1, KeyAction::FireUp}, KEY_T), RebindResult::Bound);
-    ASSERT_EQ(Rebind(game.keyBindings, {0, KeyAction::Bomb}, KEY_LEFT_SHIFT), RebindResult::Bound);
-    SaveSettings(game);
+    gamePrefs.settings = {false, 40, 0, 0, 70, true, true, true};
+    ASSERT_EQ(Rebind(gamePrefs.keyBindings, {1, KeyAction::FireUp}, KEY_T), RebindResult::Bound);
+    ASSERT_EQ(Rebind(gamePrefs.keyBindings, {0, KeyAction::Bomb}, KEY_LEFT_SHIFT), RebindResult::Bound);
+    SaveSettings(game, gamePrefs);
     EXPECT_EQ(ReadFile(folder() / "settings.txt"),
               "name=ADA\nmusic=0\nfullscreen=1\nshow_fps=1\nnotice_seen=1\nmusic_volume=40\neffects_volume=0\n"
               "shake=0\nflash=70\nkeys1_bomb=LEFT SHIFT\nkeys2_fire_up=T\n");
 
     Game loaded;
-    LoadSettings(loaded);
-    EXPECT_EQ(FormatGameSettings(loaded.settings), FormatGameSettings(game.settings));
-    EXPECT_TRUE(loaded.keyBindings == game.keyBindings);
+    Preferences loadedPrefs;
+    LoadSettings(loaded, loadedPrefs);
+    EXPECT_EQ(FormatGameSettings(loadedPrefs.settings), FormatGameSettings(gamePrefs.settings));
+    EXPECT_TRUE(loadedPrefs.keyBindings == gamePrefs.keyBindings);
 
     // A file from before the options existed loads every option at its default.
     WriteFile(folder() / "settings.txt", "name=ADA\nstun=\n");
     Game old;
-    LoadSettings(old);
-    EXPECT_EQ(FormatGameSettings(old.settings), "");
-    EXPECT_TRUE(old.keyBindings == KeyBindings{});
+    Preferences oldPrefs;
+    LoadSettings(old, oldPrefs);
+    EXPECT_EQ(FormatGameSettings(oldPrefs.settings), "");
+    EXPECT_TRUE(oldPrefs.keyBindings == KeyBindings{});
     EXPECT_EQ(old.ice.stun, "");
 }
 
@@ -285,7 +293,8 @@ TEST_F(DataFolder, DefaultNameIsNeverTheLoginName) {
             WriteFile(folder() / "settings.txt", c.file);
         }
         Game game;
-        LoadSettings(game);
+        Preferences gamePrefs;
+        LoadSettings(game, gamePrefs);
         EXPECT_EQ(game.profile.playerName, c.want) << (c.file ? c.file : "(no file)");
         EXPECT_EQ(game.profile.lobbyUrl, kDefaultLobbyUrl);
     }
@@ -304,7 +313,8 @@ TEST_F(DataFolder, CommandLineOverridesAreNeverSaved) {
     };
     for (const auto& c : cases) {
         Game game;
-        LoadSettings(game);
+        Preferences gamePrefs;
+        LoadSettings(game, gamePrefs);
         GameOptions options;
         options.name = c.name;
         options.lobbyUrl = "http://127.0.0.1:9/test";
@@ -312,7 +322,7 @@ TEST_F(DataFolder, CommandLineOverridesAreNeverSaved) {
         EXPECT_EQ(game.profile.playerName, c.inUse) << c.name;
         EXPECT_EQ(game.profile.lobbyUrl, "http://127.0.0.1:9/test");
         // A later save (here of unrelated settings) writes what the file had, not this run's overrides.
-        SaveSettings(game);
+        SaveSettings(game, gamePrefs);
         EXPECT_EQ(ReadFile(folder() / "settings.txt"), "name=ADA\nlobby=https://own.example/lumivex/lobby/api.php\n");
     }
 }
@@ -336,9 +346,10 @@ TEST_F(DataFolder, HighScoresRoundTripAndMissingFiles) {
 
 TEST_F(DataFolder, AutomatedRunWritesNothing) {
     Game game;
+    Preferences gamePrefs;
     game.run.automated = true;
     game.scores.solo = {100};
-    SaveSettings(game);
+    SaveSettings(game, gamePrefs);
     SaveHighScores(game);
     EXPECT_FALSE(fs::exists(folder() / "settings.txt"));
     EXPECT_FALSE(fs::exists(folder() / kSoloScoresFile));
@@ -472,8 +483,9 @@ TEST_F(DataFolder, HugeFilesAreReadOnlyAsFarAsTheFormatsUse) {
     WriteFile(folder() / "settings.txt", settings);
 
     Game game;
+    Preferences gamePrefs;
     LoadHighScoreTables(game.scores);
-    LoadSettings(game);
+    LoadSettings(game, gamePrefs);
     EXPECT_EQ(game.scores.solo, (std::vector<int32_t>{300, 200}));
     EXPECT_EQ(game.profile.playerName, "ADA");
 
@@ -502,10 +514,11 @@ TEST_F(DataFolder, FilesThatAreNotRegularAreSkipped) {
 
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto game = std::make_shared<Game>();
+    auto prefs = std::make_shared<Preferences>();
     // On a thread of its own: a load that blocks must fail the test, not hang it.
-    std::thread([game, done] {
+    std::thread([game, prefs, done] {
         LoadHighScoreTables(game->scores);
-        LoadSettings(*game);
+        LoadSettings(*game, *prefs);
         done->store(true);
     }).detach();
     for (int i = 0; i < 500 && !done->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -122,7 +122,7 @@ TEST_F(WorldDrawTest, DrawingDrawsNoRandomNumbers) {
         const Rng world = game->match.world.rng;
         const Rng shared = SharedRng();
         BeginTextureMode(target);
-        DrawFrame({*game, MenuState{}});
+        DrawFrame({*game, MenuState{}, app->prefs});
         EndTextureMode();
         for (const auto& [before, after] : {std::pair{effects, game->particles.rng}, std::pair{world, game->match.world.rng},
                                             std::pair{shared, SharedRng()}}) {
@@ -156,7 +156,7 @@ TEST_F(WorldDrawTest, AGuestDrawsEachPredictedShotOnceAndNotTheHostCopies) {
     const long long streak = VerticesOf([&] { DrawShotStreak(own.pos, own.vel, own.owner); });
     ASSERT_GT(streak, 0);
     auto frameVertices = [&] {
-        return VerticesOf([&] { DrawFrame({*game, MenuState{}}); });
+        return VerticesOf([&] { DrawFrame({*game, MenuState{}, app->prefs}); });
     };
     for (NetRole role : {NetRole::None, NetRole::Host, NetRole::Guest}) {
         game->netRole = role;
@@ -263,12 +263,12 @@ TEST_F(MatchPicture, FlashAndShakeSettingsAtZeroAndFull) {
         const std::string chain = reduced ? "_reduced" : "";
         game->fx.flash = flash;
         game->fx.shake = shake;
-        game->settings.flash = game->settings.shake = 100;
+        app->prefs.settings.flash = app->prefs.settings.shake = 100;
         const double full = Render(("match_flash_100" + chain).c_str());
-        game->settings.flash = 50;
+        app->prefs.settings.flash = 50;
         const double half = Render(("match_flash_50" + chain).c_str());
-        game->settings.flash = 0;
-        game->settings.shake = 0;
+        app->prefs.settings.flash = 0;
+        app->prefs.settings.shake = 0;
         const double none = Render(("match_flash_0" + chain).c_str());
         // The same moment with nothing to flash or shake (the setting still dims the death's sparks).
         game->fx.flash = game->fx.shake = 0;
@@ -292,8 +292,8 @@ TEST_F(MatchPicture, ADeathAtFlashesZeroLightsNoLargeArea) {
     game->match.world.levelPhase = LevelPhase::Playing;
     for (int32_t level : {0, 100}) {
         SCOPED_TRACE(level);
-        game->settings.flash = level;
-        game->settings.shake = 0;
+        app->prefs.settings.flash = level;
+        app->prefs.settings.shake = 0;
         buildGrid(game->grid, 1280, 720, 40);
         clearParticles(game->particles);
         game->fx = Feedback{};

@@ -15,6 +15,7 @@
 
 #include "app/menu_requests.h"
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "ui/menu.h"
 
 inline MenuKeys Keys(bool up, bool down, bool confirm = false, bool back = false) {
@@ -67,7 +68,7 @@ protected:
         std::filesystem::remove_all(root, ec);
     }
     void Step(const MenuKeys& keys, const MenuRawInput& pointer = Idle()) {
-        RunMenuScreen(*game, menu, 1.0f / 60, keys, pointer);
+        RunMenuScreen(*game, prefs, menu, 1.0f / 60, keys, pointer);
         ApplyMenuReturn(menu, game->menuReturn);  // as the frame step does after the menu
     }
     void OpenOnline(int rooms) {
@@ -85,6 +86,7 @@ protected:
 
     std::filesystem::path root;
     std::unique_ptr<Game> game;
+    Preferences prefs;
     MenuState menu;
 };
 

@@ -105,13 +105,13 @@ TEST_F(ScoresPageTest, WatchingALocalLinePlaysItsStoredRunOrSaysItIsMissing) {
     menu.page = kPageScores;
     OpenScoresPage(menu.scores, GameMode::Solo);
     menu.scores.selection = kScoresFirstLine;
-    CarryOutMenuRequest(*game, menu, RunScoresMenu(menu, *game, game->audio, Key("confirm"), Idle()));
+    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, game->audio, Key("confirm"), Idle()));
     EXPECT_EQ(menu.scores.note, "NO REPLAY IS STORED FOR THIS SCORE");
     EXPECT_EQ(game->screen, Screen::Menu);
 
     ASSERT_TRUE(SaveScoreReplay(ReplayFolder(), "solo", 500, SmallReplay(77), 1, {900, 500}));
     menu.scores.selection = kScoresFirstLine + 1;
-    CarryOutMenuRequest(*game, menu, RunScoresMenu(menu, *game, game->audio, Key("confirm"), Idle()));
+    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, game->audio, Key("confirm"), Idle()));
     EXPECT_TRUE(game->playback.active);
     EXPECT_EQ(game->screen, Screen::Playing);
     EXPECT_EQ(game->playback.replay.seed, 77u);
@@ -119,7 +119,7 @@ TEST_F(ScoresPageTest, WatchingALocalLinePlaysItsStoredRunOrSaysItIsMissing) {
     game->ReturnToMenu("", "");
     ApplyMenuReturn(menu, game->menuReturn);
     EXPECT_EQ(menu.page, kPageScores) << "back where WATCH was chosen";
-    CarryOutMenuRequest(*game, menu, RunScoresMenu(menu, *game, game->audio, Key("back"), Idle()));
+    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, game->audio, Key("back"), Idle()));
     EXPECT_EQ(menu.page, kPageTitle);
     EXPECT_EQ(menu.selection, kTitleScores);
 }
@@ -194,7 +194,7 @@ TEST_F(ScoresPageTest, ATicketedBestIsSubmittedVerifiedListedAndWatched) {
     };
     ASSERT_TRUE(frames([&] { return game->runs.session.ticket.has_value(); }));
     const uint64_t seed = game->runs.session.ticket->seed;
-    CarryOutMenuRequest(*game, menu, ActivateMenuItem(menu, *game, game->audio, 0));
+    CarryOutMenuRequest(*game, prefs, menu, ActivateMenuItem(menu, *game, game->audio, 0));
     ASSERT_TRUE(game->runs.ticket);
     EXPECT_EQ(game->replay.seed, seed) << "the match plays on the ticket's seed";
 

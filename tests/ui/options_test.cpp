@@ -11,7 +11,7 @@
 #include "game/game.h"
 #include "game/saved_data.h"
 #include "persist/settings.h"
-#include "render/effects_quality.h"
+#include "persist/preferences.h"
 #include "tests/ui/menu_fixture.h"
 
 namespace {
@@ -67,13 +67,13 @@ TEST_F(OptionsTest, TitleOpensTheOptionsAndBackSavesThem) {
     EXPECT_EQ(menu.selection, Row("FLASHES"));
 
     Step(Side(true, false));
-    EXPECT_EQ(game->settings.flash, 90);
-    EXPECT_TRUE(game->settingsDirty);
+    EXPECT_EQ(prefs.settings.flash, 90);
+    EXPECT_TRUE(prefs.settingsDirty);
     EXPECT_EQ(SavedSettings(), "") << "nothing is written while the page is open";
     Step(Keys(false, false, false, true));
     EXPECT_EQ(menu.page, kPageTitle);
     EXPECT_EQ(menu.selection, kTitleOptions);
-    EXPECT_FALSE(game->settingsDirty);
+    EXPECT_FALSE(prefs.settingsDirty);
     EXPECT_NE(SavedSettings().find("flash=90\n"), std::string::npos);
 
     // The BACK row does the same.
@@ -105,9 +105,9 @@ TEST_F(OptionsTest, PercentRowsStepByTenAndStopAtTheEnds) {
                                        : std::string(c.row) == "EFFECTS VOLUME" ? &GameSettings::effectsVolume
                                        : std::string(c.row) == "SCREEN SHAKE"   ? &GameSettings::shake
                                                                                 : &GameSettings::flash;
-        game->settings.*field = c.from;
+        prefs.settings.*field = c.from;
         Step(c.keys);
-        EXPECT_EQ(game->settings.*field, c.want) << c.row << " from " << c.from;
+        EXPECT_EQ(prefs.settings.*field, c.want) << c.row << " from " << c.from;
         EXPECT_EQ(menu.page, kPageOptions);
     }
     // The volumes reach the audio at once.
@@ -116,43 +116,43 @@ TEST_F(OptionsTest, PercentRowsStepByTenAndStopAtTheEnds) {
 
     // A click left of a value steps down, right of it up, on the label like confirm.
     Select("MUSIC");
-    game->settings.shake = 50;
+    prefs.settings.shake = 50;
     const float y = OptionRowY(Row("SCREEN SHAKE"));
     Step(MenuKeys{}, Mouse(kOptionValueX - 60, y, false, true));
-    EXPECT_EQ(game->settings.shake, 40);
+    EXPECT_EQ(prefs.settings.shake, 40);
     EXPECT_EQ(menu.selection, Row("SCREEN SHAKE"));
     Step(MenuKeys{}, Mouse(kOptionValueX + 60, y, false, true));
-    EXPECT_EQ(game->settings.shake, 50);
+    EXPECT_EQ(prefs.settings.shake, 50);
     Step(MenuKeys{}, Mouse(400, y, false, true));
-    EXPECT_EQ(game->settings.shake, 60);
+    EXPECT_EQ(prefs.settings.shake, 60);
 }
 
 TEST_F(OptionsTest, TogglesAndActionRows) {
     OpenOptionsFromTheTitle();
     Select("SHOW FPS");
     Step(Side(false, true));
-    EXPECT_TRUE(game->settings.showFps);
+    EXPECT_TRUE(prefs.settings.showFps);
     Step(Keys(false, false, true));
-    EXPECT_FALSE(game->settings.showFps);
+    EXPECT_FALSE(prefs.settings.showFps);
 
     // Without an audio device the music cannot play, but the choice is kept and shown.
     Select("MUSIC");
     Step(Keys(false, false, true));
-    EXPECT_FALSE(game->settings.music);
-    EXPECT_EQ(OptionRowAt(Row("MUSIC")).value(*game), "OFF");
-    ToggleMusicSetting(*game);  // what M does on any screen
-    EXPECT_EQ(OptionRowAt(Row("MUSIC")).value(*game), "ON");
+    EXPECT_FALSE(prefs.settings.music);
+    EXPECT_EQ(OptionRowAt(Row("MUSIC")).value(prefs), "OFF");
+    ToggleMusicSetting(prefs, game->audio);  // what M does on any screen
+    EXPECT_EQ(OptionRowAt(Row("MUSIC")).value(prefs), "ON");
 
     // The effects quality cycles full, reduced, auto both ways (no chain is loaded here).
     Select("EFFECTS QUALITY");
-    ASSERT_EQ(game->quality, EffectsQuality::Auto);
+    ASSERT_EQ(prefs.quality, EffectsQuality::Auto);
     Step(Side(false, true));
-    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(*game), "FULL");
+    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(prefs), "FULL");
     Step(Keys(false, false, true));
-    EXPECT_EQ(game->quality, EffectsQuality::Reduced);
+    EXPECT_EQ(prefs.quality, EffectsQuality::Reduced);
     Step(Side(true, false));
     Step(Side(true, false));
-    EXPECT_EQ(game->quality, EffectsQuality::Auto);
+    EXPECT_EQ(prefs.quality, EffectsQuality::Auto);
 
     // Left and right do nothing on a row that only acts.
     Select("KEYBOARD CONTROLS");
@@ -190,14 +190,14 @@ TEST_F(OptionsTest, RebindingAKeyWithRefusalsAndCancel) {
     EXPECT_EQ(menu.optionsNote, "S IS ALREADY PLAYER 1 MOVE DOWN - TRY ANOTHER KEY");
     Step(MenuKeys{}, Pressed(KEY_F11));
     EXPECT_EQ(menu.optionsNote, "F11 IS KEPT FOR THE GAME - TRY ANOTHER KEY");
-    EXPECT_EQ(game->keyBindings.players[0][KeyAction::MoveUp].keys[0], KEY_W);
+    EXPECT_EQ(prefs.keyBindings.players[0][KeyAction::MoveUp].keys[0], KEY_W);
 
     Step(MenuKeys{}, Pressed(KEY_E));
     EXPECT_FALSE(menu.awaitingKey);
     EXPECT_FALSE(menu.textEntryActive);
     EXPECT_EQ(menu.optionsNote, "");
-    EXPECT_EQ(game->keyBindings.players[0][KeyAction::MoveUp].keys[0], KEY_E);
-    EXPECT_TRUE(game->settingsDirty);
+    EXPECT_EQ(prefs.keyBindings.players[0][KeyAction::MoveUp].keys[0], KEY_E);
+    EXPECT_TRUE(prefs.settingsDirty);
 
     // Escape, the pad's back button or a click cancels and keeps the key.
     MenuKeys padBack;
@@ -211,7 +211,7 @@ TEST_F(OptionsTest, RebindingAKeyWithRefusalsAndCancel) {
         EXPECT_FALSE(menu.awaitingKey);
         EXPECT_FALSE(menu.textEntryActive);
         EXPECT_EQ(menu.page, kPageControls);
-        EXPECT_EQ(game->keyBindings.players[1][KeyAction::Bomb].keys[0], KEY_RIGHT_SHIFT);
+        EXPECT_EQ(prefs.keyBindings.players[1][KeyAction::Bomb].keys[0], KEY_RIGHT_SHIFT);
     }
 
     // The key reaches the ship, and leaving the options writes it.
@@ -237,11 +237,11 @@ TEST_F(OptionsTest, ControlsColumnsMouseAndReset) {
     EXPECT_EQ(menu.column, 1);
     ASSERT_TRUE(menu.awaitingKey);
     Step(MenuKeys{}, Pressed(KEY_KP_4));
-    EXPECT_EQ(game->keyBindings.players[1][KeyAction::FireLeft].keys[0], KEY_KP_4);
+    EXPECT_EQ(prefs.keyBindings.players[1][KeyAction::FireLeft].keys[0], KEY_KP_4);
 
     menu.selection = kControlsReset;
     Step(Keys(false, false, true));
-    EXPECT_TRUE(game->keyBindings == KeyBindings{});
+    EXPECT_TRUE(prefs.keyBindings == KeyBindings{});
     EXPECT_EQ(menu.optionsNote, "DEFAULT KEYS RESTORED");
     // Left and right on RESET or BACK keep the column.
     Step(Side(false, true));
@@ -259,12 +259,12 @@ TEST_F(OptionsTest, NoticeOnTheFirstStartOnly) {
         game = std::make_unique<Game>();
         menu = MenuState{};
         game->run.automated = c.autotest;
-        game->settings.noticeSeen = c.seen;
-        ApplyStartupSettings(*game, menu);
+        prefs.settings.noticeSeen = c.seen;
+        ApplyStartupSettings(prefs, game->audio, game->run.automated, menu);
         EXPECT_EQ(menu.page == kPageNotice, c.shown) << c.autotest << c.seen;
     }
     game->run.automated = false;
-    ApplyStartupSettings(*game, menu);
+    ApplyStartupSettings(prefs, game->audio, game->run.automated, menu);
     ASSERT_EQ(menu.page, kPageNotice);
 
     // Moving the mouse or the stick does not dismiss it; any key, button or click does.
@@ -274,25 +274,25 @@ TEST_F(OptionsTest, NoticeOnTheFirstStartOnly) {
     pad.padButton = true;
     Step(MenuKeys{}, pad);
     EXPECT_EQ(menu.page, kPageTitle);
-    EXPECT_TRUE(game->settings.noticeSeen);
+    EXPECT_TRUE(prefs.settings.noticeSeen);
     EXPECT_EQ(SavedSettings(), "name=PLAYER\nnotice_seen=1\n");
 }
 
 // A --quality for this run is what the row shows; changing the row replaces it for the
 // rest of the run and is saved like any other option.
 TEST_F(OptionsTest, QualityRowShowsAndChangesTheSettingInForce) {
-    game->quality = EffectsQuality::Full;
-    game->run.quality = EffectsQuality::Reduced;
+    prefs.quality = EffectsQuality::Full;
+    prefs.runQuality = EffectsQuality::Reduced;
     OpenOptionsFromTheTitle();
     Select("EFFECTS QUALITY");
-    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(*game), "REDUCED");
+    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(prefs), "REDUCED");
 
     Step(Side(false, true));
-    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(*game), "AUTO");
-    EXPECT_EQ(ActiveEffectsQuality(*game), EffectsQuality::Auto);
-    EXPECT_FALSE(game->run.quality.has_value());
+    EXPECT_EQ(OptionRowAt(Row("EFFECTS QUALITY")).value(prefs), "AUTO");
+    EXPECT_EQ(ActiveEffectsQuality(prefs), EffectsQuality::Auto);
+    EXPECT_FALSE(prefs.runQuality.has_value());
     Step(Side(true, false));
-    EXPECT_EQ(ActiveEffectsQuality(*game), EffectsQuality::Reduced);
+    EXPECT_EQ(ActiveEffectsQuality(prefs), EffectsQuality::Reduced);
     Step(Keys(false, false, false, true));
     EXPECT_EQ(SavedSettings(), "name=PLAYER\nquality=reduced\n");
 }
@@ -309,17 +309,17 @@ TEST_F(OptionsTest, SavedMusicOffIsSilentFromTheStartAndMFlipsIt) {
     Audio& audio = game->audio;
     initAudio(audio);
     ASSERT_EQ(audio.ready, 1);
-    LoadSettings(*game);
-    ASSERT_FALSE(game->settings.music);
-    ApplyStartupSettings(*game, menu);
+    LoadSettings(*game, prefs);
+    ASSERT_FALSE(prefs.settings.music);
+    ApplyStartupSettings(prefs, game->audio, game->run.automated, menu);
     collectSynthesis(audio, true);
     ASSERT_EQ(audio.musicLoaded, 1);
     EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
 
-    ToggleMusicSetting(*game);
-    EXPECT_TRUE(game->settings.music);
+    ToggleMusicSetting(prefs, game->audio);
+    EXPECT_TRUE(prefs.settings.music);
     EXPECT_TRUE(IsMusicStreamPlaying(audio.music));
-    ToggleMusicSetting(*game);
+    ToggleMusicSetting(prefs, game->audio);
     EXPECT_FALSE(IsMusicStreamPlaying(audio.music));
 
     shutdownAudio(audio);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "game/game.h"
+#include "persist/preferences.h"
 #include "tests/net/wait_for.h"
 #include "render/draw_frame.h"
 #include "ui/screen.h"
@@ -93,6 +94,7 @@ protected:
     static inline fs::path outDir;
     fs::path dataRoot;
     std::unique_ptr<Game> game;
+    Preferences prefs;
     MenuState menu;
     Image image{};
 };
@@ -110,11 +112,11 @@ TEST(HudOverlay, EffectsLineNamesTheChainAndWhetherAutoChoseIt) {
         {EffectsQuality::Auto, EffectsQuality::Full, false, "EFFECTS FULL"},
         {EffectsQuality::Full, EffectsQuality::Auto, true, "EFFECTS REDUCED (AUTO)"},
     };
-    auto game = std::make_unique<Game>();
+    Preferences prefs;
     for (const auto& c : cases) {
-        game->quality = c.stored;
-        game->run.quality = c.forRun;
-        EXPECT_STREQ(EffectsOverlayText(*game, c.reduced), c.want);
+        prefs.quality = c.stored;
+        prefs.runQuality = c.forRun;
+        EXPECT_STREQ(EffectsOverlayText(prefs, c.reduced), c.want);
     }
 }
 
@@ -131,17 +133,17 @@ TEST(HudOverlay, LinkLineCountsWhatTheHostRefusedOfTheGuest) {
 }  // namespace
 
 TEST_F(Screens, TitleContextLineFollowsTheHighScore) {
-    Shoot("title_no_highscore", [&] { DrawTitleMenu(*game, menu); });
+    Shoot("title_no_highscore", [&] { DrawTitleMenu(*game, prefs, menu); });
     EXPECT_EQ(Lit(300, 626, 980, 646), 0) << "SOLO without a high score has no context line";
     EXPECT_GT(Lit(500, 340, 780, 380), 0) << "the selected item";
     EXPECT_GT(Lit(540, 570, 740, 610), 0) << "QUIT below OPTIONS";
 
     game->scores.solo = {1234567};
-    Shoot("title_highscore", [&] { DrawTitleMenu(*game, menu); });
+    Shoot("title_highscore", [&] { DrawTitleMenu(*game, prefs, menu); });
     EXPECT_GT(Lit(300, 626, 980, 646), 0);
 
     menu.selection = 3;
-    Shoot("title_online_selected", [&] { DrawTitleMenu(*game, menu); });
+    Shoot("title_online_selected", [&] { DrawTitleMenu(*game, prefs, menu); });
     EXPECT_GT(Lit(300, 626, 980, 646), 0);
 }
 
@@ -224,10 +226,10 @@ TEST_F(Screens, HudAndBanners) {
     game->fx.multiplierFlash[0] = 0.5f;
     game->match.world.level = 3;
     game->match.world.state.waveIndex = 2;
-    game->settings.showFps = true;
+    prefs.settings.showFps = true;
     Shoot("hud_solo", [&] {
         DrawHud(*game);
-        DrawFpsOverlay(*game, false);
+        DrawFpsOverlay(*game, prefs, false);
     });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
     EXPECT_GT(Lit(1200, 15, 1270, 50), 0) << "life icons";
@@ -317,8 +319,8 @@ TEST_F(Screens, OnlinePages) {
 TEST_F(Screens, OptionsControlsAndNotice) {
     menu.page = kPageOptions;
     menu.selection = 3;  // SCREEN SHAKE
-    game->settings.shake = 40;
-    Shoot("options", [&] { DrawOptionsPage(*game, menu); });
+    prefs.settings.shake = 40;
+    Shoot("options", [&] { DrawOptionsPage(*game, prefs, menu); });
     const int y = static_cast<int>(OptionRowY(3));
     EXPECT_GT(Lit(300, y - 14, 612, y + 14), 0) << "the selected row's label";
     EXPECT_GT(Lit(kOptionValueX - 60, y - 14, kOptionValueX + 60, y + 14), 0) << "its value";
@@ -329,7 +331,7 @@ TEST_F(Screens, OptionsControlsAndNotice) {
     menu.page = kPageControls;
     menu.selection = static_cast<int32_t>(KeyAction::Bomb);
     menu.column = 1;
-    Shoot("controls", [&] { DrawControlsPage(*game, menu); });
+    Shoot("controls", [&] { DrawControlsPage(*game, prefs, menu); });
     const int bomb = static_cast<int>(ControlsRowY(menu.selection));
     EXPECT_GT(Lit(790, bomb - 14, 1070, bomb + 10), 0) << "RIGHT SHIFT";
     EXPECT_GT(Lit(850, bomb + 15, 1010, bomb + 25), 0) << "OR RIGHT CTRL";
@@ -337,7 +339,7 @@ TEST_F(Screens, OptionsControlsAndNotice) {
 
     menu.awaitingKey = true;
     menu.optionsNote = "S IS ALREADY PLAYER 1 MOVE DOWN - TRY ANOTHER KEY";
-    Shoot("controls_prompt", [&] { DrawControlsPage(*game, menu); });
+    Shoot("controls_prompt", [&] { DrawControlsPage(*game, prefs, menu); });
     EXPECT_GT(Lit(300, 584, 980, 606), 0) << "the prompt";
     EXPECT_GT(Lit(300, 614, 980, 634), 0) << "the refusal";
 
@@ -425,17 +427,17 @@ TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
     for (uint8_t page : {kPageTitle, kPageOnline, kPageMessage, kPageOptions, kPageControls, kPageNotice, kPageScores}) {
         menu.page = page;
         mouse = {60, 520};
-        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, menu, mouse}); });
+        Shoot(("menu_pointer_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, menu, prefs, mouse}); });
         EXPECT_GT(pointerLit(), 20) << int(page);
         mouse = {900, 60};
-        Shoot("menu_pointer_elsewhere", [&] { DrawFrame({*game, menu, mouse}); });
+        Shoot("menu_pointer_elsewhere", [&] { DrawFrame({*game, menu, prefs, mouse}); });
         EXPECT_EQ(pointerLit(), 0) << int(page);
     }
     // An automated run has no one at the mouse.
     menu.page = kPageTitle;
     mouse = {60, 520};
     game->run.automated = true;
-    Shoot("menu_pointer_autotest", [&] { DrawFrame({*game, menu, mouse}); });
+    Shoot("menu_pointer_autotest", [&] { DrawFrame({*game, menu, prefs, mouse}); });
     EXPECT_EQ(pointerLit(), 0);
 }
 
@@ -443,11 +445,11 @@ TEST_F(Screens, MenuPagesShowAPointerAtTheMouse) {
 // links, so a pair of host candidates).
 TEST_F(Screens, OverlayShowsTheLinkPath) {
     StartMatch(GameMode::Coop);
-    game->settings.showFps = true;
+    prefs.settings.showFps = true;
     game->net.peerLink = std::make_unique<PeerLink>(IceSettings{"", "127.0.0.1"});
     PeerLink guest(IceSettings{"", "127.0.0.1"});
     PeerLink& host = *game->net.peerLink;
-    Shoot("overlay_no_link", [&] { DrawFpsOverlay(*game, false); });
+    Shoot("overlay_no_link", [&] { DrawFpsOverlay(*game, prefs, false); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0) << "no path before the link is up";
 
     ASSERT_TRUE(host.open(""));
@@ -458,10 +460,10 @@ TEST_F(Screens, OverlayShowsTheLinkPath) {
     ASSERT_TRUE(WaitFor([&] { return host.selectedPath() != LinkPath::None && host.state == LinkState::Connected; }));
     EXPECT_EQ(host.selectedPath(), LinkPath::Host);
 
-    Shoot("overlay_link_path", [&] { DrawFpsOverlay(*game, false); });
+    Shoot("overlay_link_path", [&] { DrawFpsOverlay(*game, prefs, false); });
     EXPECT_GT(Lit(1100, 654, 1260, 668), 0) << "PATH HOST";
-    game->settings.showFps = false;
-    Shoot("overlay_off", [&] { DrawFpsOverlay(*game, false); });
+    prefs.settings.showFps = false;
+    Shoot("overlay_off", [&] { DrawFpsOverlay(*game, prefs, false); });
     EXPECT_EQ(Lit(1100, 654, 1260, 668), 0);
 }
 
@@ -472,29 +474,29 @@ TEST_F(Screens, FpsOverlayOnEveryScreen) {
     auto versionLit = [&] { return Lit(1200, 692, 1262, 706); };
     for (uint8_t page : {kPageTitle, kPageOnline, kPageOptions, kPageControls, kPageNotice}) {
         menu.page = page;
-        game->settings.showFps = false;
-        Shoot("fps_overlay_off", [&] { DrawFrame({*game, menu}); });
+        prefs.settings.showFps = false;
+        Shoot("fps_overlay_off", [&] { DrawFrame({*game, menu, prefs}); });
         const int without = overlayLit();
         const int version = versionLit();
-        game->settings.showFps = true;
-        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, menu}); });
+        prefs.settings.showFps = true;
+        Shoot(("fps_overlay_page" + std::to_string(page)).c_str(), [&] { DrawFrame({*game, menu, prefs}); });
         EXPECT_GT(overlayLit(), without + 100) << int(page);
         EXPECT_EQ(versionLit(), version) << "the version text stays clear, page " << int(page);
     }
     StartMatch(GameMode::Solo);
     game->paused = true;
-    Shoot("fps_overlay_paused", [&] { DrawFrame({*game, menu}); });
+    Shoot("fps_overlay_paused", [&] { DrawFrame({*game, menu, prefs}); });
     EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
     game->screen = Screen::GameOver;
-    Shoot("fps_overlay_game_over", [&] { DrawFrame({*game, menu}); });
+    Shoot("fps_overlay_game_over", [&] { DrawFrame({*game, menu, prefs}); });
     EXPECT_GT(Lit(1100, 666, 1262, 704), 100);
 }
 
 // The effects line is drawn above the frame rate, as the README says.
 TEST_F(Screens, FpsOverlayEffectsLineAboveTheFrameRateAsDocumented) {
     StartMatch(GameMode::Solo);
-    game->settings.showFps = true;
-    Shoot("fps_overlay_lines", [&] { DrawFpsOverlay(*game, false); });
+    prefs.settings.showFps = true;
+    Shoot("fps_overlay_lines", [&] { DrawFpsOverlay(*game, prefs, false); });
     // Bands of lit rows at the right edge, top to bottom, each with its leftmost lit pixel.
     struct Band {
         int top, left;
@@ -516,7 +518,7 @@ TEST_F(Screens, FpsOverlayEffectsLineAboveTheFrameRateAsDocumented) {
     }
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_LT(bands[0].left, bands[1].left) << "the upper line is the longer effects line";
-    EXPECT_STREQ(EffectsOverlayText(*game, false), "EFFECTS FULL (AUTO)");
+    EXPECT_STREQ(EffectsOverlayText(prefs, false), "EFFECTS FULL (AUTO)");
 
     std::ifstream readme(std::string(LUMIVEX_SOURCE_DIR) + "/README.md");
     std::string text, word;

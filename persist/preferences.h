@@ -1,0 +1,22 @@
+// Preferences: what the program keeps of the player's choices from run to run besides the
+// name and lobby: the options page's values, the keyboard players' keys and the effects
+// quality, with the command line's quality for this run. Owned by the App; lower layers get
+// the part they read.
+#pragma once
+
+#include <optional>
+
+#include "input/key_bindings.h"
+#include "persist/effects_quality_setting.h"
+#include "persist/game_settings.h"
+
+struct Preferences {
+    GameSettings settings;    // the options page's values
+    KeyBindings keyBindings;  // the keyboard players' keys, read by ReadPlayerInput
+    EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt
+    std::optional<EffectsQuality> runQuality;         // --quality: wins over `quality` until the player picks one
+    bool settingsDirty = false;  // an option changed since settings.txt was last written
+};
+
+// The effects quality in force: the command line's for this run, else the stored one.
+inline EffectsQuality ActiveEffectsQuality(const Preferences& prefs) { return prefs.runQuality.value_or(prefs.quality); }

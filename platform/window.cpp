@@ -37,21 +37,25 @@ void TuneAllocator() {
         TraceLog(LOG_WARNING, "SYSTEM: could not tune the allocator's thresholds");
 }
 
-// Before the first frame the heap grows by about 26 MiB (the GLSL compiler, the driver's
-// textures and vertex buffers, the game's tables), one page fault per 4 KiB page, and page
-// faults are what start-up spends most on. The heap's next 30 MiB are taken and given back
-// at once, asked for as transparent huge pages: each fault there then maps 2 MiB. Nothing is
-// touched here, so where the system has no huge pages nothing changes.
+// Before the first frame the heap grows by 40 MiB and more (the GLSL compiler, the driver's
+// textures and vertex buffers, the batch, the game's tables), one page fault per 4 KiB page
+// touched, and page faults are what start-up spends most on. The heap's next 60 MiB are taken
+// and given back at once, asked for as transparent huge pages: each fault there then maps
+// 2 MiB. Nothing is touched here, so where the system has no huge pages nothing changes.
 void PrepareHeap() {
-    constexpr size_t kBytes = 30u << 20;  // below the mmap threshold: it comes from the heap
+    constexpr size_t kBlock = 30u << 20;  // below the mmap threshold: it comes from the heap
+    constexpr int kBlocks = 2;
     constexpr uintptr_t kHugePage = 2u << 20;
-    void* block = std::malloc(kBytes);
-    if (block == nullptr) return;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kBytes) & ~(kHugePage - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    // Next to the top of the heap, so it joins it again and the next allocations come from it.
-    std::free(block);
+    void* blocks[kBlocks] = {};
+    for (void*& block : blocks) {
+        block = std::malloc(kBlock);
+        if (block == nullptr) break;
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kBlock) & ~(kHugePage - 1);
+        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+    // Given back newest first: each joins the top of the heap, where the next allocations come from.
+    for (int i = kBlocks - 1; i >= 0; --i) std::free(blocks[i]);
 }
 
 void UpdateDrawableSize() {

@@ -39,10 +39,10 @@ void CarryOutMenuRequest(Game& game, Preferences& prefs, MenuState& menu, MenuRe
             StartLocalGame(game, request.mode);
             return;
         case MenuAction::HostOnline:
-            game.HostOnlineGame(request.mode);
+            game.HostOnlineGame(request.mode, prefs.ice);
             return;
         case MenuAction::JoinOnline:
-            game.JoinOnlineGame(request.text);
+            game.JoinOnlineGame(request.text, prefs.ice);
             return;
         case MenuAction::CloseSession:
             game.CloseOnlineSession(false);

@@ -101,7 +101,7 @@ void App::Init(const GameOptions& opts) {
     if (!options.autotest) return;
     autotest.capture = LoadRenderTexture(kCanvasWidth, kCanvasHeight);
     if (!options.host.empty()) {
-        game.HostOnlineGame(options.host == "versus" ? GameMode::Versus : GameMode::Coop);
+        game.HostOnlineGame(options.host == "versus" ? GameMode::Versus : GameMode::Coop, prefs.ice);
     } else if (options.join.empty()) {
         // A replay that cannot be watched leaves its reason on the menu's message page.
         if (options.replayPath.empty())
@@ -109,7 +109,7 @@ void App::Init(const GameOptions& opts) {
     } else if (options.join == "list") {
         menu.page = kPageOnline;
     } else {
-        game.JoinOnlineGame(options.join);
+        game.JoinOnlineGame(options.join, prefs.ice);
     }
 }
 

@@ -64,8 +64,10 @@ struct Game {
     int32_t BestScore() const;
 
     // Online session, host and guest (net/).
-    void HostOnlineGame(GameMode mode);
-    void JoinOnlineGame(const std::string& code);
+    // Hosting and joining open the link with `ice` ("stun", "iceaddr" and "turn" of
+    // settings.txt); the environment's overrides apply on top.
+    void HostOnlineGame(GameMode mode, const IceSettings& ice);
+    void JoinOnlineGame(const std::string& code, const IceSettings& ice);
     void UpdateLobbyFlow(float dt);
     void CloseOnlineSession(bool tellLobby);
     void LeaveOnlineMatch();
@@ -120,7 +122,6 @@ struct Game {
     MenuReturn menuReturn;  // the menu screen asked for, taken by the menu (game/menu_return.h)
     PlayerProfile profile;  // the name and lobby in use and as stored (game/player_profile.h)
     NetSession net;
-    IceSettings ice;  // "stun" and "iceaddr" of settings.txt; the environment applies on use
     Feedback fx;
     std::vector<FloatingText> floatingTexts;  // creation order
     EventOutbox outbox;                       // online host only

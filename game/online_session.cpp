@@ -99,11 +99,12 @@ void ConnectingLobbyWork(Game& game, float dt) {
 
 }  // namespace
 
-void Game::HostOnlineGame(GameMode onlineMode) {
+void Game::HostOnlineGame(GameMode onlineMode, const IceSettings& ice) {
     CloseOnlineSession(false);
     net.onlineMode = onlineMode;
     net.isHost = true;
-    net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
+    net.ice = ApplyIceEnvironment(ice);
+    net.peerLink = std::make_unique<PeerLink>(net.ice);
     screen = Screen::Menu;
     menuReturn = MenuReturn{MenuReturnTo::Hosting, "", ""};
     if (net.peerLink->open("")) {
@@ -116,9 +117,10 @@ void Game::HostOnlineGame(GameMode onlineMode) {
     }
 }
 
-void Game::JoinOnlineGame(const std::string& code) {
+void Game::JoinOnlineGame(const std::string& code, const IceSettings& ice) {
     CloseOnlineSession(false);
     net.isHost = false;
+    net.ice = ApplyIceEnvironment(ice);
     net.gameCode = UpperCaseCode(code);
     screen = Screen::Menu;
     menuReturn = MenuReturn{MenuReturnTo::Joining, "", ""};
@@ -150,7 +152,7 @@ void Game::UpdateLobbyFlow(float dt) {
         net.lobbyToken = Field(reply, "token");
         HostTakesRelay(net, reply);
         // A relay of the settings given by name may answer after "create" went out.
-        if (TurnServer own; ParseTurnSetting(ApplyIceEnvironment(ice).turn, own) && !IsNumericHost(own.host))
+        if (TurnServer own; ParseTurnSetting(net.ice.turn, own) && !IsNumericHost(own.host))
             net.relayDescPending = true;
         net.netState = NetState::HostWaiting;
         net.pollTimer = kFirstPollDelay;
@@ -215,7 +217,7 @@ void Game::UpdateLobbyFlow(float dt) {
         net.peerDesc = Field(reply, "desc");
         if (CountCandidates(net.peerDesc) == 0)
             return SessionError(*this, "CONNECTION ERROR", "THE HOST FOUND NO NETWORK ADDRESS: ASK THEM TO HOST AGAIN");
-        net.peerLink = std::make_unique<PeerLink>(ApplyIceEnvironment(ice));
+        net.peerLink = std::make_unique<PeerLink>(net.ice);
         if (!net.peerLink->open(net.peerDesc)) {
             if (!PeerLinkAvailable()) return SessionError(*this, kMissingLibraryTitle, kMissingLibraryText);
             return SessionError(*this, "CONNECTION ERROR", "THE GAME HAS AN INVALID ADDRESS");

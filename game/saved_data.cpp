@@ -12,7 +12,7 @@ void LoadSettings(Game& game, Preferences& prefs) {
     game.profile.lobbyUrl = stored.lobbyUrl;
     game.profile.storedName = stored.playerName;
     game.profile.storedLobbyUrl = stored.lobbyUrl;
-    game.ice = stored.ice;
+    prefs.ice = stored.ice;
     prefs.settings = stored.options;
     prefs.keyBindings = stored.keys;
     prefs.quality = stored.quality;
@@ -22,7 +22,7 @@ void SaveSettings(const Game& game, const Preferences& prefs) {
     if (game.run.automated) return;
     SaveSettings(StoredSettings{.playerName = game.profile.storedName,
                                 .lobbyUrl = game.profile.storedLobbyUrl,
-                                .ice = game.ice,
+                                .ice = prefs.ice,
                                 .options = prefs.settings,
                                 .keys = prefs.keyBindings,
                                 .quality = prefs.quality});

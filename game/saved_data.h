@@ -6,12 +6,12 @@
 struct Game;
 struct Preferences;
 
-// Reads settings.txt into game.profile (the values in use and the stored ones), game.ice and
-// the preferences' options, key bindings and effects quality. Missing file: defaults.
+// Reads settings.txt into game.profile (the values in use and the stored ones) and the
+// preferences. Missing file: defaults.
 void LoadSettings(Game& game, Preferences& prefs);
 
 // Writes settings.txt from game.profile's stored name and lobby (never a command-line
-// override), game.ice and the preferences; nothing in an automated run.
+// override) and the preferences; nothing in an automated run.
 void SaveSettings(const Game& game, const Preferences& prefs);
 
 // Writes both high-score tables (see persist/highscores.h); nothing in an automated run.

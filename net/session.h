@@ -42,6 +42,7 @@ struct NetSession {
     LobbyCall closeCall;                 // fire-and-forget "close"
     NetState netState = NetState::Idle;
     bool isHost = false;
+    IceSettings ice;  // the link's settings as hosting or joining began, the environment applied
     float stateTime = 0;  // since the last state change that resets it
     float pollTimer = 0;  // to the next "poll"
     std::string gameCode;   // from "create", or typed by the guest (upper-cased)

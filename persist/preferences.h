@@ -1,12 +1,13 @@
 // Preferences: what the program keeps of the player's choices from run to run besides the
-// name and lobby: the options page's values, the keyboard players' keys and the effects
-// quality, with the command line's quality for this run. Owned by the App; lower layers get
-// the part they read.
+// name and lobby: the options page's values, the keyboard players' keys, the effects quality
+// (with the command line's quality for this run) and the direct link's addresses. Owned by
+// the App; lower layers get the part they read.
 #pragma once
 
 #include <optional>
 
 #include "input/key_bindings.h"
+#include "net/ice_settings.h"
 #include "persist/effects_quality_setting.h"
 #include "persist/game_settings.h"
 
@@ -15,6 +16,7 @@ struct Preferences {
     KeyBindings keyBindings;  // the keyboard players' keys, read by ReadPlayerInput
     EffectsQuality quality = kDefaultEffectsQuality;  // "quality" of settings.txt
     std::optional<EffectsQuality> runQuality;         // --quality: wins over `quality` until the player picks one
+    IceSettings ice;  // "stun", "iceaddr" and "turn" of settings.txt; hosting and joining take it
     bool settingsDirty = false;  // an option changed since settings.txt was last written
 };
 

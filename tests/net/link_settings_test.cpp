@@ -175,14 +175,14 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         Game game;
         Preferences gamePrefs;
         game.profile.storedName = "ACE";
-        game.ice = IceSettings{"", "10.0.0.5", "ace:pw@relay.example.org"};
+        gamePrefs.ice = IceSettings{"", "10.0.0.5", "ace:pw@relay.example.org"};
         SaveSettings(game, gamePrefs);
 
         Game loaded;
         Preferences loadedPrefs;
         LoadSettings(loaded, loadedPrefs);
-        EXPECT_EQ(loaded.ice.stun, "");
-        EXPECT_EQ(loaded.ice.iceAddrs, "10.0.0.5");
+        EXPECT_EQ(loadedPrefs.ice.stun, "");
+        EXPECT_EQ(loadedPrefs.ice.iceAddrs, "10.0.0.5");
         loaded.profile.storedName = "BEA";  // as the name entry does
         SaveSettings(loaded, loadedPrefs);
 
@@ -190,9 +190,9 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         Preferences againPrefs;
         LoadSettings(again, againPrefs);
         EXPECT_EQ(again.profile.playerName, "BEA");
-        EXPECT_EQ(again.ice.stun, "");
-        EXPECT_EQ(again.ice.iceAddrs, "10.0.0.5");
-        EXPECT_EQ(again.ice.turn, "ace:pw@relay.example.org");
+        EXPECT_EQ(againPrefs.ice.stun, "");
+        EXPECT_EQ(againPrefs.ice.iceAddrs, "10.0.0.5");
+        EXPECT_EQ(againPrefs.ice.turn, "ace:pw@relay.example.org");
 
         Game defaults;
         Preferences defaultsPrefs;
@@ -201,9 +201,9 @@ TEST(IceSettings, SettingsFileKeepsThemWhenTheNameChanges) {
         Game plain;
         Preferences plainPrefs;
         LoadSettings(plain, plainPrefs);
-        EXPECT_EQ(plain.ice.stun, kDefaultStunServer);
-        EXPECT_EQ(plain.ice.iceAddrs, "");
-        EXPECT_EQ(plain.ice.turn, "");
+        EXPECT_EQ(plainPrefs.ice.stun, kDefaultStunServer);
+        EXPECT_EQ(plainPrefs.ice.iceAddrs, "");
+        EXPECT_EQ(plainPrefs.ice.turn, "");
     }
     fs::remove_all(root);
 }

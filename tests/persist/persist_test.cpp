@@ -270,7 +270,7 @@ TEST_F(DataFolder, EveryOptionSurvivesARestart) {
     LoadSettings(old, oldPrefs);
     EXPECT_EQ(FormatGameSettings(oldPrefs.settings), "");
     EXPECT_TRUE(oldPrefs.keyBindings == KeyBindings{});
-    EXPECT_EQ(old.ice.stun, "");
+    EXPECT_EQ(oldPrefs.ice.stun, "");
 }
 
 TEST_F(DataFolder, DefaultNameIsNeverTheLoginName) {

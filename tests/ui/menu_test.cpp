@@ -454,7 +454,7 @@ TEST_F(MenuTest, HostWhoseGameTheLobbyDroppedIsToldSo) {
         return HttpResponse(200, "ok=1\n");
     });
     game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
-    game->HostOnlineGame(GameMode::Coop);
+    game->HostOnlineGame(GameMode::Coop, prefs.ice);
     ApplyMenuReturn(menu, game->menuReturn);
     for (int i = 0; i < 1500 && menu.page == kPageHosting; ++i) {
         game->NetTick(1.0f / 60);

@@ -68,7 +68,7 @@ TEST_F(SessionTest, HostKeepsItsGameWhileItsPollsAreRefused) {
         return HttpResponse(200, "ok=1\nstate=waiting\n");
     });
     game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
-    game->HostOnlineGame(GameMode::Coop);
+    game->HostOnlineGame(GameMode::Coop, prefs.ice);
     float longestWait = 0;
     bool sawRetrying = false;
     RunUntil([&] {
@@ -97,7 +97,7 @@ TEST_F(SessionTest, RefusedDescriptionUpdateKeepsTheGame) {
         return HttpResponse(200, "ok=1\nstate=waiting\n");
     });
     game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
-    game->HostOnlineGame(GameMode::Coop);
+    game->HostOnlineGame(GameMode::Coop, prefs.ice);
     RunUntil([&] { return game->net.netState == NetState::HostWaiting; });
     ASSERT_EQ(game->net.netState, NetState::HostWaiting);
     // As when the relay's candidate came in after "create".
@@ -118,7 +118,7 @@ TEST_F(SessionTest, GuestTakesTheHostsDescriptionAsOfItsJoin) {
         return HttpResponse(200, "ok=1\n");
     });
     game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
-    game->JoinOnlineGame("K7QX2");
+    game->JoinOnlineGame("K7QX2", prefs.ice);
     RunUntil([&] { return game->net.netState == NetState::Connecting || game->net.netState == NetState::Idle; });
     ASSERT_EQ(game->net.netState, NetState::Connecting) << menu.messageText;
     EXPECT_EQ(game->net.peerDesc, current);
@@ -146,7 +146,7 @@ TEST_F(SessionTest, HostPicksUpTheGuestsNewerDescriptionWhileConnecting) {
         return HttpResponse(200, "ok=1\n");
     });
     game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
-    game->HostOnlineGame(GameMode::Coop);
+    game->HostOnlineGame(GameMode::Coop, prefs.ice);
     // Long frames: the newer description must arrive before the checks against the silent
     // guest give up, which takes seconds of real time.
     RunUntil([&] { return game->net.peerDesc == newer || game->net.netState == NetState::Idle; }, 0.25f);
@@ -160,7 +160,7 @@ TEST_F(SessionTest, GuestNamesAGameWithoutAnAddress) {
         return HttpResponse(200, "ok=1\n");
     });
     game->profile.lobbyUrl = lobby.url("/lumivex/lobby/api.php");
-    game->JoinOnlineGame("K7QX2");
+    game->JoinOnlineGame("K7QX2", prefs.ice);
     RunUntil([&] { return menu.page == kPageMessage; });
     EXPECT_EQ(menu.messageTitle, "CONNECTION ERROR");
     EXPECT_EQ(menu.messageText, "THE HOST FOUND NO NETWORK ADDRESS: ASK THEM TO HOST AGAIN");

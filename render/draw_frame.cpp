@@ -4,6 +4,7 @@
 #include "fx/grid.h"
 #include "fx/particles.h"
 #include "game/game.h"
+#include "platform/gpu.h"
 #include "render/canvas.h"
 #include "render/draw_entities.h"
 
@@ -40,7 +41,11 @@ void DrawWorld(const Game& game, std::optional<Vector2> crosshair) {
     const float* noise = game.fx.shakeNoise;
     BeginMode2D(ShakeCamera(feedback.shake, noise[0], noise[1], noise[2]));
 
+    // The grid's colours are opaque, so overwriting gives the pixels blending would, and a
+    // software renderer then skips reading the target under every line.
+    BeginReplaceMode();
     drawGrid(game.grid, feedback.flare);
+    EndBlendMode();
 
     BeginBlendMode(BLEND_ADDITIVE);
     drawParticles(game.particles, feedback.flare);

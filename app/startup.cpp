@@ -87,6 +87,10 @@ void App::Init(const GameOptions& opts) {
     ApplyCommandLineOverrides(game, options);
     game.screen = Screen::Menu;
     ApplyStartupSettings(game, menu);
+    // The title asks for a run ticket at once, and its request loads the online libraries (tens
+    // of milliseconds of CPU beside the first frame): it waits half a second of frame steps,
+    // which are at most 1/15 s, so at least eight frames however slow they come.
+    game.runs.ticketWait = 0.5f;
     game.match.world.players[0].pos = kArenaCentre;
     HideCursor();
 

@@ -9,7 +9,8 @@
 // Each run of the game alternates with a run of bench_empty_window (an SDL2 window
 // with an OpenGL 3.3 core context, one clear, one swap), so both see the same machine;
 // the game's first frame is then printed as a ratio of that empty window's.
-// --no-shader-cache turns Mesa's shader cache off for both, as on a first launch.
+// --no-shader-cache turns Mesa's shader cache off for both, as on a first launch. The game
+// asks a closed port on loopback for its lobby, never the public one.
 //
 // Usage: bench_startup [runs] [--no-shader-cache] [program] [program arguments...]
 //        default: 10 runs of the lumivex next to this benchmark
@@ -145,6 +146,9 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> command = {argc > arg ? argv[arg] : ProgramNextToThis("lumivex")};
     for (int i = arg + 1; i < argc; ++i) command.emplace_back(argv[i]);
+    // The title's run-ticket request goes out as a player's would, but to a closed port on
+    // loopback rather than to the public lobby.
+    if (argc <= arg) command.insert(command.end(), {"--lobby", "http://127.0.0.1:9/lumivex/lobby/api.php"});
     const std::vector<std::string> empty = {ProgramNextToThis("bench_empty_window")};
     char dataTemplate[] = "/tmp/lumivex_startup_XXXXXX";
     if (mkdtemp(dataTemplate) == nullptr) {

@@ -5,10 +5,13 @@
 // logging and text, clipboard.
 #include <SDL.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <time.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform_internal.h"
@@ -32,6 +35,27 @@ void TuneAllocator() {
     // 32 MiB is the largest mmap threshold glibc accepts on 64-bit; larger values are refused.
     if (!mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024) || !mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024))
         TraceLog(LOG_WARNING, "SYSTEM: could not tune the allocator's thresholds");
+}
+
+// Before the first frame the heap grows by 40 MiB and more (the GLSL compiler, the driver's
+// textures and vertex buffers, the batch, the game's tables), one page fault per 4 KiB page
+// touched, and page faults are what start-up spends most on. The heap's next 60 MiB are taken
+// and given back at once, asked for as transparent huge pages: each fault there then maps
+// 2 MiB. Nothing is touched here, so where the system has no huge pages nothing changes.
+void PrepareHeap() {
+    constexpr size_t kBlock = 30u << 20;  // below the mmap threshold: it comes from the heap
+    constexpr int kBlocks = 2;
+    constexpr uintptr_t kHugePage = 2u << 20;
+    void* blocks[kBlocks] = {};
+    for (void*& block : blocks) {
+        block = std::malloc(kBlock);
+        if (block == nullptr) break;
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kBlock) & ~(kHugePage - 1);
+        if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+    // Given back newest first: each joins the top of the heap, where the next allocations come from.
+    for (int i = kBlocks - 1; i >= 0; --i) std::free(blocks[i]);
 }
 
 void UpdateDrawableSize() {
@@ -64,6 +88,7 @@ using namespace platform;
 void InitWindow(int width, int height, const char* title) {
     if (core.ready) return;
     TuneAllocator();
+    PrepareHeap();
     core.timeOrigin = MonotonicSeconds();
     // GLFW reads gamepads whether or not the window has focus; so does raylib, so do we.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

@@ -250,12 +250,16 @@ void PostFx::FinalPass(float aberration, float flash, float time, const RenderTe
 
 void PostFx::ReducedComposite(float aberration, float flash, Rectangle dest) const {
     // The tiles' forms come from the finished bloom: dark tiles skip its fetch. Without
-    // the read-back every tile takes the complete form.
-    if (!readBloomBack || !ReadTexturePixels(bloomQuarterA.texture, bloomPixels.data(), bloomPixels.size())) {
+    // the read-back every tile takes the complete form. So does the chain's first frame (the
+    // pixels are the same): its read-back would wait for the scene to be drawn, and the driver
+    // would ready the other forms' shaders in the frame a starting player waits for.
+    if (!readBloomBack || !composited ||
+        !ReadTexturePixels(bloomQuarterA.texture, bloomPixels.data(), bloomPixels.size())) {
         std::fill(tiles.forms.begin(), tiles.forms.end(), static_cast<uint8_t>(kTileBloom | kTileAberration));
     } else {
         ChooseCompositeTileForms(tiles, bloomPixels.data(), quarterWidth, quarterHeight, aberration);
     }
+    composited = true;
     const Vector2 resolution{static_cast<float>(width), static_cast<float>(height)};
     const float sx = dest.width / static_cast<float>(width), sy = dest.height / static_cast<float>(height);
     // Unfiltered reads here; the bright pass filters the same texture.

@@ -47,6 +47,7 @@ struct PostFx {
     // Per-frame scratch of the reduced composite, sized at load: the bloom read back and
     // the form of every tile.
     bool readBloomBack = false;  // only where the renderer draws on the CPU: elsewhere a read-back stalls it
+    mutable bool composited = false;  // the reduced composite has drawn a frame
     mutable std::vector<unsigned char> bloomPixels;
     mutable CompositeTiles tiles;
 

@@ -8,17 +8,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/xvfb.sh"
 build="$(realpath -m "${1:-$root/build/test}")"
-work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target lumivex lumivex_icons
-start_xvfb 130 160
+start_scratch_display 130 160
 export SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data"
 
 rm -rf "$root/dist/linux/icons"

@@ -15,3 +15,16 @@ start_xvfb() {
     done
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
 }
+
+# For scripts that need no more than a scratch folder and a display: makes $work, starts the
+# display as start_xvfb does (same arguments) and removes both on exit.
+start_scratch_display() {
+    work="$(mktemp -d)"
+    xvfb_pid=""
+    trap stop_scratch_display EXIT
+    start_xvfb "$@"
+}
+stop_scratch_display() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}

@@ -8,16 +8,9 @@ set -euo pipefail
 game="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 src="$(cd "$2" && pwd)"
 source "$src/scripts/xvfb.sh"
-work="$(mktemp -d)"
-xvfb_pid=""
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-start_xvfb 221 240
+start_scratch_display 221 240
 cd "$work"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" XDG_DATA_HOME="$work/data" LUMIVEX_STUN= LUMIVEX_ICE_ADDRS=127.0.0.1
 mkdir libs

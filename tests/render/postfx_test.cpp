@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/gpu.h"
@@ -212,6 +216,23 @@ TEST_F(PostFxRender, ReducedStaysCloseToFull) {
     }
     UnloadImage(full);
     UnloadImage(reduced);
+}
+
+// The reduced chain's first frame draws every tile in the complete form; later frames take
+// cheaper forms where the bloom is dark and the aberration small. Both give the same picture.
+TEST_F(PostFxRender, ReducedFirstFrameMatchesTheTiledFrames) {
+    fx.SetReduced(true);
+    Image first = Busy(fx, capture);
+    Image tiled = Busy(fx, capture);
+    if (fx.readBloomBack) {
+        const auto complete = static_cast<uint8_t>(kTileBloom | kTileAberration);
+        EXPECT_NE(std::count(fx.tiles.forms.begin(), fx.tiles.forms.end(), complete),
+                  static_cast<std::ptrdiff_t>(fx.tiles.forms.size()))
+            << "the second frame took no cheaper form";
+    }
+    EXPECT_EQ(std::memcmp(first.data, tiled.data, 4u * 1280u * 720u), 0);
+    UnloadImage(first);
+    UnloadImage(tiled);
 }
 
 TEST_F(PostFxRender, LetterboxBarsAreBlack) {

@@ -4,14 +4,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "game/game.h"
 #include "net/http.h"
 #include "net/peer_link.h"
 #include "tests/net/lobby_fake_http.h"
+#include "tests/net/loopback.h"
 #include "tests/net/wait_for.h"
 #include "tests/ui/menu_fixture.h"
 
@@ -25,6 +29,21 @@ std::string LoopbackDescription() {
     EXPECT_TRUE(link.open(""));
     EXPECT_TRUE(WaitFor([&] { return link.gatheringDone.load(); }));
     return link.localDescription();
+}
+
+// A loopback UDP port that takes datagrams and never answers.
+struct SilentPort {
+    SilentPort() : fd(socket(AF_INET, SOCK_DGRAM, 0)), port(BindLoopbackPort(fd)) {}
+    ~SilentPort() { close(fd); }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int fd;
+    int port;
+};
+
+// The port of a description's "m=application PORT" line.
+int PortOf(const std::string& description) {
+    return std::atoi(description.c_str() + description.find(' ') + 1);
 }
 
 class SessionTest : public MenuTest {
@@ -107,10 +126,15 @@ TEST_F(SessionTest, GuestTakesTheHostsDescriptionAsOfItsJoin) {
 }
 
 TEST_F(SessionTest, HostPicksUpTheGuestsNewerDescriptionWhileConnecting) {
-    PeerLink guest(IceSettings{"", "127.0.0.1"});  // stays open: the host's checks find it there
-    ASSERT_TRUE(guest.open(""));
-    ASSERT_TRUE(WaitFor([&] { return guest.gatheringDone.load(); }));
-    const std::string first = guest.localDescription();
+    // The guest's address is a socket that takes the host's checks and never answers them: a
+    // real link there would answer, the host would go on to its greeting, which nobody answers
+    // either, and stop looking for newer descriptions.
+    const SilentPort silent;
+    std::string first = LoopbackDescription();
+    const std::string gathered = " " + std::to_string(PortOf(first)) + " ";
+    const std::string instead = " " + std::to_string(silent.port) + " ";
+    for (size_t at = first.find(gathered); at != std::string::npos; at = first.find(gathered, at + 1))
+        first.replace(at, gathered.size(), instead);
     const std::string newer = first + "a=candidate:9 1 UDP 1 127.0.0.1 9 typ host\r\n";
     std::atomic<int> polls{0};
     FakeHttpServer lobby([&](const FakeRequest& r) {

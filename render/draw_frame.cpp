@@ -5,6 +5,7 @@
 #include "fx/particles.h"
 #include "game/game.h"
 #include "persist/game_settings.h"
+#include "platform/gpu.h"
 #include "render/canvas.h"
 #include "render/draw_entities.h"
 
@@ -40,7 +41,11 @@ void DrawWorld(const Game& game, const GameSettings& settings, std::optional<Vec
     const float* noise = game.fx.shakeNoise;
     BeginMode2D(ShakeCamera(feedback.shake, noise[0], noise[1], noise[2]));
 
+    // The grid's colours are opaque, so overwriting gives the pixels blending would, and a
+    // software renderer then skips reading the target under every line.
+    BeginReplaceMode();
     drawGrid(game.grid, feedback.flare);
+    EndBlendMode();
 
     BeginBlendMode(BLEND_ADDITIVE);
     drawParticles(game.particles, feedback.flare);

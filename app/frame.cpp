@@ -9,6 +9,7 @@
 #include "app/option_changes.h"
 #include "fx/emitters.h"
 #include "game/game.h"
+#include "game/high_score_entry.h"
 #include "game/leaderboard_runs.h"
 #include "render/draw_frame.h"
 #include "ui/menu.h"
@@ -54,7 +55,7 @@ void WatchingScreen(Game& game, float dt, const MenuKeys& keys) {
     EffectSteps(game, playback.paused ? 0.0f : dt * static_cast<float>(playback.speed) * game.match.time.scale);
 }
 
-void PlayingScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput inputs[2]) {
+void PlayingScreen(Game& game, HighScores& scores, float dt, const MenuKeys& keys, PlayerInput inputs[2]) {
     if (game.playback.active) {
         WatchingScreen(game, dt, keys);
         return;
@@ -85,11 +86,13 @@ void PlayingScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput input
         return;
     }
     game.PlayFrame(dt, inputs);
+    EnterEndedRun(game, scores);
     EffectSteps(game, game.match.worldDt);
-    if (game.netRole == NetRole::Host) game.HostSendStep(dt);
+    if (game.netRole == NetRole::Host) game.HostSendStep(dt, scores);
 }
 
-void GameOverScreen(Game& game, float dt, const MenuKeys& keys, const PlayerInput inputs[2]) {
+void GameOverScreen(Game& game, const HighScores& scores, float dt, const MenuKeys& keys,
+                    const PlayerInput inputs[2]) {
     game.gameOverTimer -= dt;
     if (game.netRole == NetRole::Guest) {
         if (keys.back) game.LeaveOnlineMatch();
@@ -124,16 +127,16 @@ void GameOverScreen(Game& game, float dt, const MenuKeys& keys, const PlayerInpu
     const float worldDt = AdvanceTimeScale(game.match.time, dt, game.netRole != NetRole::None);
     EffectSteps(game, worldDt);
     updateFloatingTexts(game.floatingTexts, worldDt);
-    if (game.netRole == NetRole::Host) game.HostSendStep(dt);
+    if (game.netRole == NetRole::Host) game.HostSendStep(dt, scores);
 }
 
 }  // namespace
 
-void RunMatchScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput inputs[2]) {
+void RunMatchScreen(Game& game, HighScores& scores, float dt, const MenuKeys& keys, PlayerInput inputs[2]) {
     if (game.screen == Screen::Playing) {
-        PlayingScreen(game, dt, keys, inputs);
+        PlayingScreen(game, scores, dt, keys, inputs);
     } else if (game.screen == Screen::GameOver) {
-        GameOverScreen(game, dt, keys, inputs);
+        GameOverScreen(game, scores, dt, keys, inputs);
     }
 }
 
@@ -195,7 +198,7 @@ void App::Frame() {
         easeGridHue(game.grid, ShownWorldOf(game).level.hue, dt);
         PlayerInput inputs[2];
         ReadInputs(*this, devices, inputs);
-        RunMatchScreen(game, dt, keys, inputs);
+        RunMatchScreen(game, prefs.scores, dt, keys, inputs);
     }
     // A match or session that ended this frame shows its menu page in this frame's drawing.
     ApplyMenuReturn(menu, game.menuReturn);

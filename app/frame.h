@@ -3,6 +3,7 @@
 
 struct App;
 struct Game;
+struct HighScores;
 struct MenuKeys;
 struct PlayerInput;
 
@@ -11,9 +12,10 @@ float ClampFrameTime(float dt);
 // Decays shake, flash and the multiplier highlights by the real dt.
 void AdvanceFeedback(Game& game, float dt);
 // The screens Playing and GameOver after the inputs are read: pause, the match's frame (or the
-// guest's step), the end-of-game keys and the effect steps. dt is the real frame time: hit-stop
+// guest's step) and the entry of a run it ended in `scores`, the end-of-game keys and the
+// effect steps. dt is the real frame time: hit-stop
 // and slow motion are the match's own (see match/time_scale.h).
-void RunMatchScreen(Game& game, float dt, const MenuKeys& keys, PlayerInput inputs[2]);
+void RunMatchScreen(Game& game, HighScores& scores, float dt, const MenuKeys& keys, PlayerInput inputs[2]);
 // BeginDrawing, DrawFrame into the scene texture, bloom and composite, EndDrawing. In a
 // frame of an automated run that writes a screenshot, or with the flash check, the
 // composite goes through the capture texture.

@@ -71,7 +71,7 @@ void App::Init(const GameOptions& opts) {
     StartupMark("audio device");
     // An automated run leaves the data folder untouched, lock file included.
     if (!options.autotest) RemoveInterruptedSaves();
-    LoadHighScoreTables(game.scores);
+    LoadHighScoreTables(prefs.scores);
     LoadSettings(game, prefs);
     prefs.runQuality = options.quality;
     // Only the chain the effects quality picks is made (it needs the settings).
@@ -117,7 +117,7 @@ void App::Shutdown() {
     // Changes made with the global keys (M, F11, F3) since the last write.
     SaveChangedSettings(game, prefs);
     // A match still running (an automated run's end) is written before the program goes.
-    SaveRecording(game, true);
+    SaveRecording(game, nullptr, true);
     game.CloseOnlineSession(true);
     if (options.autotest) UnloadRenderTexture(autotest.capture);
     shutdownAudio(game.audio);

@@ -36,7 +36,7 @@ double MedianLoadSeconds(int runs) {
         Game game;
         Preferences prefs;
         const auto start = std::chrono::steady_clock::now();
-        LoadHighScoreTables(game.scores);
+        LoadHighScoreTables(prefs.scores);
         LoadSettings(game, prefs);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }

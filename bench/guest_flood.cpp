@@ -25,6 +25,7 @@
 #include "game/game.h"
 #include "net/sync.h"
 #include "net/wire.h"
+#include "persist/highscores.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ Result Attack(const std::string& name, const FrameMaker& make) {
     };
     game.StartGame(GameMode::Coop, NetRole::Guest);
 
+    HighScores scores;  // a guest enters none
     Result result{name, {}};
     std::vector<uint8_t> datagram;
     for (uint32_t frame = 0; frame < kFrames; ++frame) {
@@ -113,7 +115,7 @@ Result Attack(const std::string& name, const FrameMaker& make) {
         game.net.realClock += kDt;
         NetLinkWork(game, kDt);
         PlayerInput inputs[2] = {};
-        RunMatchScreen(game, kDt, MenuKeys{}, inputs);
+        RunMatchScreen(game, scores, kDt, MenuKeys{}, inputs);
         result.ms.push_back(ThreadMs() - start);
         inbox.clear();
     }

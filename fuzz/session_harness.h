@@ -24,6 +24,7 @@
 #include "match/shots.h"
 #include "net/sync.h"
 #include "net/wire.h"
+#include "persist/highscores.h"
 
 namespace session_fuzz {
 
@@ -68,7 +69,8 @@ inline void StepFrame(Game& game, float dt) {
     NetLinkWork(game, dt);
     if (game.net.netState == NetState::Idle) return;
     PlayerInput inputs[2] = {};
-    RunMatchScreen(game, dt, MenuKeys{}, inputs);
+    HighScores scores;
+    RunMatchScreen(game, scores, dt, MenuKeys{}, inputs);
 }
 
 // The busiest honest frame of a guest, CPU seconds: a host sending a full level (300 enemies,

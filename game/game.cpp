@@ -1,10 +1,7 @@
 // The Game's side of a match: starting it with this machine's names and options, one
-// step and the presentation of its events, the end of a game and its high-score entry,
+// step and the presentation of its events, the end of a game,
 // and the way back to the menu.
 #include "game/game.h"
-#include "game/saved_data.h"
-
-#include <algorithm>
 
 #include "core/palette.h"
 #include "game/replay_recording.h"
@@ -61,6 +58,7 @@ void Game::StartMatchFrom(const MatchConfig& config, uint64_t matchSeed) {
     fx.flash = 0.25f;
     for (float& owed : fx.thrusterEmission) owed = 0;
     newRecord = false;
+    endedRun.reset();
     screen = Screen::Playing;
     ClearGuestSnapshots();
 
@@ -109,31 +107,20 @@ void Game::PresentMatchEvents() {
 void Game::EndGame() {
     screen = Screen::GameOver;
     gameOverTimer = kGameOverInputDelay;
+    newRecord = false;
     // A watched run is nobody's new score.
-    if (playback.active) {
-        newRecord = false;
-        return;
-    }
+    if (playback.active) return;
     if (mode == GameMode::Versus) {
-        newRecord = false;
-        SaveRecording(*this, false);
+        SaveRecording(*this, nullptr, false);
         return;
     }
-    const int32_t total = TotalScore();
-    std::vector<int32_t>& table = mode == GameMode::Solo ? scores.solo : scores.coop;
-    const int32_t best = table.empty() ? 0 : table.front();
-    newRecord = best < total;
-    if (total > 0) {
-        table.push_back(total);
-        std::sort(table.begin(), table.end(), std::greater<int32_t>());
-        if (table.size() > kHighScoreSlots) table.resize(kHighScoreSlots);
-    }
-    SaveHighScores(*this);  // skipped in an automated run
-    SaveRecording(*this, false);
+    // The table's entry, newRecord and the recording's save follow in EnterEndedRun.
+    endedRun = EndedRun{mode, TotalScore()};
 }
 
 void Game::ReturnToMenu(const std::string& title, const std::string& text) {
-    SaveRecording(*this, false);  // a match left before its end is kept among the recent ones
+    SaveRecording(*this, nullptr, false);  // a match left before its end is kept among the recent ones
+    endedRun.reset();
     const bool backToScores = playback.active && playback.fromScores;
     playback.active = false;
     screen = Screen::Menu;
@@ -153,8 +140,3 @@ void Game::ReturnToMenu(const std::string& title, const std::string& text) {
 }
 
 int32_t Game::TotalScore() const { return ::TotalScore(ShownWorldOf(*this).players); }
-
-int32_t Game::BestScore() const {
-    const std::vector<int32_t>& table = mode == GameMode::Coop ? scores.coop : scores.solo;
-    return table.empty() ? 0 : table.front();
-}

@@ -20,7 +20,6 @@
 #include "game/presentation.h"
 #include "net/ice_settings.h"
 #include "net/session.h"
-#include "persist/highscores.h"
 #include "platform/raylib.h"
 #include "match/match.h"
 #include "replay/replay.h"
@@ -40,6 +39,15 @@ struct RunOptions {
     std::string recordPath;       // automated run: write the first match's replay here
 };
 
+// A solo or co-op run this machine stepped, ended and not yet entered in its high-score
+// table (see game/high_score_entry.h).
+struct EndedRun {
+    GameMode mode = GameMode::Solo;
+    int32_t total = 0;
+};
+
+struct HighScores;
+
 struct Game {
     // Match rules (game/).
     // A new match seeded from `seeds`, or from the given match seed.
@@ -58,10 +66,10 @@ struct Game {
     // Presents the match's events not yet presented here and queues them for an online guest.
     // They stay in match.world.events until the next step.
     void PresentMatchEvents();
+    // The game-over screen; a solo or co-op run of this machine is left in endedRun.
     void EndGame();
     void ReturnToMenu(const std::string& title, const std::string& text);
     int32_t TotalScore() const;
-    int32_t BestScore() const;
 
     // Online session, host and guest (net/).
     // Hosting and joining open the link with `ice` ("stun", "iceaddr" and "turn" of
@@ -74,8 +82,9 @@ struct Game {
     void NetTick(float dt);
     std::string NetStatusText() const;
     void HandleNetMessage(const uint8_t* data, size_t size);
-    void HostSendStep(float dt);
-    void SendSnapshot();
+    // `scores` gives the snapshots' best score.
+    void HostSendStep(float dt, const HighScores& scores);
+    void SendSnapshot(const HighScores& scores);
     void GuestStep(float dt, const PlayerInput& input, const MenuKeys& keys);
     void ApplySnapshots(float dt);
     void PredictOwnShip(float dt, const PlayerInput& input);
@@ -107,7 +116,7 @@ struct Game {
     // Match seeds: seeded from the clock at start-up, drawn once per match start.
     Rng seeds;
 
-    HighScores scores;
+    std::optional<EndedRun> endedRun;  // the App enters it right after the step that ended it
     // The recording of the running match (see game/replay_recording.h).
     Replay replay;
     bool recording = false;

@@ -8,6 +8,7 @@
 #include "match/player.h"
 #include "match/shots.h"
 #include "net/wire.h"
+#include "persist/highscores.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ SnapHeader& FillHeader(const Game& game, SnapHeader& h) {
     h.roundWinner = game.match.world.roundWinner;
     h.matchWinner = game.match.world.matchWinner;
     h.lastGuestShot = game.net.sync.lastGuestVolley;
-    h.bestScore = game.BestScore();
     return h;
 }
 
@@ -273,20 +273,21 @@ void NoteHostMovedGuestShip(Game& game, uint32_t firstSeq) {
     s.movedAt = game.net.realClock;
 }
 
-void Game::HostSendStep(float dt) {
+void Game::HostSendStep(float dt, const HighScores& scores) {
     SyncState& s = net.sync;
     s.trace.HostFrame(screen == Screen::Playing, net.netClock, match.world.players, match.world.enemies, outbox.events);
     s.snapshotTimer += dt;
     if (s.snapshotTimer >= kSnapshotPeriod) {
         s.snapshotTimer = std::min(kSnapshotPeriod, s.snapshotTimer - kSnapshotPeriod);
-        SendSnapshot();
+        SendSnapshot(scores);
     }
 }
 
-void Game::SendSnapshot() {
+void Game::SendSnapshot(const HighScores& scores) {
     if (!LinkConnected(*this)) return;
     SyncState& s = net.sync;
     FillPayload(*this, s.outgoing);
+    s.outgoing.header.bestScore = BestScore(scores, mode);
     s.writer.clear();
     WriteSnapshotPayload(s.writer, s.outgoing);
     s.snapshotSeq += 1;

@@ -7,12 +7,13 @@
 #include "game/game.h"
 #include "game/leaderboard_runs.h"
 #include "persist/atomic_file.h"
+#include "persist/highscores.h"
 #include "persist/replay_files.h"
 #include "replay/replay_codec.h"
 #include "replay/replay_match.h"
 
 void BeginRecording(Game& game, uint64_t matchSeed) {
-    SaveRecording(game, false);  // a match restarted before its end
+    SaveRecording(game, nullptr, false);  // a match restarted before its end
     game.recording = game.netRole != NetRole::Guest;
     if (game.recording) BeginReplay(game.replay, game.match, matchSeed);
 }
@@ -21,7 +22,7 @@ void RecordFrame(Game& game, float dt, const PlayerInput inputs[2]) {
     if (game.recording) RecordReplayFrame(game.replay, game.match, dt, inputs);
 }
 
-void SaveRecording(Game& game, bool wait) {
+void SaveRecording(Game& game, const HighScores* tables, bool wait) {
     if (!game.recording) return;
     game.recording = false;
     FinishReplay(game.replay, game.match);
@@ -36,9 +37,9 @@ void SaveRecording(Game& game, bool wait) {
     std::string table;
     std::vector<int32_t> scores;
     const int32_t total = game.TotalScore();
-    if (game.mode != GameMode::Versus && game.netRole != NetRole::Guest) {
+    if (tables && game.mode != GameMode::Versus && game.netRole != NetRole::Guest) {
         table = game.mode == GameMode::Solo ? "solo" : "coop";
-        scores = game.mode == GameMode::Solo ? game.scores.solo : game.scores.coop;
+        scores = game.mode == GameMode::Solo ? tables->solo : tables->coop;
         if (std::find(scores.begin(), scores.end(), total) == scores.end()) table.clear();
     }
     const bool autotest = game.run.automated;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Game;
+struct HighScores;
 struct PlayerInput;
 
 void BeginRecording(Game& game, uint64_t matchSeed);
@@ -13,6 +14,7 @@ void BeginRecording(Game& game, uint64_t matchSeed);
 void RecordFrame(Game& game, float dt, const PlayerInput inputs[2]);
 // Closes the recording with the match's result and writes it: in an automated run only its
 // first match, to the --record path (never to the data folder); otherwise to the recent matches and, when the
-// match's score went into its high-score table, as that entry's run. `wait` writes before
+// match's score is in its table of `tables` (a finished run just entered; null for a match
+// left before its end), as that entry's run. `wait` writes before
 // returning (at shutdown); otherwise a background thread writes.
-void SaveRecording(Game& game, bool wait);
+void SaveRecording(Game& game, const HighScores* tables, bool wait);

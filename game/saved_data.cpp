@@ -28,7 +28,7 @@ void SaveSettings(const Game& game, const Preferences& prefs) {
                                 .quality = prefs.quality});
 }
 
-void SaveHighScores(Game& game) {
+void SaveHighScores(const Game& game, HighScores& scores) {
     if (game.run.automated) return;
-    SaveHighScores(game.scores);
+    SaveHighScores(scores);
 }

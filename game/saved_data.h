@@ -1,9 +1,10 @@
 // What the Game keeps in the data folder: settings.txt (the player's name and lobby,
 // the link's addresses, the options, the key bindings, the effects quality) and the
-// high scores. An automated run writes neither.
+// App's high scores. An automated run writes neither.
 #pragma once
 
 struct Game;
+struct HighScores;
 struct Preferences;
 
 // Reads settings.txt into game.profile (the values in use and the stored ones) and the
@@ -15,4 +16,4 @@ void LoadSettings(Game& game, Preferences& prefs);
 void SaveSettings(const Game& game, const Preferences& prefs);
 
 // Writes both high-score tables (see persist/highscores.h); nothing in an automated run.
-void SaveHighScores(Game& game);
+void SaveHighScores(const Game& game, HighScores& scores);

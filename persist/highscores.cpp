@@ -76,6 +76,11 @@ void MergeAndSave(const char* fileName, std::vector<int32_t>& table, std::vector
 
 }  // namespace
 
+int32_t BestScore(const HighScores& scores, GameMode mode) {
+    const std::vector<int32_t>& table = mode == GameMode::Coop ? scores.coop : scores.solo;
+    return table.empty() ? 0 : table.front();
+}
+
 void SaveHighScores(HighScores& scores) {
     SaveLock lock;
     MergeAndSave(kSoloScoresFile, scores.solo, scores.soloOnDisk, lock.held());

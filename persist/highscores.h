@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/modes.h"
+
 inline constexpr size_t kHighScoreSlots = 5;
 inline constexpr const char* kSoloScoresFile = "highscores.txt";
 inline constexpr const char* kCoopScoresFile = "highscores_coop.txt";
@@ -35,6 +37,9 @@ void LoadHighScores(const std::string& fileName, std::vector<int32_t>& table);
 
 // Reads both tables at start-up.
 void LoadHighScoreTables(HighScores& scores);
+
+// The best score of the table a match of `mode` enters (co-op's for co-op, else solo's); 0 when empty.
+int32_t BestScore(const HighScores& scores, GameMode mode);
 
 // Writes both tables. Under the save lock each file is read again and this run's new scores
 // are merged into it, so two instances on one PC keep each other's scores; the tables in

@@ -1,5 +1,7 @@
 #include "ui/end_screens.h"
 
+#include "persist/highscores.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -22,7 +24,7 @@ void DrawPauseOverlay(const Game& game) {
     }
 }
 
-void DrawGameOverScreen(const Game& game) {
+void DrawGameOverScreen(const Game& game, const HighScores& scores) {
     DrawRectangle(0, 0, kCanvasWidth, kCanvasHeight, Color{0, 0, 0, 130});
     const ShownWorld world = ShownWorldOf(game);
 
@@ -46,7 +48,7 @@ void DrawGameOverScreen(const Game& game) {
         if (game.newRecord) {
             DrawCentredText("NEW HIGH SCORE!", 446.4f, 26, WithAlpha(kGold, 0.6f + 0.4f * std::sin(6 * game.clock)));
         } else {
-            DrawCentredText("HIGH SCORE " + FormatScore(std::max(game.BestScore(), game.TotalScore())), 446.4f, 18, kMuted);
+            DrawCentredText("HIGH SCORE " + FormatScore(std::max(BestScore(scores, game.mode), game.TotalScore())), 446.4f, 18, kMuted);
         }
     }
 

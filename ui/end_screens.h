@@ -4,6 +4,7 @@
 #pragma once
 
 struct Game;
+struct HighScores;
 
 void DrawPauseOverlay(const Game& game);
-void DrawGameOverScreen(const Game& game);
+void DrawGameOverScreen(const Game& game, const HighScores& scores);

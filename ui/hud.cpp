@@ -147,7 +147,7 @@ const char* EffectsOverlayText(const Preferences& prefs, bool effectsReduced) {
     return chosenByAuto ? "EFFECTS FULL (AUTO)" : "EFFECTS FULL";
 }
 
-void DrawHud(const Game& game) {
+void DrawHud(const Game& game, const HighScores& scores) {
     const ShownWorld world = ShownWorldOf(game);
     const int32_t L = world.level.level;
     const bool bossLevel = IsBossLevel(L);
@@ -157,7 +157,7 @@ void DrawHud(const Game& game) {
         Text(FormatScore(p.score), 26, 20, 30, kTextWhite, 0);
         float flash = game.fx.multiplierFlash[0];
         Text('X' + std::to_string(p.multiplier), 26, 60, 20 + 8 * flash, MultiplierColor(flash), 0);
-        Text("HI " + FormatScore(std::max(game.BestScore(), p.score)), 640, 18, 13, kMuted, 0.5f);
+        Text("HI " + FormatScore(std::max(BestScore(scores, game.mode), p.score)), 640, 18, 13, kMuted, 0.5f);
         for (int i = 0; i < p.lives; ++i)
             DrawShipIcon({1246.0f - 30 * i, 32}, 0.65f, PlayerColor(0), PlayerCoreColor(0));
         for (int j = 0; j < p.bombs; ++j) DrawGlowSquare({1246.0f - 24 * j, 66}, 7, 0, kGold, 1.5f, 1, 0.3f);

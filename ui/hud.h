@@ -10,6 +10,7 @@
 #include "platform/raylib.h"
 
 struct Game;
+struct HighScores;
 struct Preferences;
 
 // A non-negative integer with a full stop between groups of three digits: 1234567 -> "1.234.567".
@@ -29,7 +30,7 @@ const char* LinkOverlayText(const Game& game);
 // The F3 overlay's effects line: the chain drawing the frame, and whether "auto" chose it.
 const char* EffectsOverlayText(const Preferences& prefs, bool effectsReduced);
 
-void DrawHud(const Game& game);
+void DrawHud(const Game& game, const HighScores& scores);
 // The F3 overlay, on every screen while it is on: the frame rate and particle count, the
 // effects line above it, and above that the online link's path.
 void DrawFpsOverlay(const Game& game, const Preferences& prefs, bool effectsReduced);

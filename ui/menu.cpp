@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "input/input.h"
 #include "net/lobby_protocol.h"
+#include "persist/preferences.h"
 #include "ui/options.h"
 
 namespace {
@@ -245,7 +246,7 @@ MenuRequest RunMenuPage(MenuState& menu, const Game& game, const Preferences& pr
         case kPageNotice:
             return RunNoticePage(menu, audio, keys, raw);
         case kPageScores:
-            return RunScoresMenu(menu, game, audio, keys, raw);
+            return RunScoresMenu(menu, game, prefs.scores, audio, keys, raw);
         default:
             return RunItemPage(menu, game, audio, keys, raw);
     }
@@ -343,9 +344,9 @@ MenuRequest ActivateMenuItem(MenuState& menu, const Game& game, Audio& audio, in
     return {};
 }
 
-MenuRequest RunScoresMenu(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
-                          const MenuRawInput& raw) {
-    const ScoresContext context{&game.scores, game.profile.lobbyUrl, game.profile.playerName};
+MenuRequest RunScoresMenu(MenuState& menu, const Game& game, const HighScores& scores, Audio& audio,
+                          const MenuKeys& keys, const MenuRawInput& raw) {
+    const ScoresContext context{&scores, game.profile.lobbyUrl, game.profile.playerName};
     ScoresRequest request = RunScoresPage(menu.scores, context, keys, raw);
     switch (request.action) {
         case ScoresAction::None:

@@ -102,8 +102,8 @@ MenuRawInput ReadMenuRawInput(const DeviceState& devices, Vector2 mouse);
 // return what the App is to carry out (ui/menu_request.h).
 
 // One frame of the SCORES page.
-MenuRequest RunScoresMenu(MenuState& menu, const Game& game, Audio& audio, const MenuKeys& keys,
-                          const MenuRawInput& raw);
+MenuRequest RunScoresMenu(MenuState& menu, const Game& game, const HighScores& scores, Audio& audio,
+                          const MenuKeys& keys, const MenuRawInput& raw);
 // Shows the page the Game asked for, if any, and takes the request.
 void ApplyMenuReturn(MenuState& menu, MenuReturn& request);
 // One frame of the menu while the screen is Menu. A page the Game asks for meanwhile is

@@ -33,13 +33,13 @@ void DrawInterface(const FrameView& view) {
     DrawFpsOverlay(game, view.prefs, view.effectsReduced);  // under the menus' pointer
     switch (game.screen) {
         case Screen::Playing:
-            DrawHud(game);
+            DrawHud(game, view.prefs.scores);
             DrawBanners(game);
             if (game.paused) DrawPauseOverlay(game);
             break;
         case Screen::GameOver:
-            DrawHud(game);
-            DrawGameOverScreen(game);
+            DrawHud(game, view.prefs.scores);
+            DrawGameOverScreen(game, view.prefs.scores);
             DrawSubmitLine(EndScreenSubmitLine(game), game.clock);
             break;
         case Screen::Menu:
@@ -54,7 +54,7 @@ void DrawInterface(const FrameView& view) {
             } else if (view.menu.page == kPageNotice) {
                 DrawNoticePage(game);
             } else if (view.menu.page == kPageScores) {
-                DrawScoresPage(view.menu.scores, game.scores, game.clock);
+                DrawScoresPage(view.menu.scores, view.prefs.scores, game.clock);
             } else {
                 DrawOnlineStatusScreen(game, view.menu);
             }

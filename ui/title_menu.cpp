@@ -63,11 +63,12 @@ std::string FireKeysText(const KeyLayout& keys) {
     return KeysText(keys, KeyAction::FireUp, KeyAction::FireLeft, KeyAction::FireDown, KeyAction::FireRight);
 }
 
-std::string ContextLine(const Game& game, const KeyBindings& keys, const MenuState& menu, int selection) {
+std::string ContextLine(const Game& game, const HighScores& scores, const KeyBindings& keys, const MenuState& menu,
+                        int selection) {
     switch (selection) {
         case 0:
-            if (game.BestScore() >= 1 && !game.scores.solo.empty())
-                return "HIGH SCORE " + FormatScore(game.scores.solo.front());
+            if (BestScore(scores, game.mode) >= 1 && !scores.solo.empty())
+                return "HIGH SCORE " + FormatScore(scores.solo.front());
             return "";
         case 1:
         case 2: {
@@ -136,7 +137,7 @@ void DrawTitleMenu(const Game& game, const Preferences& prefs, const MenuState& 
     }
 
     // Below the last item, clear of QUIT.
-    std::string context = ContextLine(game, prefs.keyBindings, menu, menu.selection);
+    std::string context = ContextLine(game, prefs.scores, prefs.keyBindings, menu, menu.selection);
     if (!context.empty()) DrawStrokeText(context.c_str(), {640, 630}, 12, kGold, 0.5f, 1);
 
     const KeyLayout& first = prefs.keyBindings.players[0];

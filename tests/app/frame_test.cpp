@@ -7,6 +7,7 @@
 
 #include "app/frame.h"
 #include "game/game.h"
+#include "persist/highscores.h"
 #include "core/rng.h"
 
 namespace {
@@ -21,6 +22,7 @@ class FrameTest : public ::testing::Test {
 protected:
     std::unique_ptr<Game> owner = std::make_unique<Game>();
     Game& game = *owner;
+    HighScores scores;
     PlayerInput inputs[2] = {};
     MenuKeys none;
 
@@ -67,17 +69,17 @@ TEST_F(FrameTest, PausingOfflineFreezesTheWorldUntilResumed) {
     const float x0 = game.match.world.players[0].pos.x;
     MenuKeys pause;
     pause.pause = true;
-    RunMatchScreen(game, 0.1f, pause, inputs);
+    RunMatchScreen(game, scores, 0.1f, pause, inputs);
     EXPECT_TRUE(game.paused);
     EXPECT_EQ(game.match.world.players[0].pos.x, x0);
-    RunMatchScreen(game, 0.1f, none, inputs);
+    RunMatchScreen(game, scores, 0.1f, none, inputs);
     EXPECT_EQ(game.match.world.players[0].pos.x, x0);
     MenuKeys confirm;
     confirm.confirm = true;
-    RunMatchScreen(game, 0.1f, confirm, inputs);  // the resuming frame does not move either
+    RunMatchScreen(game, scores, 0.1f, confirm, inputs);  // the resuming frame does not move either
     EXPECT_FALSE(game.paused);
     EXPECT_EQ(game.match.world.players[0].pos.x, x0);
-    RunMatchScreen(game, 0.1f, none, inputs);
+    RunMatchScreen(game, scores, 0.1f, none, inputs);
     EXPECT_GT(game.match.world.players[0].pos.x, x0);
 }
 
@@ -85,7 +87,7 @@ TEST_F(FrameTest, AutomatedRunIgnoresThePauseKey) {
     game.run.automated = true;
     MenuKeys pause;
     pause.pause = true;
-    RunMatchScreen(game, 0.1f, pause, inputs);
+    RunMatchScreen(game, scores, 0.1f, pause, inputs);
     EXPECT_FALSE(game.paused);
 }
 
@@ -96,9 +98,9 @@ TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {
     game.run.automated = false;
     MenuKeys confirm;
     confirm.confirm = true;
-    RunMatchScreen(game, 1.0f, confirm, inputs);
+    RunMatchScreen(game, scores, 1.0f, confirm, inputs);
     EXPECT_EQ(game.screen, Screen::GameOver);
-    RunMatchScreen(game, 0.3f, confirm, inputs);
+    RunMatchScreen(game, scores, 0.3f, confirm, inputs);
     EXPECT_EQ(game.screen, Screen::Playing);
     EXPECT_EQ(game.match.world.players[0].score, 0);
 }
@@ -106,9 +108,9 @@ TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {
 TEST_F(FrameTest, AutomatedRunRestartsByItself) {
     game.run.automated = true;
     game.EndGame();
-    for (int i = 0; i < 31; ++i) RunMatchScreen(game, 0.1f, none, inputs);
+    for (int i = 0; i < 31; ++i) RunMatchScreen(game, scores, 0.1f, none, inputs);
     EXPECT_EQ(game.screen, Screen::GameOver);
-    for (int i = 0; i < 3; ++i) RunMatchScreen(game, 0.1f, none, inputs);
+    for (int i = 0; i < 3; ++i) RunMatchScreen(game, scores, 0.1f, none, inputs);
     EXPECT_EQ(game.screen, Screen::Playing);
 }
 
@@ -117,7 +119,7 @@ TEST_F(FrameTest, BackOnTheEndScreenReturnsToTheMenu) {
     game.EndGame();
     MenuKeys back;
     back.back = true;
-    RunMatchScreen(game, 1.3f, back, inputs);
+    RunMatchScreen(game, scores, 1.3f, back, inputs);
     EXPECT_EQ(game.screen, Screen::Menu);
 }
 

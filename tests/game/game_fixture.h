@@ -1,5 +1,5 @@
-// A headless match: no window, no audio, no files. EndGame never writes the
-// high-score tables because the automated-run option is set.
+// A headless match: no window, no audio, no files. The end of a run enters `scores` as the
+// App's frame does, and never writes the high-score files: the automated-run option is set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/high_score_entry.h"
 #include "match/player.h"
 #include "match/scoring.h"
 #include "match/shots.h"
+#include "persist/highscores.h"
 
 class MatchTest : public ::testing::Test {
 protected:
     std::unique_ptr<Game> owner = std::make_unique<Game>();
     Game& game = *owner;
+    HighScores scores;  // the App's tables
     PlayerInput idle[2] = {};
 
     void SetUp() override {
@@ -74,10 +77,16 @@ protected:
         for (const Enemy& e : game.match.world.enemies) n += e.alive ? 1 : 0;
         return n;
     }
+    // The end of the game as a step ends it, with the App's entry of the run.
+    void EndGame() {
+        game.EndGame();
+        EnterEndedRun(game, scores);
+    }
     void Step(float dt, int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             recorded.insert(recorded.end(), game.match.world.events.begin(), game.match.world.events.end());
             game.Update(dt, idle);
+            EnterEndedRun(game, scores);
         }
     }
 };

@@ -44,8 +44,8 @@ TEST_F(RulesTest, SoloGameEnds2Point2SecondsAfterTheLastLife) {
     Step(0.1f, 2);
     EXPECT_EQ(game.screen, Screen::GameOver);
     EXPECT_FLOAT_EQ(game.gameOverTimer, 1.2f);
-    ASSERT_EQ(game.scores.solo.size(), 1u);
-    EXPECT_EQ(game.scores.solo[0], 1200);
+    ASSERT_EQ(scores.solo.size(), 1u);
+    EXPECT_EQ(scores.solo[0], 1200);
     EXPECT_TRUE(game.newRecord);
 }
 
@@ -101,8 +101,8 @@ TEST_F(RulesTest, VersusMatchIsDecidedAtThreeWins) {
     Step(0.1f, 2);
     EXPECT_EQ(game.screen, Screen::GameOver);
     EXPECT_FALSE(game.newRecord);
-    EXPECT_TRUE(game.scores.solo.empty());
-    EXPECT_TRUE(game.scores.coop.empty());
+    EXPECT_TRUE(scores.solo.empty());
+    EXPECT_TRUE(scores.coop.empty());
 }
 
 TEST_F(RulesTest, HighScoreTablesKeepTheBestFive) {
@@ -124,7 +124,7 @@ TEST_F(RulesTest, HighScoreTablesKeepTheBestFive) {
         SCOPED_TRACE(i);
         const auto& c = cases[i];
         Start(c.mode);
-        std::vector<int32_t>& table = c.mode == GameMode::Solo ? game.scores.solo : game.scores.coop;
+        std::vector<int32_t>& table = c.mode == GameMode::Solo ? scores.solo : scores.coop;
         table = c.before;
         if (c.mode == GameMode::Coop) {
             game.match.world.players[0].score = c.score / 2;
@@ -133,10 +133,10 @@ TEST_F(RulesTest, HighScoreTablesKeepTheBestFive) {
             game.match.world.players[0].score = c.score;
         }
         EXPECT_EQ(game.TotalScore(), c.score);
-        game.EndGame();
+        EndGame();
         EXPECT_EQ(table, c.after);
         EXPECT_EQ(game.newRecord, c.record);
-        EXPECT_EQ(game.BestScore(), table.empty() ? 0 : table[0]);
+        EXPECT_EQ(BestScore(scores, game.mode), table.empty() ? 0 : table[0]);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/rng.h"
 #include "net/sync.h"
 #include "net/wire.h"
+#include "persist/highscores.h"
 
 struct LinkFaults {
     double loss = 0;       // chance a datagram is dropped
@@ -67,6 +68,7 @@ public:
     std::unique_ptr<Game> guestOwner = std::make_unique<Game>();
     Game& host = *hostOwner;
     Game& guest = *guestOwner;
+    HighScores hostScores, guestScores;  // each side's App tables
     Wire toGuest;
     Wire toHost;
     std::mt19937 rng{1234};
@@ -119,7 +121,7 @@ public:
         if (afterLinkWork) afterLinkWork(g);
         PlayerInput inputs[2] = {};
         inputs[g.localSlot] = &g == &host ? hostInput : guestInput;
-        RunMatchScreen(g, dt, MenuKeys{}, inputs);
+        RunMatchScreen(g, &g == &host ? hostScores : guestScores, dt, MenuKeys{}, inputs);
     }
 
     void Run(float seconds, const std::function<void()>& eachFrame = {}) {

@@ -122,7 +122,7 @@ TEST_F(HostInputs, AcknowledgedEventsLeaveTheQueue) {
     NetWriter w;
     EncodeGuestInput(w, msg);
     host.HandleNetMessage(w.bytes.data(), w.bytes.size());
-    host.SendSnapshot();
+    host.SendSnapshot(HighScores{});
     ASSERT_EQ(host.outbox.events.size(), 2u);
     EXPECT_EQ(host.outbox.events.front().seq, third + 1);
 }

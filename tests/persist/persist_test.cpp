@@ -329,9 +329,10 @@ TEST_F(DataFolder, CommandLineOverridesAreNeverSaved) {
 
 TEST_F(DataFolder, HighScoresRoundTripAndMissingFiles) {
     Game game;
-    game.scores.solo = {12500, 800};
-    game.scores.coop = {};
-    SaveHighScores(game);
+    HighScores scores;
+    scores.solo = {12500, 800};
+    scores.coop = {};
+    SaveHighScores(game, scores);
     EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "12500\n800\n");
     EXPECT_TRUE(fs::exists(folder() / kCoopScoresFile));
     EXPECT_EQ(ReadFile(folder() / kCoopScoresFile), "");
@@ -347,10 +348,11 @@ TEST_F(DataFolder, HighScoresRoundTripAndMissingFiles) {
 TEST_F(DataFolder, AutomatedRunWritesNothing) {
     Game game;
     Preferences gamePrefs;
+    HighScores scores;
     game.run.automated = true;
-    game.scores.solo = {100};
+    scores.solo = {100};
     SaveSettings(game, gamePrefs);
-    SaveHighScores(game);
+    SaveHighScores(game, scores);
     EXPECT_FALSE(fs::exists(folder() / "settings.txt"));
     EXPECT_FALSE(fs::exists(folder() / kSoloScoresFile));
     EXPECT_FALSE(fs::exists(folder() / kCoopScoresFile));
@@ -406,24 +408,25 @@ TEST_F(DataFolder, CorruptFileKeepsItsLeadingScores) {
 TEST_F(DataFolder, TwoInstancesKeepEachOthersScores) {
     fs::create_directories(folder());
     WriteFile(folder() / kSoloScoresFile, "900\n500\n");
-    Game first, second;
-    LoadHighScoreTables(first.scores);
-    LoadHighScoreTables(second.scores);
+    Game game;
+    HighScores first, second;
+    LoadHighScoreTables(first);
+    LoadHighScoreTables(second);
 
     // Each ends a game and saves the table it holds in memory.
-    auto endGame = [](Game& game, int32_t score) {
-        game.scores.solo.push_back(score);
-        std::sort(game.scores.solo.begin(), game.scores.solo.end(), std::greater<int32_t>());
-        SaveHighScores(game);
+    auto endGame = [&game](HighScores& scores, int32_t score) {
+        scores.solo.push_back(score);
+        std::sort(scores.solo.begin(), scores.solo.end(), std::greater<int32_t>());
+        SaveHighScores(game, scores);
     };
     endGame(first, 700);
     endGame(second, 600);
     EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "900\n700\n600\n500\n");
-    EXPECT_EQ(second.scores.solo, (std::vector<int32_t>{900, 700, 600, 500}));
+    EXPECT_EQ(second.solo, (std::vector<int32_t>{900, 700, 600, 500}));
     // A second save of the same table adds nothing twice; equal scores of both count twice.
     endGame(first, 600);
     EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "900\n700\n600\n600\n500\n");
-    SaveHighScores(second);
+    SaveHighScores(game, second);
     EXPECT_EQ(ReadFile(folder() / kSoloScoresFile), "900\n700\n600\n600\n500\n");
     EXPECT_EQ(ReadFile(folder() / kCoopScoresFile), "");
 }
@@ -433,12 +436,13 @@ TEST_F(DataFolder, ConcurrentSavesLoseNoScore) {
     // processes do) each end 40 games; the file must end with the best five of all 80.
     auto play = [](int32_t first) {
         Game game;
-        LoadHighScoreTables(game.scores);
+        HighScores scores;
+        LoadHighScoreTables(scores);
         for (int32_t i = 0; i < 40; ++i) {
-            game.scores.solo.push_back(first + 2 * i);
-            std::sort(game.scores.solo.begin(), game.scores.solo.end(), std::greater<int32_t>());
-            if (game.scores.solo.size() > kHighScoreSlots) game.scores.solo.resize(kHighScoreSlots);
-            SaveHighScores(game);
+            scores.solo.push_back(first + 2 * i);
+            std::sort(scores.solo.begin(), scores.solo.end(), std::greater<int32_t>());
+            if (scores.solo.size() > kHighScoreSlots) scores.solo.resize(kHighScoreSlots);
+            SaveHighScores(game, scores);
         }
     };
     std::thread a(play, 1000);
@@ -464,8 +468,9 @@ TEST_F(DataFolder, StaleTemporariesAreRemoved) {
     WriteFile(folder() / "highscores.txt.tmpAAAAAA", "x");
     fs::create_directories(folder() / kSoloScoresFile / "inner");
     Game game;
-    game.scores.solo = {100};
-    SaveHighScores(game);
+    HighScores scores;
+    scores.solo = {100};
+    SaveHighScores(game, scores);
     EXPECT_FALSE(fs::exists(folder() / "highscores.txt.tmpAAAAAA"));
 }
 
@@ -484,9 +489,9 @@ TEST_F(DataFolder, HugeFilesAreReadOnlyAsFarAsTheFormatsUse) {
 
     Game game;
     Preferences gamePrefs;
-    LoadHighScoreTables(game.scores);
+    LoadHighScoreTables(gamePrefs.scores);
     LoadSettings(game, gamePrefs);
-    EXPECT_EQ(game.scores.solo, (std::vector<int32_t>{300, 200}));
+    EXPECT_EQ(gamePrefs.scores.solo, (std::vector<int32_t>{300, 200}));
     EXPECT_EQ(game.profile.playerName, "ADA");
 
     // Cut after the last separator inside the limit.
@@ -517,14 +522,14 @@ TEST_F(DataFolder, FilesThatAreNotRegularAreSkipped) {
     auto prefs = std::make_shared<Preferences>();
     // On a thread of its own: a load that blocks must fail the test, not hang it.
     std::thread([game, prefs, done] {
-        LoadHighScoreTables(game->scores);
+        LoadHighScoreTables(prefs->scores);
         LoadSettings(*game, *prefs);
         done->store(true);
     }).detach();
     for (int i = 0; i < 500 && !done->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(done->load()) << "loading blocked on a file that is not a regular file";
-    EXPECT_TRUE(game->scores.solo.empty());
-    EXPECT_TRUE(game->scores.coop.empty());
+    EXPECT_TRUE(prefs->scores.solo.empty());
+    EXPECT_TRUE(prefs->scores.coop.empty());
     EXPECT_FALSE(game->profile.playerName.empty());
     EXPECT_FALSE(ReadFileHead((folder() / "settings.txt").string(), 10, "\n").has_value());
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "game/high_score_entry.h"
 #include "game/leaderboard_runs.h"
 #include "persist/replay_files.h"
 #include "replay/replay_codec.h"
@@ -50,7 +51,7 @@ protected:
     ScoresRequest Press(const char* key) {
         return RunScoresPage(menu.scores, Context(), Key(key), Idle());
     }
-    ScoresContext Context() { return {&game->scores, game->profile.lobbyUrl, game->profile.playerName}; }
+    ScoresContext Context() { return {&prefs.scores, game->profile.lobbyUrl, game->profile.playerName}; }
     // Frames of the page until `until` holds (the page's calls run on their own threads).
     bool Frames(const std::function<bool(const ScoresRequest&)>& until) {
         for (int frame = 0; frame < 2000; ++frame) {
@@ -62,11 +63,11 @@ protected:
 };
 
 TEST_F(ScoresPageTest, KeysMoveThroughRowsAndTables) {
-    game->scores.solo = {900, 500};
-    game->scores.coop = {70};
+    prefs.scores.solo = {900, 500};
+    prefs.scores.coop = {70};
     ScoresPage& page = menu.scores;
     OpenScoresPage(page, GameMode::Solo);
-    EXPECT_EQ(ScoresLineCount(page, game->scores), 2);
+    EXPECT_EQ(ScoresLineCount(page, prefs.scores), 2);
     EXPECT_EQ(Press("up").action, ScoresAction::None);
     EXPECT_EQ(page.selection, kScoresFirstLine + 2) << "wraps to BACK";
     EXPECT_EQ(Press("confirm").action, ScoresAction::Back);
@@ -80,7 +81,7 @@ TEST_F(ScoresPageTest, KeysMoveThroughRowsAndTables) {
     page.selection = kScoresModeRow;
     Press("right");
     EXPECT_EQ(page.mode, GameMode::Coop);
-    EXPECT_EQ(ScoresLineCount(page, game->scores), 1);
+    EXPECT_EQ(ScoresLineCount(page, prefs.scores), 1);
     EXPECT_EQ(page.fetch, ScoresFetch::Idle) << "the local table needs no lobby";
 
     // The online tables ask the lobby (here a closed port): loading, then failed with a reason.
@@ -88,30 +89,30 @@ TEST_F(ScoresPageTest, KeysMoveThroughRowsAndTables) {
     Press("left");
     EXPECT_EQ(page.table, ScoresTable::Week);
     EXPECT_EQ(page.fetch, ScoresFetch::Loading);
-    EXPECT_EQ(ScoresLineCount(page, game->scores), 0);
+    EXPECT_EQ(ScoresLineCount(page, prefs.scores), 0);
     ASSERT_TRUE(Frames([&](const ScoresRequest&) { return page.fetch != ScoresFetch::Loading; }));
     EXPECT_EQ(page.fetch, ScoresFetch::Failed);
     EXPECT_EQ(LeaderboardErrorText(page.fetchError), "LOBBY UNREACHABLE");
-    EXPECT_EQ(ScoresRowY(page, game->scores, kScoresFirstLine), ScoresRowY(page, game->scores, 99)) << "BACK only";
+    EXPECT_EQ(ScoresRowY(page, prefs.scores, kScoresFirstLine), ScoresRowY(page, prefs.scores, 99)) << "BACK only";
 
     // Clicking a row activates it like ENTER.
     ScoresRequest clicked =
-        RunScoresPage(page, Context(), MenuKeys{}, Mouse(640, ScoresRowY(page, game->scores, kScoresFirstLine), true, true));
+        RunScoresPage(page, Context(), MenuKeys{}, Mouse(640, ScoresRowY(page, prefs.scores, kScoresFirstLine), true, true));
     EXPECT_EQ(clicked.action, ScoresAction::Back);
 }
 
 TEST_F(ScoresPageTest, WatchingALocalLinePlaysItsStoredRunOrSaysItIsMissing) {
-    game->scores.solo = {900, 500};
+    prefs.scores.solo = {900, 500};
     menu.page = kPageScores;
     OpenScoresPage(menu.scores, GameMode::Solo);
     menu.scores.selection = kScoresFirstLine;
-    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, game->audio, Key("confirm"), Idle()));
+    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, prefs.scores, game->audio, Key("confirm"), Idle()));
     EXPECT_EQ(menu.scores.note, "NO REPLAY IS STORED FOR THIS SCORE");
     EXPECT_EQ(game->screen, Screen::Menu);
 
     ASSERT_TRUE(SaveScoreReplay(ReplayFolder(), "solo", 500, SmallReplay(77), 1, {900, 500}));
     menu.scores.selection = kScoresFirstLine + 1;
-    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, game->audio, Key("confirm"), Idle()));
+    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, prefs.scores, game->audio, Key("confirm"), Idle()));
     EXPECT_TRUE(game->playback.active);
     EXPECT_EQ(game->screen, Screen::Playing);
     EXPECT_EQ(game->playback.replay.seed, 77u);
@@ -119,7 +120,7 @@ TEST_F(ScoresPageTest, WatchingALocalLinePlaysItsStoredRunOrSaysItIsMissing) {
     game->ReturnToMenu("", "");
     ApplyMenuReturn(menu, game->menuReturn);
     EXPECT_EQ(menu.page, kPageScores) << "back where WATCH was chosen";
-    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, game->audio, Key("back"), Idle()));
+    CarryOutMenuRequest(*game, prefs, menu, RunScoresMenu(menu, *game, prefs.scores, game->audio, Key("back"), Idle()));
     EXPECT_EQ(menu.page, kPageTitle);
     EXPECT_EQ(menu.selection, kTitleScores);
 }
@@ -203,6 +204,7 @@ TEST_F(ScoresPageTest, ATicketedBestIsSubmittedVerifiedListedAndWatched) {
     game->match.world.players[0].score = 4200;
     game->match.over = true;
     game->EndGame();
+    EnterEndedRun(*game, prefs.scores);
     ASSERT_TRUE(game->newRecord);
     ASSERT_TRUE(CanSubmitRun(*game));
     EXPECT_TRUE(EndScreenSubmitLine(*game).offered);

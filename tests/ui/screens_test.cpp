@@ -138,7 +138,7 @@ TEST_F(Screens, TitleContextLineFollowsTheHighScore) {
     EXPECT_GT(Lit(500, 340, 780, 380), 0) << "the selected item";
     EXPECT_GT(Lit(540, 570, 740, 610), 0) << "QUIT below OPTIONS";
 
-    game->scores.solo = {1234567};
+    prefs.scores.solo = {1234567};
     Shoot("title_highscore", [&] { DrawTitleMenu(*game, prefs, menu); });
     EXPECT_GT(Lit(300, 626, 980, 646), 0);
 
@@ -150,7 +150,7 @@ TEST_F(Screens, TitleContextLineFollowsTheHighScore) {
 TEST_F(Screens, PauseOfflineAndOnline) {
     StartMatch(GameMode::Solo);
     Shoot("pause_offline", [&] {
-        DrawHud(*game);
+        DrawHud(*game, prefs.scores);
         DrawPauseOverlay(*game);
     });
     EXPECT_GT(Lit(500, 290, 780, 350), 0);
@@ -160,7 +160,7 @@ TEST_F(Screens, PauseOfflineAndOnline) {
     game->net.smoothedRtt = 0.042f;
     game->net.sinceHeard = 2.0f;
     Shoot("pause_online", [&] {
-        DrawHud(*game);
+        DrawHud(*game, prefs.scores);
         DrawPauseOverlay(*game);
     });
     EXPECT_GT(Lit(400, 430, 880, 446), 0);
@@ -180,14 +180,14 @@ TEST_F(Screens, GameOverScreens) {
     game->match.world.level = 5;
     game->screen = Screen::GameOver;
     game->gameOverTimer = 0.5f;
-    Shoot("gameover_solo_early", [&] { DrawGameOverScreen(*game); });
+    Shoot("gameover_solo_early", [&] { DrawGameOverScreen(*game, prefs.scores); });
     EXPECT_EQ(Lit(300, 532, 980, 552), 0) << "no prompt during the first 1.2 s";
 
     game->gameOverTimer = 0;
     game->newRecord = true;
     Shoot("gameover_solo_record", [&] {
-        DrawHud(*game);
-        DrawGameOverScreen(*game);
+        DrawHud(*game, prefs.scores);
+        DrawGameOverScreen(*game, prefs.scores);
     });
     EXPECT_GT(Lit(300, 532, 980, 552), 0);
     EXPECT_GT(Lit(400, 446, 880, 474), 0);
@@ -195,12 +195,12 @@ TEST_F(Screens, GameOverScreens) {
     StartMatch(GameMode::Coop);
     game->match.world.players[0].score = 12000;
     game->match.world.players[1].score = 3400;
-    game->scores.coop = {99000};
+    prefs.scores.coop = {99000};
     game->match.world.level = 4;
     game->gameOverTimer = 0;
     Shoot("gameover_coop", [&] {
-        DrawHud(*game);
-        DrawGameOverScreen(*game);
+        DrawHud(*game, prefs.scores);
+        DrawGameOverScreen(*game, prefs.scores);
     });
     EXPECT_GT(Lit(300, 396, 980, 414), 0) << "the two player lines";
 
@@ -210,8 +210,8 @@ TEST_F(Screens, GameOverScreens) {
     game->match.world.matchWinner = 0;
     game->gameOverTimer = 0;
     Shoot("gameover_versus", [&] {
-        DrawHud(*game);
-        DrawGameOverScreen(*game);
+        DrawHud(*game, prefs.scores);
+        DrawGameOverScreen(*game, prefs.scores);
     });
     EXPECT_GT(Lit(300, 216, 980, 280), 0);
 }
@@ -228,7 +228,7 @@ TEST_F(Screens, HudAndBanners) {
     game->match.world.state.waveIndex = 2;
     prefs.settings.showFps = true;
     Shoot("hud_solo", [&] {
-        DrawHud(*game);
+        DrawHud(*game, prefs.scores);
         DrawFpsOverlay(*game, prefs, false);
     });
     EXPECT_GT(Lit(26, 20, 200, 50), 0) << "score";
@@ -238,7 +238,7 @@ TEST_F(Screens, HudAndBanners) {
     game->match.world.levelPhase = LevelPhase::Cleared;
     game->match.world.phaseTimer = 2.0f;
     Shoot("banner_level_clear", [&] {
-        DrawHud(*game);
+        DrawHud(*game, prefs.scores);
         DrawBanners(*game);
     });
     EXPECT_GT(Lit(300, 410, 980, 426), 0) << "A BOSS IS COMING before level 4";
@@ -250,7 +250,7 @@ TEST_F(Screens, HudAndBanners) {
     game->match.world.state.bossPlan.name = "HEXACORE";
     game->match.world.state.bossPlan.hue = 300;
     Shoot("banner_boss_intro", [&] {
-        DrawHud(*game);
+        DrawHud(*game, prefs.scores);
         DrawBanners(*game);
     });
     EXPECT_GT(Lit(400, 259, 880, 323), 0) << "WARNING";
@@ -263,16 +263,16 @@ TEST_F(Screens, HudAndBanners) {
     game->match.world.boss.hp = 600;
     game->match.world.boss.maxHp = 1000;
     game->match.world.boss.phaseCount = 3;
-    Shoot("hud_boss", [&] { DrawHud(*game); });
+    Shoot("hud_boss", [&] { DrawHud(*game, prefs.scores); });
     EXPECT_GT(Lit(380, 86, 900, 94), 0) << "boss bar";
     game->match.world.boss.deathTimer = 1;
-    Shoot("hud_boss_dying", [&] { DrawHud(*game); });
+    Shoot("hud_boss_dying", [&] { DrawHud(*game, prefs.scores); });
     EXPECT_EQ(Lit(380, 86, 900, 94), 0) << "the bar hides once the boss dies";
 
     StartMatch(GameMode::Coop);
     game->match.world.players[1].alive = false;
     game->match.world.players[1].respawnTimer = 1.4f;
-    Shoot("hud_coop", [&] { DrawHud(*game); });
+    Shoot("hud_coop", [&] { DrawHud(*game, prefs.scores); });
     EXPECT_GT(Lit(1100, 140, 1260, 152), 0) << "RESPAWN status";
 
     StartMatch(GameMode::Versus);
@@ -281,7 +281,7 @@ TEST_F(Screens, HudAndBanners) {
     game->match.world.roundWinner = 0;
     game->match.world.phaseTimer = 2.0f;
     Shoot("hud_versus_round", [&] {
-        DrawHud(*game);
+        DrawHud(*game, prefs.scores);
         DrawBanners(*game);
     });
     EXPECT_EQ(Lit(560, 58, 720, 64), 0) << "no wave bar in versus";
@@ -354,28 +354,28 @@ TEST_F(Screens, ScoresPageStatesAndSubmitLine) {
     ScoresPage& page = menu.scores;
     const auto state = [&] { return Lit(300, 316, 980, 340); };  // where loading, empty and failed say so
     const auto lines = [&] { return Lit(300, 250, 980, 300); };  // the first two lines
-    Shoot("scores_local_empty", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    Shoot("scores_local_empty", [&] { DrawScoresPage(page, prefs.scores, game->clock); });
     EXPECT_GT(state(), 0) << "NO HIGH SCORES ON THIS PC YET";
 
-    game->scores.solo = {48250, 12000, 800};
+    prefs.scores.solo = {48250, 12000, 800};
     page.selection = kScoresFirstLine;
     page.note = "NO REPLAY IS STORED FOR THIS SCORE";
-    Shoot("scores_local", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    Shoot("scores_local", [&] { DrawScoresPage(page, prefs.scores, game->clock); });
     EXPECT_GT(lines(), 0);
     EXPECT_GT(Lit(300, 598, 980, 622), 0) << "the note";
 
     page.note.clear();
     page.table = ScoresTable::AllTime;
     page.fetch = ScoresFetch::Loading;
-    Shoot("scores_loading", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    Shoot("scores_loading", [&] { DrawScoresPage(page, prefs.scores, game->clock); });
     EXPECT_GT(state(), 0);
     EXPECT_EQ(lines(), 0) << "no lines while loading";
     page.fetch = ScoresFetch::Failed;
     page.fetchError = "network";
-    Shoot("scores_failed", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    Shoot("scores_failed", [&] { DrawScoresPage(page, prefs.scores, game->clock); });
     EXPECT_GT(Lit(300, 356, 980, 378), 0) << "why";
     page.fetch = ScoresFetch::Ready;
-    Shoot("scores_none_verified", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    Shoot("scores_none_verified", [&] { DrawScoresPage(page, prefs.scores, game->clock); });
     EXPECT_GT(state(), 0);
     EXPECT_GT(Lit(300, 570, 980, 590), 0) << "not on the table";
 
@@ -384,7 +384,7 @@ TEST_F(Screens, ScoresPageStatesAndSubmitLine) {
     page.entries.resize(kShownScores);
     page.rank = 4;
     page.selection = kScoresFirstLine + 3;
-    Shoot("scores_online", [&] { DrawScoresPage(page, game->scores, game->clock); });
+    Shoot("scores_online", [&] { DrawScoresPage(page, prefs.scores, game->clock); });
     EXPECT_GT(lines(), 0);
     EXPECT_GT(Lit(300, 526, 980, 546), 0) << "the tenth line";
     EXPECT_GT(Lit(500, 570, 780, 592), 0) << "YOUR RANK #4";
@@ -413,7 +413,7 @@ TEST_F(Screens, ScoresPageStatesAndSubmitLine) {
         EXPECT_EQ(SubmitLineText(c.line, bad), c.text) << c.name;
         EXPECT_EQ(bad, c.bad) << c.name;
         Shoot((std::string("submit_") + c.name).c_str(), [&] {
-            DrawGameOverScreen(*game);
+            DrawGameOverScreen(*game, prefs.scores);
             DrawSubmitLine(c.line, game->clock);
         });
         EXPECT_EQ(Lit(200, 480, 1080, 506) > 0, *c.text != 0) << c.name;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/frame.h"
 #include "game/game.h"
@@ -89,6 +90,22 @@ TEST_F(FrameTest, AutomatedRunIgnoresThePauseKey) {
     pause.pause = true;
     RunMatchScreen(game, scores, 0.1f, pause, inputs);
     EXPECT_FALSE(game.paused);
+}
+
+// The frame whose step ends a run enters it in the App's table, so that frame's end screen
+// already shows the entry; the end screen's frames enter nothing more.
+TEST_F(FrameTest, TheFrameThatEndsARunEntersItOnce) {
+    game.run.automated = true;  // no high-score files
+    scores.solo = {500};
+    game.match.world.players[0].score = 900;
+    game.match.over = true;
+    RunMatchScreen(game, scores, 0.01f, none, inputs);
+    ASSERT_EQ(game.screen, Screen::GameOver);
+    EXPECT_EQ(scores.solo, (std::vector<int32_t>{900, 500}));
+    EXPECT_TRUE(game.newRecord);
+    RunMatchScreen(game, scores, 0.01f, none, inputs);
+    EXPECT_EQ(scores.solo, (std::vector<int32_t>{900, 500}));
+    EXPECT_TRUE(game.newRecord);
 }
 
 TEST_F(FrameTest, EndScreenIgnoresConfirmForItsFirstSecondThenRestarts) {

@@ -40,10 +40,15 @@ ticket="$(value ticket <<<"$ticket_reply")"
 seed="$(value seed <<<"$ticket_reply")"
 [ -n "$ticket" ] && [ -n "$seed" ] || { echo "no ticket: $ticket_reply"; exit 1; }
 
-# A high start stage, so the autopilot's match ends within the run.
-timeout 600 "$game" --autotest --noshots --shots "$work/run" --stage 100 --seconds 70 --seed "$seed" \
-    --record "$work/run.lvxr" >"$work/run.log" 2>&1 || fail "the automated run"
-"$verify" "$work/run.lvxr" >"$work/report" || fail "the run does not verify: $(tr '\n' ' ' <"$work/report")"
+# A high start stage, so the autopilot's match ends within the run. The autopilot plays on real
+# frame time, so now and then it outlives a run (seen on a loaded machine): then it plays again.
+for attempt in 1 2 3; do
+    timeout 600 "$game" --autotest --noshots --shots "$work/run" --stage 100 --seconds 70 --seed "$seed" \
+        --record "$work/run.lvxr" >"$work/run.log" 2>&1 || { fail "the automated run"; break; }
+    "$verify" "$work/run.lvxr" >"$work/report" || { fail "the run does not verify: $(tr '\n' ' ' <"$work/report")"; break; }
+    [ "$(value ended <"$work/report")" = 1 ] && break
+    echo "attempt $attempt: the autopilot outlived the run; playing again"
+done
 score="$(value score <"$work/report")"
 [ "$(value ended <"$work/report")" = 1 ] || fail "the run's match did not end: $(tr '\n' ' ' <"$work/report")"
 echo "run: seed $seed score $score $(stat -c %s "$work/run.lvxr") bytes"

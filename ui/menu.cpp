@@ -270,9 +270,7 @@ void ApplyMenuReturn(MenuState& menu, MenuReturn& request) {
             menu.selection = 0;
             break;
         case MenuReturnTo::Online:
-            menu.page = kPageOnline;
-            menu.selection = 0;
-            menu.listTimer = 0;
+            OpenOnlineMenuAt(menu, 0);
             break;
         case MenuReturnTo::Message:
             menu.page = kPageMessage;

@@ -174,7 +174,8 @@ void RenderFrame(App& app) {
 }
 
 void App::Frame() {
-    const float dt = ClampFrameTime(GetFrameTime());
+    // A benchmark steps a fixed time per frame, so that a scene is the same from run to run.
+    const float dt = options.autotest && options.frameStep > 0.0f ? options.frameStep : ClampFrameTime(GetFrameTime());
     game.clock += dt;
     collectSynthesis(game.audio);
     updateMusic(game.audio);

@@ -27,6 +27,7 @@ struct GameOptions {
     std::string recordPath;            // automated run: write the first match's replay here
     std::optional<uint64_t> seed;      // automated run: the first match's seed (a leaderboard ticket's)
     std::string replayPath;            // play this replay file back instead of the title menu
+    float frameStep = 0.0f;            // automated run: game seconds per frame; 0 follows the real frame time
 };
 
 // Reads argv[1..argc-1]. Never prints and never fails: unknown arguments are

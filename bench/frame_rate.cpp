@@ -6,6 +6,8 @@
 // percentile of the swap intervals and the share of frames within 16.7 ms (60 fps),
 // and the CPU milliseconds per frame of all the process's threads (on a busy machine
 // the swap intervals measure the machine; the CPU time still measures the game).
+// The game steps 1/60 s per frame from fixed seeds, so every run draws the same frames
+// whatever the machine's speed; the seconds per scene are game seconds (60 frames each).
 //
 // Usage: bench_frame_rate [seconds per scene] [window WxH] [full|reduced|auto] [scene]
 //        default: 8 s, 1280x720, reduced, every scene   (needs a display; Xvfb works)
@@ -74,18 +76,22 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
     options.stage = scene.stage;
     options.seconds = 1e6f;
     options.quality = quality;
+    // The same scene every run: a fixed seed, and 1/60 s of game time per frame.
+    options.seed = 1;
+    options.frameStep = 1.0f / 60.0f;
     auto app = std::make_unique<App>();
     app->Init(options);
     Game* game = &app->game;
+    game->particles.rng.seed(2);
+    app->autotest.rng.seed(3);
     std::vector<double> intervals, cpu;
-    intervals.reserve(static_cast<size_t>(seconds * 400));
-    cpu.reserve(static_cast<size_t>(seconds * 400));
-    const double start = NowSeconds();
-    double measureFrom = start + kWarmUp;
-    double last = start, lastCpu = CpuSeconds();
-    // Game time: on a loaded machine the frames' time is clamped, and explosions by the
-    // wall clock would pile up there.
-    float nextExplosion = game->clock + static_cast<float>(kWarmUp);
+    intervals.reserve(static_cast<size_t>(seconds * 60) + 1);
+    cpu.reserve(static_cast<size_t>(seconds * 60) + 1);
+    // Game time throughout: every run measures the same frames, whatever the machine's speed.
+    const float start = game->clock;
+    float measureFrom = start + static_cast<float>(kWarmUp);
+    double last = NowSeconds(), lastCpu = CpuSeconds();
+    float nextExplosion = measureFrom;
     int explosion = 0;
     bool bossSeen = !scene.waitForBoss;
     while (!WindowShouldClose()) {
@@ -98,16 +104,16 @@ void RunScene(const Scene& scene, double seconds, EffectsQuality quality) {
         const double now = NowSeconds(), nowCpu = CpuSeconds();
         if (!bossSeen && game->match.world.boss.active) {
             bossSeen = true;
-            measureFrom = std::max(measureFrom, now);
+            measureFrom = std::max(measureFrom, game->clock);
         }
-        if (bossSeen && now > measureFrom) {
+        if (bossSeen && game->clock > measureFrom) {
             intervals.push_back((now - last) * 1000.0);
             cpu.push_back((nowCpu - lastCpu) * 1000.0);
         }
         last = now;
         lastCpu = nowCpu;
-        if (bossSeen && now > measureFrom + seconds) break;
-        if (now > start + kWarmUp + seconds + 60.0) break;  // a boss that never came
+        if (bossSeen && game->clock > measureFrom + static_cast<float>(seconds)) break;
+        if (game->clock > start + static_cast<float>(kWarmUp + seconds) + 60.0f) break;  // a boss that never came
     }
     const double median = Percentile(intervals, 0.5), p90 = Percentile(intervals, 0.9);
     const auto within = std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms <= 16.7; });

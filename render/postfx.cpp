@@ -85,7 +85,10 @@ void PostFx::LoadShaders() {
                 loc.bloomTex = GetShaderLocation(s, "bloomTex");
                 loc.bloomIntensity = GetShaderLocation(s, "bloomIntensity");
             }
-            if ((form & kTileAberration) != 0) loc.aberration = GetShaderLocation(s, "aberration");
+            if ((form & kTileAberration) != 0) {
+                loc.aberration = GetShaderLocation(s, "aberration");
+                loc.texel = GetShaderLocation(s, "texel");
+            }
             loc.flash = GetShaderLocation(s, "flash");
             loc.resolution = GetShaderLocation(s, "resolution");
         }
@@ -261,6 +264,7 @@ void PostFx::ReducedComposite(float aberration, float flash, Rectangle dest) con
     }
     composited = true;
     const Vector2 resolution{static_cast<float>(width), static_cast<float>(height)};
+    const Vector2 texel{1.0f / resolution.x, 1.0f / resolution.y};
     const float sx = dest.width / static_cast<float>(width), sy = dest.height / static_cast<float>(height);
     // Unfiltered reads here; the bright pass filters the same texture.
     SetTextureFilter(scene.texture, TEXTURE_FILTER_POINT);
@@ -275,6 +279,7 @@ void PostFx::ReducedComposite(float aberration, float flash, Rectangle dest) con
         SetShaderValue(s, loc.aberration, &aberration, SHADER_UNIFORM_FLOAT);
         SetShaderValue(s, loc.flash, &flash, SHADER_UNIFORM_FLOAT);
         SetShaderValue(s, loc.resolution, &resolution, SHADER_UNIFORM_VEC2);
+        SetShaderValue(s, loc.texel, &texel, SHADER_UNIFORM_VEC2);
         for (int row = 0; row < tiles.rows; ++row) {
             const uint8_t* forms = tiles.forms.data() + static_cast<size_t>(row * tiles.columns);
             for (int column = 0; column < tiles.columns;) {

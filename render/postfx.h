@@ -42,7 +42,7 @@ struct PostFx {
         int threshold = -1, texel = -1, dir = -1, mixDir = -1, mixTightDir = -1, tightTex = -1;
     } reducedLoc;
     struct CompositeLocations {
-        int bloomTex = -1, bloomIntensity = -1, aberration = -1, flash = -1, resolution = -1;
+        int bloomTex = -1, bloomIntensity = -1, aberration = -1, flash = -1, resolution = -1, texel = -1;
     } compositeLoc[kTileForms];
     // Per-frame scratch of the reduced composite, sized at load: the bloom read back and
     // the form of every tile.

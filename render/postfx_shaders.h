@@ -158,7 +158,8 @@ void main() {
 // out. The scene is read unfiltered (the canvas is shown at its own size, or scaled
 // without filtering), and the aberration moves by whole texels so that under half a
 // texel it reads the texel itself; the scanline wave is a parabola that matches the
-// sine on every row of the canvas.
+// sine on every row of the canvas. texel is 1 / resolution: a multiply costs less than a
+// divide in every pixel, and the reads land on the same texels.
 inline constexpr const char* kReducedCompositeSwitches[4] = {
     "#version 330\nconst bool bloomed = false;\nconst bool shifted = false;\n",
     "#version 330\nconst bool bloomed = true;\nconst bool shifted = false;\n",
@@ -173,6 +174,7 @@ uniform float bloomIntensity;
 uniform float aberration;
 uniform float flash;
 uniform vec2 resolution;
+uniform vec2 texel;
 out vec4 finalColor;
 void main() {
     vec2 uv = fragTexCoord;
@@ -180,7 +182,7 @@ void main() {
     float r2 = dot(c, c);
     vec3 col = texture(texture0, uv).rgb;
     if (shifted) {
-        vec2 off = floor(c * (aberration * (0.5 + r2 * 2.5)) * resolution + 0.5) / resolution;
+        vec2 off = floor(c * (aberration * (0.5 + r2 * 2.5)) * resolution + 0.5) * texel;
         col.r = texture(texture0, uv + off).r;
         col.b = texture(texture0, uv - off).b;
     }

@@ -66,9 +66,8 @@ void App::Init(const GameOptions& opts) {
     options = opts;
     game.run = RunOptionsOf(opts);
     StartupMark("init");
-    // The synthesis starts first and runs on its own thread while the rest comes up.
+    // The device is opened and the sounds made on a worker once the first frame is shown.
     initAudio(game.audio);
-    StartupMark("audio device");
     // An automated run leaves the data folder untouched, lock file included.
     if (!options.autotest) RemoveInterruptedSaves();
     LoadHighScoreTables(prefs.scores);

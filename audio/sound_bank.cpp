@@ -238,6 +238,12 @@ namespace {
 // draws from a generator of its own set to that state, so the numbers are those the
 // shared generator would give, and the main thread keeps the shared one to itself.
 void synthesise(AudioSynthesis& out) {
+    InitAudioDevice();
+    if (!IsAudioDeviceReady()) {
+        TraceLog(LOG_WARNING, "AUDIO: nessun dispositivo audio, gioco muto");
+        out.noDevice.store(true, std::memory_order_release);
+        return;
+    }
     Rng noiseRng;
     useSynthNoiseGenerator(&noiseRng);
     resetSynthNoise();
@@ -250,12 +256,6 @@ void synthesise(AudioSynthesis& out) {
 }  // namespace
 
 void initAudio(Audio& audio) {
-    InitAudioDevice();
-    if (!IsAudioDeviceReady()) {
-        TraceLog(LOG_WARNING, "AUDIO: nessun dispositivo audio, gioco muto");
-        audio.ready = 0;
-        return;
-    }
     audio.ready = 1;
     audio.synthesis = std::make_unique<AudioSynthesis>();
 }
@@ -292,6 +292,12 @@ void collectSynthesis(Audio& audio, bool wait) {
     if (wait) {
         startSynthesis(audio);
         s->worker.join();
+    }
+    if (s->noDevice.load(std::memory_order_acquire)) {
+        if (s->worker.joinable()) s->worker.join();
+        audio.synthesis.reset();
+        audio.ready = 0;
+        return;
     }
     if (!s->effectsLoaded && s->effectsDone.load(std::memory_order_acquire)) {
         for (int id = 0; id < kSoundCount; ++id) loadSound(audio.slots[id], s->effects[id], kSoundVoices[id]);

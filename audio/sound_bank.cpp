@@ -234,9 +234,9 @@ Signal synthSound(SoundId id) {
 
 namespace {
 
-// The worker: every effect in id order, then the music, from the fixed noise state. It
-// draws from a generator of its own set to that state, so the numbers are those the
-// shared generator would give, and the main thread keeps the shared one to itself.
+// The worker: the device, then every effect in id order, then the music, from the fixed
+// noise state. It draws from a generator of its own set to that state, so the numbers are
+// those the shared generator would give, and the main thread keeps the shared one to itself.
 void synthesise(AudioSynthesis& out) {
     InitAudioDevice();
     if (!IsAudioDeviceReady()) {

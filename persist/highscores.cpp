@@ -76,9 +76,24 @@ void MergeAndSave(const char* fileName, std::vector<int32_t>& table, std::vector
 
 }  // namespace
 
+std::vector<int32_t>& ScoreTable(HighScores& scores, GameMode mode) {
+    return mode == GameMode::Coop ? scores.coop : scores.solo;
+}
+
+const std::vector<int32_t>& ScoreTable(const HighScores& scores, GameMode mode) {
+    return mode == GameMode::Coop ? scores.coop : scores.solo;
+}
+
 int32_t BestScore(const HighScores& scores, GameMode mode) {
-    const std::vector<int32_t>& table = mode == GameMode::Coop ? scores.coop : scores.solo;
+    const std::vector<int32_t>& table = ScoreTable(scores, mode);
     return table.empty() ? 0 : table.front();
+}
+
+void EnterScore(HighScores& scores, GameMode mode, int32_t total) {
+    if (total <= 0) return;
+    std::vector<int32_t>& table = ScoreTable(scores, mode);
+    table.insert(std::upper_bound(table.begin(), table.end(), total, std::greater<int32_t>()), total);
+    if (table.size() > kHighScoreSlots) table.resize(kHighScoreSlots);
 }
 
 void SaveHighScores(HighScores& scores) {

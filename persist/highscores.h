@@ -38,8 +38,14 @@ void LoadHighScores(const std::string& fileName, std::vector<int32_t>& table);
 // Reads both tables at start-up.
 void LoadHighScoreTables(HighScores& scores);
 
-// The best score of the table a match of `mode` enters (co-op's for co-op, else solo's); 0 when empty.
+// The table a match of `mode` enters: co-op's for co-op, else solo's.
+std::vector<int32_t>& ScoreTable(HighScores& scores, GameMode mode);
+const std::vector<int32_t>& ScoreTable(const HighScores& scores, GameMode mode);
+// The best score of that table; 0 when empty.
 int32_t BestScore(const HighScores& scores, GameMode mode);
+// Enters a total in that table, best first, keeping at most kHighScoreSlots; a total of 0
+// or less is not entered.
+void EnterScore(HighScores& scores, GameMode mode, int32_t total);
 
 // Writes both tables. Under the save lock each file is read again and this run's new scores
 // are merged into it, so two instances on one PC keep each other's scores; the tables in

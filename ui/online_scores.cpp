@@ -29,7 +29,7 @@ constexpr float kBackY = 640;
 constexpr const char* kTableNames[3] = {"THIS PC", "ONLINE - ALL TIME", "ONLINE - LAST 7 DAYS"};
 
 const std::vector<int32_t>& LocalTable(const ScoresPage& page, const HighScores& local) {
-    return page.mode == GameMode::Coop ? local.coop : local.solo;
+    return ScoreTable(local, page.mode);
 }
 
 bool Online(const ScoresPage& page) { return page.table != ScoresTable::Local; }

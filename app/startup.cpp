@@ -66,8 +66,10 @@ void App::Init(const GameOptions& opts) {
     options = opts;
     game.run = RunOptionsOf(opts);
     StartupMark("init");
-    // The device is opened and the sounds made on a worker once the first frame is shown.
+    // The device opens here, on SDL's main thread; the sounds are made on a worker once
+    // the first frame is shown.
     initAudio(game.audio);
+    StartupMark("audio device");
     // An automated run leaves the data folder untouched, lock file included.
     if (!options.autotest) RemoveInterruptedSaves();
     LoadHighScoreTables(prefs.scores);

@@ -234,16 +234,10 @@ Signal synthSound(SoundId id) {
 
 namespace {
 
-// The worker: the device, then every effect in id order, then the music, from the fixed
-// noise state. It draws from a generator of its own set to that state, so the numbers are
-// those the shared generator would give, and the main thread keeps the shared one to itself.
+// The worker: every effect in id order, then the music, from the fixed noise state. It
+// draws from a generator of its own set to that state, so the numbers are those the
+// shared generator would give, and the main thread keeps the shared one to itself.
 void synthesise(AudioSynthesis& out) {
-    InitAudioDevice();
-    if (!IsAudioDeviceReady()) {
-        TraceLog(LOG_WARNING, "AUDIO: nessun dispositivo audio, gioco muto");
-        out.noDevice.store(true, std::memory_order_release);
-        return;
-    }
     Rng noiseRng;
     useSynthNoiseGenerator(&noiseRng);
     resetSynthNoise();
@@ -256,6 +250,12 @@ void synthesise(AudioSynthesis& out) {
 }  // namespace
 
 void initAudio(Audio& audio) {
+    InitAudioDevice();
+    if (!IsAudioDeviceReady()) {
+        TraceLog(LOG_WARNING, "AUDIO: nessun dispositivo audio, gioco muto");
+        audio.ready = 0;
+        return;
+    }
     audio.ready = 1;
     audio.synthesis = std::make_unique<AudioSynthesis>();
 }
@@ -293,12 +293,6 @@ void collectSynthesis(Audio& audio, bool wait) {
         startSynthesis(audio);
         s->worker.join();
     }
-    if (s->noDevice.load(std::memory_order_acquire)) {
-        if (s->worker.joinable()) s->worker.join();
-        audio.synthesis.reset();
-        audio.ready = 0;
-        return;
-    }
     if (!s->effectsLoaded && s->effectsDone.load(std::memory_order_acquire)) {
         for (int id = 0; id < kSoundCount; ++id) loadSound(audio.slots[id], s->effects[id], kSoundVoices[id]);
         s->effectsLoaded = true;
@@ -329,7 +323,10 @@ void playSound(Audio& audio, SoundId id, float volume, float pitch) {
 }
 
 void shutdownAudio(Audio& audio) {
-    if (!audio.ready) return;
+    if (!audio.ready) {
+        CloseAudioDevice();  // a failed open keeps the driver up until now
+        return;
+    }
     if (audio.synthesis) {
         if (audio.synthesis->worker.joinable()) audio.synthesis->worker.join();  // what it made is not needed any more
         audio.synthesis.reset();

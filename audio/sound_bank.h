@@ -56,15 +56,13 @@ inline constexpr int kPendingSoundCapacity = [] {
 }();
 
 // The start-up synthesis, made on a worker thread so the first frame need not wait
-// for it: the device first (opening it can take a tenth of a second, failing longer),
-// then the effects, then the music. The frame step loads each part once its flag is
-// set; the worker writes nothing after setting a flag.
+// for it: the effects first, then the music. The frame step loads each part once
+// its flag is set; the worker writes nothing after setting a flag.
 struct AudioSynthesis {
     std::thread worker;
     bool started = false;  // main thread only
     std::vector<int16_t> effects[kSoundCount];  // 16-bit PCM of each effect
     std::vector<unsigned char> musicImage;      // the music's WAV image
-    std::atomic<bool> noDevice{false};  // the device did not open: nothing is made
     std::atomic<bool> effectsDone{false};
     std::atomic<bool> musicDone{false};
     bool effectsLoaded = false;  // main thread only
@@ -81,7 +79,7 @@ struct Audio {
     std::vector<unsigned char> musicImage;  // the stream reads the WAV image while it exists
     uint8_t musicLoaded = 0;
     uint8_t musicPlaying = 1;  // the music is wanted: heard once loaded, kept while loading
-    uint8_t ready = 0;  // sound is expected: set at init, cleared once the device is known missing
+    uint8_t ready = 0;
     float effectsLevel = 1;  // the player's effects volume: scales every playSound
     float musicLevel = 1;    // the player's music volume: scales the loop's stream volume
 };
@@ -95,21 +93,20 @@ float musicStreamVolume(float musicLevel);
 // must be made in id order right after resetSynthNoise() to sound as intended.
 std::vector<float> synthSound(SoundId id);
 
-// Readies the bank; the synthesis worker opens the device, and sounds play once it has
-// made them and the frame step has loaded them. Without a device the frame step finds
-// out then and the game stays silent.
+// Opens the device; sounds play once the synthesis has made and loaded them.
 void initAudio(Audio& audio);
 // Starts the synthesis on its worker, once; later calls do nothing. The frame step calls it
 // after the first frame is shown: on two cores the worker would otherwise take half the CPU
 // the first frame needs.
 void startSynthesis(Audio& audio);
 // Loads what the worker has finished: the effects, then playing the requests that waited
-// for them in order; then the music, which plays when wanted. Without a device it drops
-// the requests and turns the sound off. Called every frame; with wait it starts the
-// synthesis if need be and blocks until everything is loaded.
+// for them in order; then the music, which plays when wanted. Called every frame; with
+// wait it starts the synthesis if need be and blocks until everything is loaded.
 void collectSynthesis(Audio& audio, bool wait = false);
 // Nothing without a device; while the start-up synthesis runs the request waits for it.
 void playSound(Audio& audio, SoundId id, float volume, float pitch);
+// Waits for the worker, unloads everything and closes the device, or the driver a failed
+// open left running.
 void shutdownAudio(Audio& audio);
 
 // Music (audio/music.cpp).

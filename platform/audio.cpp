@@ -17,6 +17,7 @@ namespace {
 struct AudioDevice {
     SDL_AudioDeviceID id = 0;
     std::unique_ptr<AudioMixer> mixer;
+    bool subsystem = false;  // SDL's audio subsystem is up, with or without a device
 };
 
 AudioDevice& device() {
@@ -90,9 +91,12 @@ void InitAudioDevice() {
         TraceLog(LOG_WARNING, "AUDIO: device already initialized");
         return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        TraceLog(LOG_WARNING, "AUDIO: failed to initialize audio: %s", SDL_GetError());
-        return;
+    if (!dev.subsystem) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            TraceLog(LOG_WARNING, "AUDIO: failed to initialize audio: %s", SDL_GetError());
+            return;
+        }
+        dev.subsystem = true;
     }
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
@@ -104,9 +108,10 @@ void InitAudioDevice() {
     want.userdata = &dev;
     // Mix at the hardware's own rate when it differs; the voices resample anyway.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    // The subsystem stays up until CloseAudioDevice: taking it down stops the driver's
+    // device-watching thread, which ALSA without a card has asleep for up to 0.1 s.
     if (id == 0) {
         TraceLog(LOG_WARNING, "AUDIO: failed to open playback device: %s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     dev.mixer = std::make_unique<AudioMixer>(have.freq);
@@ -116,11 +121,15 @@ void InitAudioDevice() {
 
 void CloseAudioDevice() {
     AudioDevice& dev = device();
-    if (!dev.mixer) return;
-    SDL_CloseAudioDevice(dev.id);
-    dev.mixer.reset();
-    dev.id = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (dev.mixer) {
+        SDL_CloseAudioDevice(dev.id);
+        dev.mixer.reset();
+        dev.id = 0;
+    }
+    if (dev.subsystem) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        dev.subsystem = false;
+    }
 }
 
 bool IsAudioDeviceReady() { return device().mixer != nullptr; }

@@ -1,5 +1,6 @@
 // raylib's audio calls on a real SDL device (the disk driver writes what it
 // plays to a file) and without any device.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -146,6 +147,20 @@ TEST_F(AudioDevice, WithoutADeviceEveryCallIsHarmless) {
     UnloadSound(sound);
     SetMasterVolume(0.5f);
     CloseAudioDevice();
+}
+
+// A driver that starts but cannot open its device stays up until CloseAudioDevice: taking it
+// down at once would wait for its device-watching thread. A second try does not start it twice.
+TEST_F(AudioDevice, AFailedOpenKeepsTheDriverUntilClosed) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/nonexistent-lumivex-dir/out.raw", 1);
+    InitAudioDevice();
+    EXPECT_FALSE(IsAudioDeviceReady());
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    InitAudioDevice();
+    EXPECT_FALSE(IsAudioDeviceReady());
+    CloseAudioDevice();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 TEST_F(AudioDevice, LoadWaveRejectsOtherFormats) {

@@ -323,10 +323,6 @@ void playSound(Audio& audio, SoundId id, float volume, float pitch) {
 }
 
 void shutdownAudio(Audio& audio) {
-    if (!audio.ready) {
-        CloseAudioDevice();  // a failed open keeps the driver up until now
-        return;
-    }
     if (audio.synthesis) {
         if (audio.synthesis->worker.joinable()) audio.synthesis->worker.join();  // what it made is not needed any more
         audio.synthesis.reset();
@@ -344,6 +340,6 @@ void shutdownAudio(Audio& audio) {
         UnloadSound(slot.base);
         slot = SoundSlot{};
     }
-    CloseAudioDevice();
+    CloseAudioDevice();  // also takes down the driver a failed open kept up
     audio.ready = 0;
 }

@@ -28,10 +28,6 @@ constexpr float kBackY = 640;
 
 constexpr const char* kTableNames[3] = {"THIS PC", "ONLINE - ALL TIME", "ONLINE - LAST 7 DAYS"};
 
-const std::vector<int32_t>& LocalTable(const ScoresPage& page, const HighScores& local) {
-    return ScoreTable(local, page.mode);
-}
-
 bool Online(const ScoresPage& page) { return page.table != ScoresTable::Local; }
 
 int32_t RowCount(const ScoresPage& page, const HighScores& local) {
@@ -81,7 +77,7 @@ ScoresRequest Activate(ScoresPage& page, const ScoresContext& context, int32_t r
         request.action = ScoresAction::Back;
     } else if (!Online(page)) {
         request.action = ScoresAction::WatchLocal;
-        request.score = LocalTable(page, *context.local)[row - kScoresFirstLine];
+        request.score = ScoreTable(*context.local, page.mode)[row - kScoresFirstLine];
     } else if (!page.downloadCall.busy()) {
         page.note.clear();
         page.downloadCall.start(context.lobbyUrl, LeaderboardReplayFields(page.entries[row - kScoresFirstLine].id),
@@ -143,7 +139,7 @@ void OpenScoresPage(ScoresPage& page, GameMode mode) {
 }
 
 int32_t ScoresLineCount(const ScoresPage& page, const HighScores& local) {
-    if (!Online(page)) return static_cast<int32_t>(std::min<size_t>(LocalTable(page, local).size(), kShownScores));
+    if (!Online(page)) return static_cast<int32_t>(std::min<size_t>(ScoreTable(local, page.mode).size(), kShownScores));
     return page.fetch == ScoresFetch::Ready ? static_cast<int32_t>(page.entries.size()) : 0;
 }
 
@@ -221,7 +217,7 @@ void DrawScoresPage(const ScoresPage& page, const HighScores& local, float clock
             const LeaderboardEntry& e = page.entries[i];
             text += e.name + "   " + FormatScore(e.score) + "   " + LevelLabel(e.level);
         } else {
-            text += FormatScore(LocalTable(page, local)[i]);
+            text += FormatScore(ScoreTable(local, page.mode)[i]);
         }
         DrawMenuItem(text.c_str(), kFirstLineY + kLineStep * i, sel == kScoresFirstLine + i, clock, kTextWhite);
     }

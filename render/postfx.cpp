@@ -2,11 +2,14 @@
 #include "render/postfx.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "platform/gpu.h"
 #include "render/effects_quality.h"
 #include "render/postfx_shaders.h"
+#include "render/texel_blur.h"
 
 namespace {
 
@@ -35,6 +38,28 @@ void Pass(const RenderTexture2D& src, const RenderTexture2D& dst, const Shader& 
     EndTextureMode();
 }
 
+// Blur widths of the reduced chain in texels of its sizes, chosen so each layer
+// spreads as far on the canvas as the full chain's layer does. The wide layer is built
+// from the tight layer blurred across only, so its vertical step also makes up for the
+// tight layer's vertical spread (Gaussian spreads add in squares).
+constexpr float kReducedTightStep = 0.75f;
+constexpr float kReducedWideStep = 1.1f;
+constexpr float kReducedWideStepDown = 1.16f;
+static_assert(TexelBlurStepFits(kReducedTightStep) && TexelBlurStepFits(kReducedWideStepDown));
+
+// A texel blur's shader: its constants, then the shared body and its main.
+std::string TexelBlurSource(float step, bool down, const char* main) {
+    const std::array<float, kTexelBlurReach + 1> w = TexelBlurWeights(step);
+    int reach = kTexelBlurReach;
+    while (w[static_cast<size_t>(reach)] == 0.0f) --reach;
+    char header[320];
+    std::snprintf(header, sizeof header,
+                  "#version 330\nconst int reach = %d;\nconst ivec2 axis = ivec2(%d, %d);\n"
+                  "const float weights[5] = float[5](%.9e, %.9e, %.9e, %.9e, %.9e);\n",
+                  reach, down ? 0 : 1, down ? 1 : 0, w[0], w[1], w[2], w[3], w[4]);
+    return std::string(header) + kTexelBlurBody + main;
+}
+
 }  // namespace
 
 void PostFx::Load(int canvasWidth, int canvasHeight, bool useReduced) {
@@ -58,7 +83,8 @@ void PostFx::LoadChainTargets() {
     if (reduced && bloomQuarterA.id == 0) {
         bloomQuarterA = LoadTarget(quarterWidth, quarterHeight);
         bloomQuarterB = LoadTarget(quarterWidth, quarterHeight);
-        bloomEighth = LoadTarget(width / 8, height / 8);
+        bloomEighthA = LoadTarget(width / 8, height / 8);
+        bloomEighthB = LoadTarget(width / 8, height / 8);
         bloomPixels.assign(4 * static_cast<size_t>(quarterWidth) * static_cast<size_t>(quarterHeight), 0);
         readBloomBack = IsSoftwareRenderer(GetGpuRendererName());
         SizeCompositeTiles(tiles, width, height);
@@ -76,7 +102,10 @@ void PostFx::LoadShaders() {
     if (reduced && reducedComposite[0].id == 0) {
         reducedThresholdShader = LoadShaderFromMemory(nullptr, kReducedThresholdShaderSource);
         reducedBlurShader = LoadShaderFromMemory(nullptr, kReducedBlurShaderSource);
-        bloomMixShader = LoadShaderFromMemory(nullptr, kBloomMixShaderSource);
+        tightAcrossShader =
+            LoadShaderFromMemory(nullptr, TexelBlurSource(kReducedTightStep, false, kTexelBlurMain).c_str());
+        wideDownShader = LoadShaderFromMemory(nullptr, TexelBlurSource(kReducedWideStepDown, true, kTexelBlurMain).c_str());
+        bloomMixShader = LoadShaderFromMemory(nullptr, TexelBlurSource(kReducedTightStep, true, kBloomMixMain).c_str());
         for (int form = 0; form < kTileForms; ++form) {
             const std::string source = std::string(kReducedCompositeSwitches[form]) + kReducedCompositeBody;
             const Shader& s = reducedComposite[form] = LoadShaderFromMemory(nullptr, source.c_str());
@@ -95,8 +124,6 @@ void PostFx::LoadShaders() {
         reducedLoc.threshold = GetShaderLocation(reducedThresholdShader, "threshold");
         reducedLoc.texel = GetShaderLocation(reducedThresholdShader, "texel");
         reducedLoc.dir = GetShaderLocation(reducedBlurShader, "dir");
-        reducedLoc.mixDir = GetShaderLocation(bloomMixShader, "dir");
-        reducedLoc.mixTightDir = GetShaderLocation(bloomMixShader, "tightDir");
         reducedLoc.tightTex = GetShaderLocation(bloomMixShader, "tightTex");
     }
     if (!reduced && compositeShader.id == 0) {
@@ -123,12 +150,12 @@ void PostFx::SetReduced(bool useReduced) {
 
 void PostFx::Unload() {
     for (const Shader& s : {thresholdShader, blurShader, compositeShader, reducedThresholdShader, reducedBlurShader,
-                            bloomMixShader, reducedComposite[0], reducedComposite[1], reducedComposite[2],
-                            reducedComposite[3]}) {
+                            tightAcrossShader, wideDownShader, bloomMixShader, reducedComposite[0],
+                            reducedComposite[1], reducedComposite[2], reducedComposite[3]}) {
         if (s.id != 0) UnloadShader(s);
     }
     for (const RenderTexture2D& t : {scene, brightHalf, blurHalfA, blurHalfB, blurQuarterA, blurQuarterB,
-                                     bloomQuarterA, bloomQuarterB, bloomEighth}) {
+                                     bloomQuarterA, bloomQuarterB, bloomEighthA, bloomEighthB}) {
         if (t.id != 0) UnloadRenderTexture(t);
     }
     *this = PostFx{};
@@ -168,21 +195,12 @@ void BlurPass(const RenderTexture2D& src, const RenderTexture2D& dst, const Shad
     Pass(src, dst, shader, [&] { SetShaderValue(shader, dirLoc, &dir, SHADER_UNIFORM_VEC2); });
 }
 
-// Blur widths of the reduced chain in texels of its sizes, chosen so each layer
-// spreads as far on the canvas as the full chain's layer does. The wide layer is built
-// from the tight layer blurred across only, so its vertical step also makes up for the
-// tight layer's vertical spread (Gaussian spreads add in squares).
-constexpr float kReducedTightStep = 0.75f;
-constexpr float kReducedWideStep = 1.1f;
-constexpr float kReducedWideStepDown = 1.16f;
-
 }  // namespace
 
 void PostFx::TightBloomPasses() const {
     if (reduced) {
         BeginReplaceMode();
-        const Vector2 across{kReducedTightStep / static_cast<float>(quarterWidth), 0.0f};
-        BlurPass(bloomQuarterA, bloomQuarterB, reducedBlurShader, reducedLoc.dir, across);
+        Pass(bloomQuarterA, bloomQuarterB, tightAcrossShader, [] {});
         EndBlendMode();
         return;
     }
@@ -196,16 +214,12 @@ void PostFx::TightBloomPasses() const {
 
 void PostFx::WideBloomPasses() const {
     if (reduced) {
-        const Vector2 across{kReducedWideStep / static_cast<float>(bloomEighth.texture.width), 0.0f};
-        const Vector2 down{0.0f, kReducedWideStepDown / static_cast<float>(bloomEighth.texture.height)};
-        const Vector2 tightDown{0.0f, kReducedTightStep / static_cast<float>(quarterHeight)};
+        const Vector2 across{kReducedWideStep / static_cast<float>(bloomEighthA.texture.width), 0.0f};
         BeginReplaceMode();
-        BlurPass(bloomQuarterB, bloomEighth, reducedBlurShader, reducedLoc.dir, across);
-        Pass(bloomEighth, bloomQuarterA, bloomMixShader, [&] {
-            SetShaderValue(bloomMixShader, reducedLoc.mixDir, &down, SHADER_UNIFORM_VEC2);
-            SetShaderValue(bloomMixShader, reducedLoc.mixTightDir, &tightDown, SHADER_UNIFORM_VEC2);
-            SetShaderValueTexture(bloomMixShader, reducedLoc.tightTex, bloomQuarterB.texture);
-        });
+        BlurPass(bloomQuarterB, bloomEighthA, reducedBlurShader, reducedLoc.dir, across);
+        Pass(bloomEighthA, bloomEighthB, wideDownShader, [] {});
+        Pass(bloomEighthB, bloomQuarterA, bloomMixShader,
+             [&] { SetShaderValueTexture(bloomMixShader, reducedLoc.tightTex, bloomQuarterB.texture); });
         EndBlendMode();
         return;
     }

@@ -35,11 +35,11 @@ struct PostFx {
     // The reduced chain (see above); loaded only when first used.
     bool reduced = false;  // which chain Composite runs
     RenderTexture2D bloomQuarterA{}, bloomQuarterB{};  // bloomQuarterA ends as both bloom layers mixed
-    RenderTexture2D bloomEighth{};                     // the wide layer, blurred across
-    Shader reducedThresholdShader{}, reducedBlurShader{}, bloomMixShader{};
+    RenderTexture2D bloomEighthA{}, bloomEighthB{};    // bloomEighthB ends as the wide layer
+    Shader reducedThresholdShader{}, reducedBlurShader{}, tightAcrossShader{}, wideDownShader{}, bloomMixShader{};
     Shader reducedComposite[kTileForms]{};  // indexed by the tile form bits
     struct ReducedLocations {
-        int threshold = -1, texel = -1, dir = -1, mixDir = -1, mixTightDir = -1, tightTex = -1;
+        int threshold = -1, texel = -1, dir = -1, tightTex = -1;
     } reducedLoc;
     struct CompositeLocations {
         int bloomTex = -1, bloomIntensity = -1, aberration = -1, flash = -1, resolution = -1, texel = -1;
@@ -69,7 +69,7 @@ struct PostFx {
     // The passes of Composite one by one, for the per-pass benchmark.
     void BrightPass() const;
     void TightBloomPasses() const;  // full: the half-size blur; reduced: the quarter-size blur across
-    void WideBloomPasses() const;   // full: the quarter-size blur; reduced: the eighth-size blur and the mix
+    void WideBloomPasses() const;   // full: the quarter-size blur; reduced: the eighth-size blurs and the mix
     void FinalPass(float aberration, float flash, float time, const RenderTexture2D* capture) const;
     // The window rectangle the canvas occupies, for the current window size.
     Rectangle LetterboxRect() const;

@@ -110,7 +110,8 @@ void main() {
 )";
 
 // The nine-tap Gaussian in five fetches: neighbouring taps share one bilinear fetch
-// placed between them by their weights.
+// placed between them by their weights. The reduced chain uses it where the source is
+// larger than the target (the wide layer's blur across, quarter to eighth size).
 inline constexpr const char* kReducedBlurShaderSource = R"(
 #version 330
 in vec2 fragTexCoord;
@@ -127,29 +128,38 @@ void main() {
 }
 )";
 
-// The vertical blurs of both layers in one pass, drawn at quarter size and mixed as
-// the composite weights them: the wide layer (eighth size, along dir) and the tight
-// layer (tightTex, along tightDir). Both come in blurred across only.
-inline constexpr const char* kBloomMixShaderSource = R"(
-#version 330
+// Blurs that read whole texels (render/texel_blur.h), where the source is the size of
+// the target. Each source is a header of constants made at load (reach, axis, weights:
+// see PostFx::LoadShaders) followed by kTexelBlurBody and one of the mains below.
+inline constexpr const char* kTexelBlurBody = R"(
 in vec2 fragTexCoord;
 uniform sampler2D texture0;
-uniform sampler2D tightTex;
-uniform vec2 dir;
-uniform vec2 tightDir;
 out vec4 finalColor;
-vec3 blur(sampler2D t, vec2 uv, vec2 d) {
-    vec3 c = texture(t, uv).rgb * 0.2270270270;
-    c += texture(t, uv + d * 1.3846153846).rgb * 0.3162162162;
-    c += texture(t, uv - d * 1.3846153846).rgb * 0.3162162162;
-    c += texture(t, uv + d * 3.2307692308).rgb * 0.0702702703;
-    c += texture(t, uv - d * 3.2307692308).rgb * 0.0702702703;
+vec3 texelBlur(sampler2D t, vec2 uv) {
+    ivec2 last = textureSize(t, 0) - 1;
+    ivec2 p = ivec2(uv * vec2(last + 1));
+    vec3 c = texelFetch(t, p, 0).rgb * weights[0];
+    for (int i = 1; i <= reach; ++i) {
+        vec3 pair = texelFetch(t, min(p + i * axis, last), 0).rgb + texelFetch(t, max(p - i * axis, ivec2(0)), 0).rgb;
+        c += pair * weights[i];
+    }
     return c;
 }
+)";
+
+inline constexpr const char* kTexelBlurMain = R"(
 void main() {
-    vec3 wide = blur(texture0, fragTexCoord, dir);
-    vec3 tight = blur(tightTex, fragTexCoord, tightDir);
-    finalColor = vec4(tight * 0.75 + wide, 1.0);
+    finalColor = vec4(texelBlur(texture0, fragTexCoord), 1.0);
+}
+)";
+
+// The tight layer's blur down, mixed with the wide layer (eighth size, blurred both
+// ways, scaled up by one bilinear fetch) as the composite weights them.
+inline constexpr const char* kBloomMixMain = R"(
+uniform sampler2D tightTex;
+void main() {
+    vec3 tight = texelBlur(tightTex, fragTexCoord);
+    finalColor = vec4(tight * 0.75 + texture(texture0, fragTexCoord).rgb, 1.0);
 }
 )";
 

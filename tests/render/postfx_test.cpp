@@ -145,11 +145,12 @@ TEST_F(PostFxRender, EachChainIsMadeWhenFirstNeeded) {
     EXPECT_EQ(fx.reducedComposite[0].id, 0u);
     fx.SetReduced(true);
     EXPECT_EQ(fx.bloomQuarterB.texture.width, 320);
-    EXPECT_EQ(fx.bloomEighth.texture.width, 160);
-    EXPECT_EQ(fx.bloomEighth.texture.height, 90);
+    EXPECT_EQ(fx.bloomEighthB.texture.width, 160);
+    EXPECT_EQ(fx.bloomEighthB.texture.height, 90);
     for (const Shader& s : fx.reducedComposite) EXPECT_TRUE(IsShaderValid(s));
+    for (const Shader& s : {fx.tightAcrossShader, fx.wideDownShader, fx.bloomMixShader}) EXPECT_TRUE(IsShaderValid(s));
     const PostFx::CompositeLocations& whole = fx.compositeLoc[kTileBloom | kTileAberration];
-    for (int loc : {fx.reducedLoc.threshold, fx.reducedLoc.texel, fx.reducedLoc.dir, fx.reducedLoc.mixDir, fx.reducedLoc.tightTex,
+    for (int loc : {fx.reducedLoc.threshold, fx.reducedLoc.texel, fx.reducedLoc.dir, fx.reducedLoc.tightTex,
                     whole.bloomTex, whole.aberration, whole.flash, whole.resolution}) {
         EXPECT_GE(loc, 0);
     }

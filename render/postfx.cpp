@@ -47,17 +47,20 @@ constexpr float kReducedWideStep = 1.1f;
 constexpr float kReducedWideStepDown = 1.16f;
 static_assert(TexelBlurStepFits(kReducedTightStep) && TexelBlurStepFits(kReducedWideStepDown));
 
-// A texel blur's shader: its constants, then the shared body and its main.
+// A texel blur's shader: its constants (how far it reads, along which axis, with which
+// weights), then the shared body and its main.
 std::string TexelBlurSource(float step, bool down, const char* main) {
     const std::array<float, kTexelBlurReach + 1> w = TexelBlurWeights(step);
     int reach = kTexelBlurReach;
     while (w[static_cast<size_t>(reach)] == 0.0f) --reach;
-    char header[320];
-    std::snprintf(header, sizeof header,
-                  "#version 330\nconst int reach = %d;\nconst ivec2 axis = ivec2(%d, %d);\n"
-                  "const float weights[5] = float[5](%.9e, %.9e, %.9e, %.9e, %.9e);\n",
-                  reach, down ? 0 : 1, down ? 1 : 0, w[0], w[1], w[2], w[3], w[4]);
-    return std::string(header) + kTexelBlurBody + main;
+    std::string source = "#version 330\nconst int reach = " + std::to_string(reach) + ";\nconst ivec2 axis = ivec2(" +
+                         (down ? "0, 1" : "1, 0") + ");\nconst float weights[] = float[](";
+    for (int i = 0; i <= reach; ++i) {
+        char weight[32];
+        std::snprintf(weight, sizeof weight, "%s%.9e", i == 0 ? "" : ", ", static_cast<double>(w[static_cast<size_t>(i)]));
+        source += weight;
+    }
+    return source + ");\n" + kTexelBlurBody + main;
 }
 
 }  // namespace

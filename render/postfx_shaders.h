@@ -129,8 +129,9 @@ void main() {
 )";
 
 // Blurs that read whole texels (render/texel_blur.h), where the source is the size of
-// the target. Each source is a header of constants made at load (reach, axis, weights:
-// see PostFx::LoadShaders) followed by kTexelBlurBody and one of the mains below.
+// the target. Each source is a header of constants made at load (reach, axis and
+// weights: TexelBlurSource in postfx.cpp) followed by kTexelBlurBody and one of the
+// mains below.
 inline constexpr const char* kTexelBlurBody = R"(
 in vec2 fragTexCoord;
 uniform sampler2D texture0;

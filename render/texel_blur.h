@@ -1,7 +1,7 @@
 // The reduced bloom's blurs from whole texels. A bilinear fetch reads four texels and
 // blends them, which costs a renderer that draws on the CPU about as much as four plain
 // reads, so a blur whose taps fall between texels is cheaper read texel by texel with
-// the weights its bilinear fetches would spread over them: the same sums, fewer costs.
+// the weights its bilinear fetches would spread over them: the same sums for less.
 #pragma once
 
 #include <array>

@@ -79,7 +79,7 @@ struct Audio {
     std::vector<unsigned char> musicImage;  // the stream reads the WAV image while it exists
     uint8_t musicLoaded = 0;
     uint8_t musicPlaying = 1;  // the music is wanted: heard once loaded, kept while loading
-    uint8_t ready = 0;
+    uint8_t ready = 0;  // the device opened: sounds play once made
     float effectsLevel = 1;  // the player's effects volume: scales every playSound
     float musicLevel = 1;    // the player's music volume: scales the loop's stream volume
 };

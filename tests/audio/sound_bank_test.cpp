@@ -216,12 +216,17 @@ TEST_F(AudioDeviceTest, PlaySoundBeforeInitDoesNothing) {
     EXPECT_EQ(audio.musicPlaying, 1);
 }
 
+// Without a device nothing is readied to be made: a sound asked for at once and a wait for
+// the synthesis both return straight away, and the game stays silent.
 TEST_F(AudioDeviceTest, WithoutADeviceNothingIsMadeAndEveryCallIsSilent) {
     useDriver("lumivex-no-such-driver");
     SharedRng().seed(99);
     const Rng before = SharedRng();
     initAudio(audio);
+    playSound(audio, SndBlip, 1.0f, 1.0f);
+    collectSynthesis(audio, true);
     EXPECT_EQ(audio.ready, 0);
+    EXPECT_EQ(audio.synthesis, nullptr);
     EXPECT_FALSE(IsAudioDeviceReady());
     EXPECT_EQ(SharedRng().s0, before.s0);  // nothing synthesised
     EXPECT_EQ(SharedRng().s1, before.s1);
